@@ -1,0 +1,90 @@
+#pragma once
+
+#include "bytearray.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+// The tool's only access to the serial line: lists the openable ports, opens
+// one, sends frames under a write time-out scaled to the rate, and collects
+// answers by polling. A quiet gap of more than FrameGapMs after received bytes
+// ends an answer, announced by OnComm.
+class cComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Milliseconds as a 32-bit counter; the default reads a monotonic clock.
+    using TickSource = std::function<std::uint32_t()>;
+
+    static constexpr std::chrono::milliseconds PollInterval{50};
+    static constexpr int ReadChunkSize = 1024;
+    static constexpr int RxBufSize = 0x5000; // 20480
+    static constexpr int PortListSize = 100;
+
+    enum OpenStatus : std::int32_t {
+        OpenOk = 0,
+        OpenFailed = 1,
+        OpenAlreadyOpen = 2,
+        OpenNoBaudCode = 3,
+    };
+
+    explicit cComm(QObject *parent = nullptr);
+    ~cComm() override;
+
+    void InitObject(QTimer *oFrmTimer);
+    std::int32_t GetComPortList(std::vector<std::int32_t> &outComPortList);
+    std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity);
+    void CloseComm();
+    void SendData(const ByteArray &arrData);
+    ByteArray GetData();
+
+    std::int32_t DataLen() const { return m_DataLen; }
+    bool PortOpen() const { return m_PortOpen; }
+
+    // Read-only views for diagnostics and tests.
+    std::int32_t PortNo() const { return m_PortNo; }
+    std::int16_t BaudCode() const { return m_BaudCode; }
+    std::int16_t ParityCode() const { return m_ParityCode; }
+    std::int16_t DataBitsCode() const { return m_DataBitsCode; }
+    std::int16_t StopBitsCode() const { return m_StopBitsCode; }
+    int ModeValue() const { return m_ParityCode | m_DataBitsCode | m_StopBitsCode; }
+    QTimer *Timer() const { return m_oTimer; }
+
+    void SetTickSource(TickSource source);
+
+signals:
+    void OnComm();
+    void OnSend(const ByteArray &SendBytes);
+
+private:
+    void PollTick();
+    bool SetupPort();
+    std::uint32_t Now() const;
+
+    std::int32_t m_PortNo = 1;
+    std::int16_t m_BaudCode = 12;
+    std::int16_t m_ParityCode = 0;
+    std::int16_t m_DataBitsCode = 3;
+    std::int16_t m_StopBitsCode = 0;
+    std::int16_t m_HwFlow = 0;
+    std::int16_t m_SwFlow = 0;
+    std::int16_t m_DtrState = 1;
+    std::int16_t m_RtsState = 1;
+    std::array<std::uint8_t, ReadChunkSize> m_ReadChunk{};
+    std::array<std::uint8_t, RxBufSize> m_RxBuf{};
+    std::int32_t m_DataLen = 0;
+    bool m_PortOpen = false;
+    std::int32_t m_FrameGapMs = 100;
+    std::uint32_t m_LastRxTick = 0;
+    bool m_RxIdle = true;
+    QPointer<QTimer> m_oTimer;
+    QMetaObject::Connection m_TimerConnection;
+    TickSource m_Tick;
+};
