@@ -1,0 +1,177 @@
+#pragma once
+
+#include "bytearray.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class cAutoComm;
+class cComm;
+
+// The tool's working window: the port frame, the module's settings, the ten
+// temperatures and the traffic monitor. Its handlers dispatch to the channel
+// and to the module's requests; the protocol rules live there.
+class frmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Public as the search's owner offers it.
+    static std::vector<std::int32_t> initArr_Long(const QString &sArr);
+
+    bool AllowMonitor = false;
+
+    std::int32_t PendingCmd() const { return m_PendingCmd; }
+    const ByteArray &RespData() const { return m_RespData; }
+    cComm *Comm() const { return oComm.get(); }
+    // The monitor's text with the line breaks it was given (CRLF).
+    QString MonitorText() const;
+
+    void AppendMonitor(const QString &text);
+    void SendCommand(const QString &text);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    // Request cycle.
+    void oComm_OnComm();
+    void Timer1_Timer();
+    void Command23_Click();
+    // Connection panel.
+    void cmdOpenPort_Click();
+    void cmdClosePort_Click();
+    // Temperatures.
+    void Command45_Click();
+    void Command37_Click();
+    // Module communication settings.
+    void Command20_Click();
+    void Command21_Click();
+    void Command7_Click();
+    void Command6_Click();
+    void Command65_Click();
+    void Command64_Click();
+    void Command55_Click();
+    void Command60_Click();
+    void bt_Change();
+    // Calibration, identity and restart.
+    void Command11_Click();
+    void Command10_Click();
+    void Command29_Click();
+    void Command38_Click();
+    void Command30_Click();
+    void Command31_Click();
+    // Search.
+    void Command1_Click();
+    void oAC_StartDetect(int CurCommPort, int CurBaudrate);
+    void oAC_RecvData(const ByteArray &outData, bool &isContinue);
+    void oAC_EndDetect(int CurCommPort, int CurBaudrate, bool isOK);
+    void oAC_AllOK();
+
+private:
+    // Layout.
+    void BuildLayout();
+    void BuildPortFrame();
+    void BuildSelectionFrames();
+    void BuildSettingFrames();
+    void BuildTemperatureFrame();
+    void BuildMonitor();
+    void BuildHiddenFrames();
+    void ConnectHandlers();
+
+    // Life cycle and connection panel.
+    void Form_Load();
+    void Form_Unload();
+    void SetButtonState();
+    void RestoreSelections(bool portsFound);
+
+    // Request cycle.
+    void HandleResponse();
+    void DecodeResponse();
+    void ShowReading(QLineEdit *field, int position);
+    void SelectFromLowByte(QComboBox *list);
+
+    // Request handlers' shared steps.
+    bool ReadStation(std::int32_t &station);
+    void ReadChannel(int channel);
+    bool ChannelSelected(const QString &message);
+    void WriteListIndex(QComboBox *list, std::uint16_t reg);
+    void ReleaseDetector(bool deferred = false);
+
+public:
+    // Controls keep their designer names; tests find them with findChild.
+    QLabel *Label5 = nullptr;
+    QPushButton *Command38 = nullptr;
+    QGroupBox *StopBits = nullptr;
+    QComboBox *ComboPort = nullptr;
+    QComboBox *Combt = nullptr;
+    QComboBox *StopBit = nullptr;
+    QComboBox *Parity = nullptr;
+    QPushButton *cmdClosePort = nullptr;
+    QPushButton *cmdOpenPort = nullptr;
+    QPushButton *Command1 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QComboBox *CHx = nullptr;
+    QGroupBox *Frame15 = nullptr;
+    QLineEdit *Slaveaddr = nullptr;
+    QGroupBox *Frame5 = nullptr;
+    QPushButton *Command21 = nullptr;
+    QLineEdit *fhGPRSaddr = nullptr;
+    QPushButton *Command20 = nullptr;
+    QGroupBox *Frame7 = nullptr;
+    QPushButton *Command6 = nullptr;
+    QComboBox *bt = nullptr;
+    QPushButton *Command7 = nullptr;
+    QGroupBox *Frame24 = nullptr;
+    QPushButton *Command64 = nullptr;
+    QComboBox *usart_stop = nullptr;
+    QPushButton *Command65 = nullptr;
+    QGroupBox *Frame23 = nullptr;
+    QPushButton *Command60 = nullptr;
+    QComboBox *usart_PS = nullptr;
+    QPushButton *Command55 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QPushButton *Command10 = nullptr;
+    QLineEdit *TM_User_revise = nullptr;
+    QPushButton *Command11 = nullptr;
+    QGroupBox *Frame11 = nullptr;
+    QLineEdit *random_ID = nullptr;
+    QPushButton *Command29 = nullptr;
+    QGroupBox *Frame20 = nullptr;
+    std::array<QLineEdit *, 10> PT_T{};
+    std::array<QPushButton *, 10> ChannelButtons{};
+    QPushButton *Command45 = nullptr;
+    QPlainTextEdit *txtMonitor = nullptr;
+    QPushButton *Command23 = nullptr;
+    QGroupBox *Frame16 = nullptr;
+    QLineEdit *device_Temp = nullptr;
+    QPushButton *Command37 = nullptr;
+    QGroupBox *Frame12 = nullptr;
+    QPushButton *Command31 = nullptr;
+    QComboBox *IN_Type = nullptr;
+    QPushButton *Command30 = nullptr;
+    QTimer *timerPCComm = nullptr;
+    QTimer *Timer1 = nullptr;
+
+private:
+    std::unique_ptr<cComm> oComm;
+    std::unique_ptr<cAutoComm> oAC;
+    std::int32_t m_PendingCmd = 0;
+    ByteArray m_RespData;
+    std::int16_t m_ValueWord = 0;
+    bool m_Unloaded = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+// The window's texts are set in "宋体" (SimSun). Where the system has no such
+// font, a Song-style CJK font that Debian ships stands in for it.
+namespace SongFont {
+
+inline constexpr char16_t Family[] = u"宋体";
+
+// Maps "宋体" and "SimSun" to an installed Song-style font; harmless to call
+// more than once.
+void InstallSubstitutions();
+
+QFont Font(double pointSize, bool bold = false);
+
+} // namespace SongFont

@@ -1,0 +1,378 @@
+// The main window: its controls, the connection panel and the stored
+// selections, over the fake serial library.
+#include "windowfixture.h"
+
+#include "appinfo.h"
+#include "ccomm.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class tst_frmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void controls_data();
+    void controls();
+    void windowFrameAndTimers();
+    void fonts_data();
+    void fonts();
+    void loadWithoutPorts();
+    void loadListsPortsWithTooltips();
+    void loadRestoresStoredSelections_data();
+    void loadRestoresStoredSelections();
+    void openAndClose();
+    void openWithoutRateOpensNothing_data();
+    void openWithoutRateOpensNothing();
+    void openWithEmptyPortListDoesNothing();
+    void reopenUsesNewParity();
+    void closingTheWindowClosesThePort();
+};
+
+void tst_frmMain::initTestCase()
+{
+    WindowFixture::UseTemporarySettings();
+}
+
+void tst_frmMain::init()
+{
+    WindowFixture::ClearSettings();
+}
+
+void tst_frmMain::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("shown");
+
+    const QString baud = QStringLiteral("300|600|1200|2400|4800|9600|19200|38400|43000|56000|57600|115200");
+    auto row = [](const char *name, const char *kind, QRect geometry, const QString &text,
+                  const QString &entries = {}, const QString &toolTip = {}, bool shown = true) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << geometry << text << entries
+                            << toolTip << shown;
+    };
+    row("Label5", "QLabel", {16, 8, 528, 41}, QStringLiteral("HTX7520调试软件"));
+    row("Command38", "QPushButton", {464, 80, 89, 41}, QStringLiteral("重启模块"));
+    row("StopBits", "QGroupBox", {16, 56, 254, 73}, QStringLiteral("通迅口"));
+    row("ComboPort", "QComboBox", {8, 16, 65, 20}, {}, {});
+    row("Combt", "QComboBox", {80, 16, 81, 22}, {},
+        QStringLiteral("不支持|不支持|1200|2400|4800|9600|19200|38400|43000|56000|57600|115200"),
+        QStringLiteral("不支持43000"));
+    row("StopBit", "QComboBox", {168, 16, 81, 22}, {}, QStringLiteral("1|2"), QStringLiteral("不支持1.5位"));
+    row("Parity", "QComboBox", {168, 40, 81, 22}, {}, QStringLiteral("None|Odd|Even"), QStringLiteral("不支持43000"));
+    row("cmdClosePort", "QPushButton", {32, 40, 37, 23}, QStringLiteral("关闭"));
+    row("cmdOpenPort", "QPushButton", {96, 39, 39, 23}, QStringLiteral("打开"));
+    row("Command1", "QPushButton", {256, 15, 89, 49}, QStringLiteral("自动查找"), {}, QStringLiteral("请先关闭串口"), false);
+    row("Frame4", "QGroupBox", {280, 72, 105, 54}, QStringLiteral("通道选择"));
+    row("CHx", "QComboBox", {8, 24, 81, 22}, {}, QStringLiteral("CH1|CH2|CH3|CH4|CH5|CH6|CH7|CH8|CH9|CH10"),
+        QStringLiteral("蓝色项都需要先选定通道"));
+    row("Frame15", "QGroupBox", {392, 72, 65, 54}, QStringLiteral("地址"));
+    row("Slaveaddr", "QLineEdit", {7, 21, 49, 25}, QStringLiteral("0"), {}, QStringLiteral("需要配置的设备的站地址"));
+    row("Frame5", "QGroupBox", {16, 144, 209, 57}, QStringLiteral("站地址设置"));
+    row("Command21", "QPushButton", {8, 24, 57, 25}, QStringLiteral("设置"));
+    row("fhGPRSaddr", "QLineEdit", {72, 24, 57, 25}, QStringLiteral("1"), {}, QStringLiteral("1~254"));
+    row("Command20", "QPushButton", {144, 24, 57, 25}, QStringLiteral("读取"));
+    row("Frame7", "QGroupBox", {16, 208, 209, 57}, QStringLiteral("波特率"));
+    row("Command6", "QPushButton", {8, 24, 49, 25}, QStringLiteral("设置"));
+    row("bt", "QComboBox", {64, 24, 81, 22}, {}, baud, QStringLiteral("PC端不支持43000 56000"));
+    row("Command7", "QPushButton", {152, 24, 49, 25}, QStringLiteral("读取"));
+    row("Frame24", "QGroupBox", {16, 272, 209, 57}, QStringLiteral("停止位"));
+    row("Command64", "QPushButton", {8, 24, 49, 25}, QStringLiteral("设置"));
+    row("usart_stop", "QComboBox", {64, 24, 81, 22}, {}, QStringLiteral("1.0|1.5|2.0"),
+        QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+    row("Command65", "QPushButton", {152, 24, 49, 25}, QStringLiteral("读取"));
+    row("Frame23", "QGroupBox", {16, 336, 209, 59}, QStringLiteral("校验"));
+    row("Command60", "QPushButton", {8, 24, 49, 25}, QStringLiteral("设置"));
+    row("usart_PS", "QComboBox", {64, 24, 81, 22}, {}, QStringLiteral("NONE|ODD|EVEN"));
+    row("Command55", "QPushButton", {152, 24, 49, 25}, QStringLiteral("读取"));
+    row("Frame1", "QGroupBox", {16, 400, 209, 57}, QStringLiteral("偏移值"));
+    row("Command10", "QPushButton", {8, 24, 49, 25}, QStringLiteral("设置"));
+    row("TM_User_revise", "QLineEdit", {64, 24, 57, 25}, QStringLiteral("0"), {}, QStringLiteral("-12.8~12.7"));
+    row("Command11", "QPushButton", {144, 24, 49, 25}, QStringLiteral("读取"));
+    row("Frame11", "QGroupBox", {16, 464, 209, 54}, QStringLiteral("ID"));
+    row("random_ID", "QLineEdit", {7, 21, 113, 25}, QString(), {}, QStringLiteral("硬件随机编号"));
+    row("Command29", "QPushButton", {135, 21, 57, 25}, QStringLiteral("读取"));
+    row("Frame20", "QGroupBox", {240, 144, 225, 377}, QStringLiteral("实时温度"));
+    const char *buttons[] = {"Command41", "Command43", "Command2", "Command3", "Command8",
+                             "Command9", "Command12", "Command13", "Command14", "Command15"};
+    for (int n = 1; n <= 10; ++n) {
+        const int y = 24 + 32 * (n - 1);
+        const QByteArray field = "PT_T" + QByteArray::number(n);
+        row(field.constData(), "QLineEdit", {8, y, 137, 25}, QStringLiteral("0"), {}, QStringLiteral("实时温度"));
+        row(buttons[n - 1], "QPushButton", {152, y, 65, 25}, QStringLiteral("CH%1读取").arg(n));
+    }
+    row("Command45", "QPushButton", {56, 344, 89, 25}, QStringLiteral("读取全部"));
+    row("txtMonitor", "QPlainTextEdit", {16, 528, 494, 107}, QStringLiteral("本软件不支持43000波特率\n"));
+    row("Command23", "QPushButton", {400, 528, 55, 22}, QStringLiteral("CLR"));
+    row("Frame16", "QGroupBox", {48, 648, 225, 51}, QStringLiteral("设备温度"), {}, {}, false);
+    row("device_Temp", "QLineEdit", {7, 21, 113, 25}, QString(), {}, QStringLiteral("热电偶的冷端温度"), false);
+    row("Command37", "QPushButton", {152, 21, 57, 25}, QStringLiteral("读取"), {}, {}, false);
+    row("Frame12", "QGroupBox", {344, 656, 209, 57}, QStringLiteral("输入类型"), {}, {}, false);
+    row("Command31", "QPushButton", {8, 24, 49, 25}, QStringLiteral("设置"), {}, {}, false);
+    row("IN_Type", "QComboBox", {64, 24, 81, 22}, {},
+        QStringLiteral("PT100|PT1000|PT10|PT500|PT800|CU10|CU50|CU100|BA1|BA2|G53|K|J|R|S|T|E|B|N"), {}, false);
+    row("Command30", "QPushButton", {152, 24, 49, 25}, QStringLiteral("读取"), {}, {}, false);
+}
+
+void tst_frmMain::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, entries);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, shown);
+
+    WindowFixture f({1});
+    f.Window().show();
+    auto *control = f.Window().findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->toolTip(), toolTip);
+    QCOMPARE(control->isVisibleTo(&f.Window()), shown);
+    if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), text);
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), text);
+    if (auto *box = qobject_cast<QGroupBox *>(control))
+        QCOMPARE(box->title(), text);
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(edit->alignment(), Qt::AlignCenter);
+    }
+    if (auto *monitor = qobject_cast<QPlainTextEdit *>(control))
+        QCOMPARE(monitor->toPlainText(), text);
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        QVERIFY(!combo->isEditable());
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        if (name != QLatin1String("ComboPort"))
+            QCOMPARE(items.join(u'|'), entries);
+    }
+}
+
+void tst_frmMain::windowFrameAndTimers()
+{
+    WindowFixture f({1});
+    frmMain &w = f.Window();
+    QCOMPARE(w.windowTitle(), QStringLiteral("HTX7520 调试软件 WWW.HTX7520.EXAMPLE V1.0"));
+    QCOMPARE(w.size(), QSize(561, 649));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.Timer1->interval(), 300);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.timerPCComm->interval(), 50);
+    QVERIFY(!w.timerPCComm->isActive());
+    // Blue captions are drawn in the highlight colour, the others are not.
+    const QColor highlight = w.palette().color(QPalette::Highlight);
+    QCOMPARE(w.Frame4->palette().color(QPalette::WindowText), highlight);
+    QCOMPARE(w.Frame1->palette().color(QPalette::WindowText), highlight);
+    QCOMPARE(w.Frame12->palette().color(QPalette::WindowText), highlight);
+    QVERIFY(w.Frame5->palette().color(QPalette::WindowText) != highlight);
+    QCOMPARE(w.Label5->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+void tst_frmMain::fonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("pointSize");
+    QTest::newRow("text box") << "Slaveaddr" << 14.25;
+    QTest::newRow("set button") << "Command21" << 14.25;
+    QTest::newRow("restart") << "Command38" << 14.25;
+    QTest::newRow("clear") << "Command23" << 14.25;
+    QTest::newRow("search") << "Command1" << 14.25;
+    QTest::newRow("frame caption") << "Frame5" << 10.5;
+    QTest::newRow("list") << "bt" << 10.5;
+    QTest::newRow("port frame list") << "Combt" << 10.5;
+    QTest::newRow("channel button") << "Command41" << 10.5;
+    QTest::newRow("read all") << "Command45" << 10.5;
+    QTest::newRow("port frame caption") << "StopBits" << 9.0;
+    QTest::newRow("port list") << "ComboPort" << 9.0;
+    QTest::newRow("open") << "cmdOpenPort" << 9.0;
+    QTest::newRow("monitor") << "txtMonitor" << 9.0;
+    QTest::newRow("title") << "Label5" << 27.75;
+}
+
+void tst_frmMain::fonts()
+{
+    QFETCH(QString, name);
+    QFETCH(double, pointSize);
+    WindowFixture f({1});
+    auto *control = f.Window().findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->font().pointSizeF(), pointSize);
+    QCOMPARE(control->font().family(), QStringLiteral("宋体"));
+}
+
+void tst_frmMain::loadWithoutPorts()
+{
+    WindowFixture f(std::set<int>{});
+    QCOMPARE(f.Messages.size(), std::size_t{1});
+    QCOMPARE(f.Messages[0].Text, QStringLiteral("未发现串口!"));
+    QCOMPARE(f.Messages[0].Title, QStringLiteral("警告"));
+    QCOMPARE(f.Messages[0].Icon, QMessageBox::Information);
+    QCOMPARE(f.Window().ComboPort->count(), 0);
+    QCOMPARE(f.Window().Combt->currentIndex(), 0);
+    QCOMPARE(f.Window().StopBit->currentText(), QStringLiteral("1"));
+    QCOMPARE(f.Window().Parity->currentText(), QStringLiteral("None"));
+    QVERIFY(f.Window().cmdOpenPort->isEnabled());
+    QVERIFY(!f.Window().cmdClosePort->isEnabled());
+    QVERIFY(f.Window().AllowMonitor);
+}
+
+void tst_frmMain::loadListsPortsWithTooltips()
+{
+    WindowFixture f({1, 3, 12});
+    QComboBox *ports = f.Window().ComboPort;
+    QCOMPARE(ports->count(), 3);
+    QCOMPARE(ports->itemText(0), QStringLiteral("COM1"));
+    QCOMPARE(ports->itemText(1), QStringLiteral("COM3"));
+    QCOMPARE(ports->itemText(2), QStringLiteral("COM12"));
+    QCOMPARE(ports->currentIndex(), 0);
+    QVERIFY(f.Messages.empty());
+    QVERIFY(ports->itemData(0, Qt::ToolTipRole).isValid());
+}
+
+void tst_frmMain::loadRestoresStoredSelections_data()
+{
+    QTest::addColumn<QString>("storedPort");
+    QTest::addColumn<QString>("storedBaud");
+    QTest::addColumn<int>("portIndex");
+    QTest::addColumn<int>("baudIndex");
+    QTest::newRow("nothing stored") << QString() << QString() << 0 << 0;
+    QTest::newRow("third port, 9600") << "2" << "5" << 2 << 5;
+    QTest::newRow("past the list") << "5" << "11" << 0 << 11;
+    QTest::newRow("one past the end") << "3" << "12" << 0 << 0;
+    QTest::newRow("no selection stored") << "-1" << "-1" << 0 << 0;
+    QTest::newRow("negative") << "-7" << "-3" << 0 << 0;
+    QTest::newRow("not numbers") << "abc" << "9600" << 0 << 0;
+    QTest::newRow("huge") << "99999999999999" << "4294967296" << 0 << 0;
+}
+
+void tst_frmMain::loadRestoresStoredSelections()
+{
+    QFETCH(QString, storedPort);
+    QFETCH(QString, storedBaud);
+    QFETCH(int, portIndex);
+    QFETCH(int, baudIndex);
+    if (!storedPort.isNull())
+        WindowFixture::StoreSetting(QStringLiteral("ComPort"), storedPort);
+    if (!storedBaud.isNull())
+        WindowFixture::StoreSetting(QStringLiteral("Baudrate"), storedBaud);
+    WindowFixture f({1, 3, 12});
+    QCOMPARE(f.Window().ComboPort->currentIndex(), portIndex);
+    QCOMPARE(f.Window().Combt->currentIndex(), baudIndex);
+}
+
+void tst_frmMain::openAndClose()
+{
+    WindowFixture f({1, 3, 12});
+    frmMain &w = f.Window();
+    w.ComboPort->setCurrentIndex(2);
+    w.Combt->setCurrentIndex(w.Combt->findText(QStringLiteral("9600")));
+    w.StopBit->setCurrentIndex(1);
+    w.Parity->setCurrentIndex(2);
+    QTest::mouseClick(w.cmdOpenPort, Qt::LeftButton);
+
+    QVERIFY(w.Comm()->PortOpen());
+    QVERIFY(f.Fake().IsOpen(12));
+    QCOMPARE(f.Fake().LastBaudCode(12), 12);
+    QCOMPARE(f.Fake().LastMode(12), 31);
+    QVERIFY(!w.ComboPort->isEnabled());
+    QVERIFY(!w.cmdOpenPort->isEnabled());
+    QVERIFY(w.cmdClosePort->isEnabled());
+    QVERIFY(!w.Command1->isEnabled());
+    QCOMPARE(WindowFixture::StoredSetting(QStringLiteral("ComPort")), QStringLiteral("2"));
+    QCOMPARE(WindowFixture::StoredSetting(QStringLiteral("Baudrate")), QStringLiteral("5"));
+    QVERIFY(w.timerPCComm->isActive());
+
+    QTest::mouseClick(w.cmdClosePort, Qt::LeftButton);
+    QVERIFY(!w.Comm()->PortOpen());
+    QVERIFY(!f.Fake().IsOpen(12));
+    QVERIFY(w.ComboPort->isEnabled());
+    QVERIFY(w.cmdOpenPort->isEnabled());
+    QVERIFY(!w.cmdClosePort->isEnabled());
+    QVERIFY(w.Command1->isEnabled());
+    // Closing does not stop the poll.
+    QVERIFY(w.timerPCComm->isActive());
+}
+
+void tst_frmMain::openWithoutRateOpensNothing_data()
+{
+    QTest::addColumn<int>("baudIndex");
+    QTest::newRow("first 不支持") << 0;
+    QTest::newRow("second 不支持") << 1;
+    QTest::newRow("43000") << 8;
+    QTest::newRow("56000") << 9;
+}
+
+void tst_frmMain::openWithoutRateOpensNothing()
+{
+    QFETCH(int, baudIndex);
+    WindowFixture f({1, 3});
+    frmMain &w = f.Window();
+    w.ComboPort->setCurrentIndex(1);
+    w.Combt->setCurrentIndex(baudIndex);
+    const int listingOpens = f.Fake().OpenCount(3);
+    QTest::mouseClick(w.cmdOpenPort, Qt::LeftButton);
+    QVERIFY(!w.Comm()->PortOpen());
+    QCOMPARE(f.Fake().OpenCount(3), listingOpens);
+    QVERIFY(w.cmdOpenPort->isEnabled());
+    QVERIFY(!w.cmdClosePort->isEnabled());
+    QVERIFY(f.Messages.empty());
+    QCOMPARE(WindowFixture::StoredSetting(QStringLiteral("ComPort")), QStringLiteral("1"));
+    QCOMPARE(WindowFixture::StoredSetting(QStringLiteral("Baudrate")), QString::number(baudIndex));
+    QVERIFY(!w.Command1->isEnabled());
+}
+
+void tst_frmMain::openWithEmptyPortListDoesNothing()
+{
+    WindowFixture f(std::set<int>{});
+    QTest::mouseClick(f.Window().cmdOpenPort, Qt::LeftButton);
+    QVERIFY(!f.Window().Comm()->PortOpen());
+    QVERIFY(WindowFixture::StoredSetting(QStringLiteral("ComPort")).isEmpty());
+    QVERIFY(WindowFixture::StoredSetting(QStringLiteral("Baudrate")).isEmpty());
+    QVERIFY(f.Window().Command1->isEnabled());
+}
+
+void tst_frmMain::reopenUsesNewParity()
+{
+    WindowFixture f({1});
+    frmMain &w = f.Window();
+    QVERIFY(f.OpenPort());
+    QCOMPARE(f.Fake().LastMode(1), 3);
+    w.Parity->setCurrentIndex(1);
+    QTest::mouseClick(w.cmdClosePort, Qt::LeftButton);
+    QTest::mouseClick(w.cmdOpenPort, Qt::LeftButton);
+    QVERIFY(w.Comm()->PortOpen());
+    QCOMPARE(f.Fake().LastMode(1), 3 | 8);
+}
+
+void tst_frmMain::closingTheWindowClosesThePort()
+{
+    WindowFixture f({1});
+    QVERIFY(f.OpenPort());
+    f.Window().show();
+    QVERIFY(f.Window().close());
+    QVERIFY(!f.Fake().IsOpen(1));
+}
+
+QTEST_MAIN(tst_frmMain)
+#include "tst_frmmain.moc"

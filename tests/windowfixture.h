@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fakeserialbackend.h"
+#include "frmmain.h"
+#include "showmessage.h"
+
+#include <QSignalSpy>
+#include <QString>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+// The real main window over the fake serial library, with messages recorded
+// instead of shown.
+class WindowFixture
+{
+public:
+    explicit WindowFixture(std::set<int> openablePorts = {1});
+    ~WindowFixture();
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+    frmMain &Window() { return *m_window; }
+    FakeSerialBackend &Fake() { return m_backend.fake; }
+    std::vector<MessageRecord> Messages;
+
+    // Opens the first listed port at 9600, one stop bit, no parity.
+    bool OpenPort();
+    // Clicks a control found by its name.
+    void Click(const QString &name);
+    // Frames written since the last call, as text with CRC.
+    QStringList TakeWritten();
+    // Makes the module answer the next request with these bytes.
+    void AnswerNextWith(const QString &hexAnswer);
+    // Waits until the response delay has elapsed and the answer was handled.
+    bool WaitForHandling(int timeoutMs = 5000);
+
+    // Points the per-user settings at a fresh temporary place.
+    static void UseTemporarySettings();
+    static void StoreSetting(const QString &key, const QString &value);
+    static QString StoredSetting(const QString &key);
+    static void ClearSettings();
+
+private:
+    ScopedFakeBackend m_backend;
+    MessageSink m_previousSink;
+    std::unique_ptr<frmMain> m_window;
+    std::size_t m_written = 0;
+    std::unique_ptr<QSignalSpy> m_handled;
+};
