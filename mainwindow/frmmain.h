@@ -46,6 +46,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     // Request cycle.
@@ -174,4 +175,5 @@ private:
     ByteArray m_RespData;
     std::int16_t m_ValueWord = 0;
     bool m_Unloaded = false;
+    bool m_Centred = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -107,6 +108,7 @@ void frmMain::BuildLayout()
     SongFont::InstallSubstitutions();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::MainWindowCaption());
+    setWindowIcon(QIcon(QStringLiteral(":/htx7520/icon.png")));
     setFont(SongFont::Font(WindowPt));
     setFixedSize(ClientSize);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -187,6 +188,11 @@ void tst_frmMain::windowFrameAndTimers()
     QCOMPARE(w.Frame12->palette().color(QPalette::WindowText), highlight);
     QVERIFY(w.Frame5->palette().color(QPalette::WindowText) != highlight);
     QCOMPARE(w.Label5->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(!w.windowIcon().isNull());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint offCentre = w.frameGeometry().center() - w.screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2, "the window opens centred on the screen");
 }
 
 void tst_frmMain::fonts_data()
