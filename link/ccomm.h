@@ -65,7 +65,9 @@ signals:
 
 private:
     void PollTick();
+    std::int32_t OpenAndSetUp();
     bool SetupPort();
+    void AppendReceived(int n);
     std::uint32_t Now() const;
 
     std::int32_t m_PortNo = 1;

@@ -24,8 +24,12 @@ const std::array<CodeRow, 4> &DataBitsCodeTable();
 const std::array<CodeRow, 2> &StopBitsCodeTable();
 
 void InitTables();
+// True once InitTables has run in this program.
+bool TablesFilled();
 // The library code of a rate, or -1 when the library has none.
 std::int32_t GetBaudCode(std::int32_t baudrate);
+// The rate in bits per second of a library baud code, 0 for none.
+long BaudRateOfCode(int baudCode);
 
 // Parity, data-bits and stop-bits codes as the library defines them.
 constexpr std::int16_t P_NONE = 0;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
+class PortMap;
 class SerialBackend;
 
 // The serial library's routines that the channel calls. Each forwards to the
@@ -12,7 +15,10 @@ namespace PComm {
 constexpr int SIO_OK = 0;
 constexpr int SIO_BADPORT = -1;
 constexpr int SIO_OUTCONTROL = -2;
+constexpr int SIO_OPENFAIL = -5;
 constexpr int SIO_BADPARM = -7;
+constexpr int SIO_FAIL = -10;
+constexpr int SIO_WRITETIMEOUT = -12;
 
 // Flow-control mode bits of sio_flowctrl.
 constexpr int FlowCtsRts = 0x03;
@@ -30,8 +36,16 @@ int sio_SetWriteTimeouts(int port, long TotalTimeouts);
 int sio_write(int port, const std::uint8_t *buf, int len);
 int sio_read(int port, std::uint8_t *buf, int len);
 
-// Installs a backend (tests install a fake) and returns the one it replaces.
-// nullptr restores the default backend. The caller keeps ownership.
+// The numbering of ports: taken anew by RefreshPortMap when the port list is
+// taken (and at the first open if never taken), kept until the next listing.
+void RefreshPortMap();
+const PortMap &Ports();
+// Device path and system description of a port number, for the port list.
+QString PortDescription(int port);
+
+// Installs a backend (tests install a fake) and returns the one it replaces,
+// nullptr when that was the default. nullptr restores the default backend,
+// which is created at its first use. The caller keeps ownership.
 SerialBackend *SetBackend(SerialBackend *backend);
 SerialBackend &Backend();
 

@@ -1,0 +1,214 @@
+#include "ccomm.h"
+
+#include "global.h"
+#include "pcomm.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PComm;
+
+namespace {
+
+constexpr double MsPerSecond = 1000.0;
+// The write time-out after set-up: three byte-ish times, but never below
+// 100 ms. At every rate of the table that is 100 ms.
+constexpr long SetupTimeoutFactor = 3;
+constexpr long MinSetupTimeoutMs = 100;
+// A send may take 256 x 2 bit times of the rate in ms, and never less than
+// 512 ms: 853 ms at 600 baud, 10.24 s at 50 baud.
+constexpr double SendTimeoutSteps = 256 * 2;
+
+// Rounds like the library's host language does: a half goes to the even
+// neighbour (2.5 -> 2, 3.5 -> 4).
+long roundHalfEven(double value)
+{
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    long result = static_cast<long>(lower);
+    if (fraction > 0.5 || (fraction == 0.5 && result % 2 != 0))
+        ++result;
+    return result;
+}
+
+// Milliseconds per bit step of the port's rate. A port that reports no rate
+// (0, or a failure) is treated as a fast one, never divided by.
+double msPerStep(long baud)
+{
+    return baud > 0 ? MsPerSecond / static_cast<double>(baud) : 1.0;
+}
+
+long setupWriteTimeout(long baud)
+{
+    long t = std::max(roundHalfEven(msPerStep(baud)), 1L);
+    return std::max(t * SetupTimeoutFactor, MinSetupTimeoutMs);
+}
+
+long sendWriteTimeout(long baud)
+{
+    return roundHalfEven(std::max(msPerStep(baud), 1.0) * SendTimeoutSteps);
+}
+
+std::uint32_t steadyMilliseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    // A 32-bit counter, like the system's: it wraps after 49.7 days.
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+} // namespace
+
+cComm::cComm(QObject *parent)
+    : QObject(parent)
+{
+    Global::InitTables();
+}
+
+cComm::~cComm()
+{
+    if (m_oTimer)
+        m_oTimer->stop();
+    CloseComm();
+}
+
+void cComm::SetTickSource(TickSource source)
+{
+    m_Tick = std::move(source);
+}
+
+std::uint32_t cComm::Now() const
+{
+    return m_Tick ? m_Tick() : steadyMilliseconds();
+}
+
+void cComm::InitObject(QTimer *oFrmTimer)
+{
+    if (m_TimerConnection)
+        disconnect(m_TimerConnection);
+    m_oTimer = oFrmTimer;
+    if (!m_oTimer)
+        return;
+    m_oTimer->stop();
+    m_oTimer->setInterval(PollInterval);
+    m_TimerConnection = connect(m_oTimer, &QTimer::timeout, this, &cComm::PollTick);
+}
+
+std::int32_t cComm::GetComPortList(std::vector<std::int32_t> &outComPortList)
+{
+    RefreshPortMap();
+    outComPortList.assign(PortListSize, 0);
+    std::int32_t count = 0;
+    for (int port = 1; port <= PortListSize; ++port) {
+        if (sio_open(port) == SIO_OK)
+            outComPortList[static_cast<std::size_t>(count++)] = port;
+        sio_close(port);
+    }
+    return count;
+}
+
+std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity)
+{
+    if (m_PortOpen)
+        return OpenAlreadyOpen;
+    m_PortNo = ComPort;
+    m_BaudCode = static_cast<std::int16_t>(Global::GetBaudCode(Baudrate));
+    if (StopBit == 0)
+        m_StopBitsCode = Global::STOP_1;
+    else if (StopBit == 1)
+        m_StopBitsCode = Global::STOP_2;
+    if (Parity == 0)
+        m_ParityCode = Global::P_NONE;
+    else if (Parity == 1)
+        m_ParityCode = Global::P_ODD;
+    else if (Parity == 2)
+        m_ParityCode = Global::P_EVEN;
+    if (m_BaudCode == Global::NoBaudCode)
+        return OpenNoBaudCode;
+    return OpenAndSetUp();
+}
+
+std::int32_t cComm::OpenAndSetUp()
+{
+    if (m_oTimer)
+        m_oTimer->stop();
+    if (sio_open(m_PortNo) != SIO_OK || !SetupPort()) {
+        sio_close(m_PortNo);
+        return OpenFailed;
+    }
+    m_PortOpen = true;
+    if (m_oTimer)
+        m_oTimer->start();
+    return OpenOk;
+}
+
+bool cComm::SetupPort()
+{
+    if (sio_ioctl(m_PortNo, m_BaudCode, ModeValue()) != SIO_OK)
+        return false;
+    const int flow = (m_HwFlow == 1 ? FlowCtsRts : 0) | (m_SwFlow == 1 ? FlowXonXoff : 0);
+    if (sio_flowctrl(m_PortNo, flow) != SIO_OK)
+        return false;
+    if (sio_DTR(m_PortNo, m_DtrState) != SIO_OK)
+        return false;
+    // Under hardware flow control RTS belongs to the driver.
+    if (m_HwFlow == 0 && sio_RTS(m_PortNo, m_RtsState) != SIO_OK)
+        return false;
+    sio_SetWriteTimeouts(m_PortNo, setupWriteTimeout(sio_getbaud(m_PortNo)));
+    return true;
+}
+
+void cComm::CloseComm()
+{
+    sio_close(m_PortNo);
+    m_PortOpen = false;
+}
+
+void cComm::SendData(const ByteArray &arrData)
+{
+    long saved = 0;
+    sio_GetWriteTimeouts(m_PortNo, saved);
+    sio_SetWriteTimeouts(m_PortNo, sendWriteTimeout(sio_getbaud(m_PortNo)));
+    sio_write(m_PortNo, arrData.data(), static_cast<int>(arrData.size()));
+    sio_SetWriteTimeouts(m_PortNo, saved);
+    emit OnSend(arrData);
+}
+
+void cComm::PollTick()
+{
+    const int n = sio_read(m_PortNo, m_ReadChunk.data(), ReadChunkSize);
+    if (n > 0) {
+        AppendReceived(std::min(n, ReadChunkSize));
+        m_RxIdle = false;
+        m_LastRxTick = Now();
+    }
+    if (m_RxIdle)
+        return;
+    // Unsigned 32-bit difference: right across a wrap of the counter.
+    const std::uint32_t elapsed = Now() - m_LastRxTick;
+    if (elapsed > static_cast<std::uint32_t>(m_FrameGapMs)) {
+        m_RxIdle = true;
+        emit OnComm();
+    }
+}
+
+// The buffer keeps the first RxBufSize bytes of an answer; anything beyond
+// that (a flood, a runaway device) is dropped, never written past the end.
+void cComm::AppendReceived(int n)
+{
+    const int room = RxBufSize - m_DataLen;
+    const int kept = std::min(n, room);
+    if (kept <= 0)
+        return;
+    std::copy_n(m_ReadChunk.begin(), kept, m_RxBuf.begin() + m_DataLen);
+    m_DataLen += kept;
+}
+
+ByteArray cComm::GetData()
+{
+    // With nothing received the copy still holds one byte, RxBuf[0]: callers
+    // see a stale first byte rather than an empty array.
+    const auto length = static_cast<std::size_t>(std::max(m_DataLen, 1));
+    ByteArray copy(m_RxBuf.begin(), m_RxBuf.begin() + static_cast<std::ptrdiff_t>(length));
+    m_DataLen = 0;
+    return copy;
+}

@@ -1,0 +1,133 @@
+#include "pcomm.h"
+
+#include "portmap.h"
+#include "qserialbackend.h"
+#include "serialbackend.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace PComm {
+
+namespace {
+
+// The layer's one piece of state: the port numbering, the default backend and
+// the backend that tests installed in its place.
+struct Layer
+{
+    PortMap ports;
+    SerialBackend *installed = nullptr;
+    std::unique_ptr<QSerialBackend> standard;
+};
+
+Layer &layer()
+{
+    static Layer l;
+    return l;
+}
+
+// Ports still open when the application object goes away are closed while
+// Qt's event machinery still exists, not during static destruction.
+void releaseStandardBackend()
+{
+    layer().standard.reset();
+}
+
+QSerialBackend &standardBackend()
+{
+    Layer &l = layer();
+    if (!l.standard) {
+        l.standard = std::make_unique<QSerialBackend>(l.ports);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&releaseStandardBackend);
+    }
+    return *l.standard;
+}
+
+} // namespace
+
+SerialBackend *SetBackend(SerialBackend *backend)
+{
+    SerialBackend *previous = layer().installed;
+    layer().installed = backend;
+    return previous;
+}
+
+SerialBackend &Backend()
+{
+    SerialBackend *installed = layer().installed;
+    return installed ? *installed : standardBackend();
+}
+
+void RefreshPortMap()
+{
+    layer().ports.Refresh();
+}
+
+const PortMap &Ports()
+{
+    return layer().ports;
+}
+
+QString PortDescription(int port)
+{
+    return layer().ports.Description(port);
+}
+
+int sio_open(int port)
+{
+    return Backend().Open(port);
+}
+
+int sio_close(int port)
+{
+    return Backend().Close(port);
+}
+
+int sio_ioctl(int port, int baud, int mode)
+{
+    return Backend().Ioctl(port, baud, mode);
+}
+
+int sio_flowctrl(int port, int mode)
+{
+    return Backend().FlowCtrl(port, mode);
+}
+
+int sio_DTR(int port, int mode)
+{
+    return Backend().SetDtr(port, mode);
+}
+
+int sio_RTS(int port, int mode)
+{
+    return Backend().SetRts(port, mode);
+}
+
+long sio_getbaud(int port)
+{
+    return Backend().GetBaud(port);
+}
+
+int sio_GetWriteTimeouts(int port, long &TotalTimeouts)
+{
+    return Backend().GetWriteTimeouts(port, TotalTimeouts);
+}
+
+int sio_SetWriteTimeouts(int port, long TotalTimeouts)
+{
+    return Backend().SetWriteTimeouts(port, TotalTimeouts);
+}
+
+int sio_write(int port, const std::uint8_t *buf, int len)
+{
+    return Backend().Write(port, buf, len);
+}
+
+int sio_read(int port, std::uint8_t *buf, int len)
+{
+    return Backend().Read(port, buf, len);
+}
+
+} // namespace PComm

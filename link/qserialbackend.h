@@ -1,0 +1,57 @@
+#pragma once
+
+#include "serialbackend.h"
+
+#include <QSerialPort>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+class PortMap;
+
+// The serial library's routines on QSerialPort. Port numbers are resolved
+// through the port map. Everything runs on the calling thread: reads never
+// wait, and a write waits at most for the port's write time-out.
+class QSerialBackend : public SerialBackend
+{
+public:
+    // Until a port's time-out is set, a write waits at most this long.
+    static constexpr std::chrono::milliseconds DefaultWriteTimeout{1000};
+
+    explicit QSerialBackend(PortMap &ports);
+    ~QSerialBackend() override;
+    QSerialBackend(const QSerialBackend &) = delete;
+    QSerialBackend &operator=(const QSerialBackend &) = delete;
+
+    int Open(int port) override;
+    int Close(int port) override;
+    int Ioctl(int port, int baudCode, int mode) override;
+    int FlowCtrl(int port, int mode) override;
+    int SetDtr(int port, int level) override;
+    int SetRts(int port, int level) override;
+    long GetBaud(int port) override;
+    int GetWriteTimeouts(int port, long &ms) override;
+    int SetWriteTimeouts(int port, long ms) override;
+    int Write(int port, const std::uint8_t *data, int count) override;
+    int Read(int port, std::uint8_t *buffer, int max) override;
+
+private:
+    struct OpenPort
+    {
+        std::unique_ptr<QSerialPort> serial;
+        long writeTimeoutMs = DefaultWriteTimeout.count();
+        // The device went away while open; the number stays taken until closed.
+        bool lost = false;
+    };
+
+    // The port while it is open and usable, else nullptr.
+    OpenPort *Usable(int port);
+    bool CheckLost(OpenPort &p);
+    int Result(OpenPort &p, bool ok, int failure);
+    int SetModemLine(int port, bool (QSerialPort::*set)(bool), int level);
+    int WaitWritten(OpenPort &p, int count);
+
+    PortMap &m_ports;
+    std::map<int, OpenPort> m_open;
+};
