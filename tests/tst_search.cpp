@@ -1,0 +1,132 @@
+// The window's side of the port and baud-rate search, over the fake serial
+// library with real timers: what the monitor shows and what gets preselected.
+#include "windowfixture.h"
+
+#include "ccomm.h"
+#include "framecodec.h"
+#include "global.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString ProbeAnswer = QStringLiteral("00 03 0A 1D 60 01 00 00 0A 00 01 00 05 D6 54");
+constexpr int SearchTimeoutMs = 120000;
+
+QString stepLines(int port, int rate, bool answered = false)
+{
+    QString lines = QStringLiteral("开始检测: COM-%1, 波特率 = %2\r\n").arg(port).arg(rate);
+    if (answered)
+        lines += QStringLiteral("收到: \r\n    ") + ProbeAnswer + QStringLiteral("\r\n");
+    return lines + QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3\r\n")
+                       .arg(port)
+                       .arg(rate)
+                       .arg(answered ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+}
+
+// The module answers the probe only on this port at this rate.
+void answerProbeAt(FakeSerialBackend &fake, int modulePort, int moduleRate)
+{
+    const ByteArray answer = Module1::GetByteArrForHexString(ProbeAnswer, QStringLiteral(" "));
+    fake.OnWrite = [&fake, answer, modulePort, moduleRate](int port, const ByteArray &) {
+        if (port == modulePort && Global::GetBaudCode(moduleRate) == fake.LastBaudCode(port))
+            fake.QueueRead(port, answer);
+    };
+}
+
+} // namespace
+
+class tst_Search : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void findsModuleAndPreselects();
+    void slowRatesKeepRateSelection();
+    void noModuleAnywhere();
+};
+
+void tst_Search::initTestCase()
+{
+    WindowFixture::UseTemporarySettings();
+    QVERIFY(Module1::CheckCRC(Module1::GetByteArrForHexString(ProbeAnswer, QStringLiteral(" ")), 15));
+}
+
+void tst_Search::findsModuleAndPreselects()
+{
+    WindowFixture f({1, 3});
+    frmMain &w = f.Window();
+    answerProbeAt(f.Fake(), 3, 9600);
+    w.Combt->setCurrentIndex(0);
+    f.Click(QStringLiteral("Command1"));
+    QVERIFY(!w.Command1->isEnabled());
+    QCOMPARE(w.PendingCmd(), -1);
+    QCOMPARE(w.bt->currentIndex(), 0);
+    QCOMPARE(w.fhGPRSaddr->text(), QStringLiteral(" "));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Command1->isEnabled(), SearchTimeoutMs);
+
+    QString expected = QStringLiteral("本软件不支持43000波特率\r\n");
+    for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
+        expected += stepLines(1, rate);
+    expected += stepLines(2, 300);
+    for (int rate : {300, 600, 1200, 2400, 4800})
+        expected += stepLines(3, rate);
+    expected += stepLines(3, 9600, true) + QStringLiteral("检测完成!\r\n");
+    QCOMPARE(w.MonitorText(), expected);
+
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(w.Combt->currentText(), QStringLiteral("9600"));
+    QVERIFY(!w.Comm()->PortOpen());
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 300);
+    QCOMPARE(w.PendingCmd(), -1);
+    // Every probe was the same read of the probe area at station 0.
+    for (const auto &[port, frame] : f.Fake().Written)
+        QCOMPARE(Module1::GetHEXString(frame), QStringLiteral("00 03 00 00 00 05 84 18"));
+
+    // The next request sets its own kind and is handled again.
+    QVERIFY(f.OpenPort());
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    f.AnswerNextWith(QStringLiteral("01 03 02 00 FA 38 07"));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.WaitForHandling());
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
+}
+
+void tst_Search::slowRatesKeepRateSelection()
+{
+    WindowFixture f({1, 2});
+    frmMain &w = f.Window();
+    answerProbeAt(f.Fake(), 2, 600);
+    w.Combt->setCurrentIndex(5);
+    w.ComboPort->setCurrentIndex(0);
+    f.Click(QStringLiteral("Command1"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Command1->isEnabled(), SearchTimeoutMs);
+    QVERIFY(w.MonitorText().contains(stepLines(2, 600, true)));
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM2"));
+    // Neither 300 nor 600 is an entry of the port frame's rates.
+    QCOMPARE(w.Combt->currentIndex(), 5);
+}
+
+void tst_Search::noModuleAnywhere()
+{
+    WindowFixture f(std::set<int>{});
+    frmMain &w = f.Window();
+    f.Click(QStringLiteral("Command1"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Command1->isEnabled(), SearchTimeoutMs);
+    QString expected = QStringLiteral("本软件不支持43000波特率\r\n");
+    for (int port = 1; port <= 16; ++port)
+        expected += stepLines(port, 300);
+    expected += QStringLiteral("检测完成!\r\n");
+    QCOMPARE(w.MonitorText(), expected);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 10);
+}
+
+QTEST_MAIN(tst_Search)
+#include "tst_search.moc"
