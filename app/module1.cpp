@@ -1,0 +1,7 @@
+#include "module1.h"
+
+namespace Module1 {
+
+bool SplashActive = false;
+
+} // namespace Module1

@@ -1,0 +1,307 @@
+#include "cautocomm.h"
+
+#include "ccomm.h"
+#include "framecodec.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The search always opens with one stop bit and no parity, so a byte takes
+// start + eight data bits + stop on the line.
+constexpr std::int64_t BitsPerByte = 10;
+constexpr std::int32_t OneStopBitIndex = 0;
+constexpr std::int32_t NoParityIndex = 0;
+// The probe reads five registers; the answer is station, function, byte
+// count, ten data bytes and the CRC.
+constexpr std::size_t AnswerBytes = 15;
+// Time a module may take between the probe's last byte and its answer's
+// first. Modbus slaves answer within a few character times; this is ample.
+constexpr milliseconds TurnaroundAllowance{100};
+// The channel announces an answer only on the third poll tick after the tick
+// that found its last bytes (more than 100 ms of quiet, polled every 50 ms).
+constexpr int EndOfAnswerTicks = 3;
+constexpr milliseconds EndOfAnswerDelay = EndOfAnswerTicks * cComm::PollInterval;
+// The last bytes can land just after a poll tick and wait one whole tick to
+// be found.
+constexpr milliseconds PollPhase = cComm::PollInterval;
+// Coarse timers drift by a few percent, and poll ticks run late behind other
+// handlers; without slack a prompt answer could still miss its own step.
+constexpr milliseconds SchedulingSlack{50};
+
+milliseconds LineTime(std::size_t bytes, std::int32_t baudrate)
+{
+    if (baudrate <= 0)
+        return milliseconds{0};
+    const std::int64_t bitMs = static_cast<std::int64_t>(bytes) * BitsPerByte * 1000;
+    return milliseconds{(bitMs + baudrate - 1) / baudrate}; // rounded up
+}
+
+} // namespace
+
+std::vector<std::int32_t> initArr_Long(const QString &sArr)
+{
+    std::vector<std::int32_t> values;
+    const QStringList pieces = sArr.split(u',');
+    values.reserve(static_cast<std::size_t>(pieces.size()));
+    for (const QString &piece : pieces)
+        values.push_back(piece.trimmed().toInt());
+    return values;
+}
+
+milliseconds cAutoComm::ProbeWaitTime(std::size_t probeBytes, std::int32_t baudrate)
+{
+    return LineTime(probeBytes + AnswerBytes, baudrate) + TurnaroundAllowance + EndOfAnswerDelay
+        + PollPhase + SchedulingSlack;
+}
+
+cAutoComm::cAutoComm(QObject *parent)
+    : QObject(parent)
+    , m_BaudList(initArr_Long(BaudListText))
+{
+}
+
+// Releasing the detector only ends its handling of the borrowed objects'
+// events; the timer and the port stay as they are.
+cAutoComm::~cAutoComm()
+{
+    DisconnectBorrowed();
+}
+
+void cAutoComm::InitComm(cComm *oFrmComm, QTimer *oFrmTimer, const ByteArray &arrSendBuff)
+{
+    DisconnectBorrowed();
+    if (oFrmComm)
+        oFrmComm->CloseComm();
+    if (oFrmTimer) {
+        oFrmTimer->stop();
+        oFrmTimer->setInterval(SettleInterval);
+    }
+    oComm = oFrmComm;
+    oTimer = oFrmTimer;
+    ConnectBorrowed();
+    m_ProbeFrame = arrSendBuff;
+    m_DetectState = StateIdle;
+    m_ComPort = 0;
+    m_BaudIdx = -1;
+}
+
+void cAutoComm::StartAutoDetect()
+{
+    m_DetectState = StateTryNext;
+    m_ComPort = 0;
+    m_BaudIdx = -1;
+    if (oTimer)
+        oTimer->start();
+}
+
+std::int32_t cAutoComm::Baudrate() const
+{
+    if (m_BaudIdx < 0 || m_BaudIdx > LastBaudIdx())
+        return 0;
+    return m_BaudList[static_cast<std::size_t>(m_BaudIdx)];
+}
+
+void cAutoComm::GetCRC(const ByteArray &Data, std::int16_t Nums, std::uint8_t &crcL, std::uint8_t &crcH) const
+{
+    Module1::GetCRC(Data, Nums, crcL, crcH);
+}
+
+bool cAutoComm::CheckCRC(const ByteArray &Data, std::int16_t Nums) const
+{
+    return Module1::CheckCRC(Data, Nums);
+}
+
+QString cAutoComm::GetHEXString(const ByteArray &bData) const
+{
+    return Module1::GetHEXString(bData);
+}
+
+ByteArray cAutoComm::GetByteArrForHexString(const QString &inHexString, const QString &Delimiter) const
+{
+    return Module1::GetByteArrForHexString(inHexString, Delimiter);
+}
+
+// The owner connected its own tick handler when it was built, so Qt runs it
+// first: it stops the timer, and this handler then restarts it.
+void cAutoComm::ConnectBorrowed()
+{
+    if (oComm) {
+        m_Connections.push_back(connect(oComm, &cComm::OnComm, this, &cAutoComm::oComm_OnComm));
+        m_Connections.push_back(connect(oComm, &cComm::OnSend, this, &cAutoComm::oComm_OnSend));
+    }
+    if (oTimer)
+        m_Connections.push_back(connect(oTimer, &QTimer::timeout, this, &cAutoComm::oTimer_Timer));
+}
+
+void cAutoComm::DisconnectBorrowed()
+{
+    for (const QMetaObject::Connection &connection : m_Connections)
+        disconnect(connection);
+    m_Connections.clear();
+}
+
+bool cAutoComm::CombinationUnderTest() const
+{
+    return m_ComPort >= FirstPort && m_ComPort <= LastPort;
+}
+
+std::int32_t cAutoComm::LastBaudIdx() const
+{
+    return static_cast<std::int32_t>(m_BaudList.size()) - 1;
+}
+
+// Before the first combination there is no rate to credit the answer to, and
+// an end of answer while the channel holds nothing collected since the probe
+// went out belongs to bytes discarded before it: neither is an answer.
+void cAutoComm::oComm_OnComm()
+{
+    if (!CombinationUnderTest() || !oComm || oComm->DataLen() == 0)
+        return;
+    RestartTimer(SettleInterval);
+    m_DetectState = StateAnswered;
+}
+
+void cAutoComm::oComm_OnSend(const ByteArray &)
+{
+}
+
+void cAutoComm::oTimer_Timer()
+{
+    StopTimer();
+    switch (m_DetectState) {
+    case StateTryNext:
+        TryNextCombination();
+        break;
+    case StateWaiting:
+        NoAnswer();
+        break;
+    case StateAnswered:
+        AnswerArrived();
+        break;
+    default:
+        break;
+    }
+}
+
+void cAutoComm::TryNextCombination()
+{
+    if (m_BaudIdx == LastBaudIdx() || m_ComPort == 0) {
+        m_BaudIdx = -1;
+        ++m_ComPort;
+        if (m_ComPort > LastPort) {
+            emit AllOK();
+            return;
+        }
+    }
+    ++m_BaudIdx;
+    const QPointer<cAutoComm> alive(this);
+    emit StartDetect(m_ComPort, Baudrate());
+    if (!alive)
+        return;
+    const OpenOutcome outcome = OpenForStep();
+    if (!alive)
+        return;
+    if (outcome == OpenOutcome::Opened) {
+        SendProbe();
+        return;
+    }
+    emit EndDetect(m_ComPort, Baudrate(), false);
+    if (!alive)
+        return;
+    // A rate the serial library has no code for says nothing about the port:
+    // only a port that does not open gives up its remaining rates.
+    if (outcome == OpenOutcome::PortUnusable)
+        m_BaudIdx = LastBaudIdx();
+    RestartTimer(NextStepInterval);
+    m_DetectState = StateTryNext;
+}
+
+// Success is judged by the channel's PortOpen, not by the status; the status
+// only tells a rate without a library code from a port that will not open.
+cAutoComm::OpenOutcome cAutoComm::OpenForStep()
+{
+    if (oComm)
+        oComm->CloseComm();
+    if (!LetEventsRun())
+        return OpenOutcome::PortUnusable;
+    std::int32_t status = cComm::OpenFailed;
+    if (oComm)
+        status = oComm->OpenComm(m_ComPort, Baudrate(), OneStopBitIndex, NoParityIndex);
+    if (oComm && oComm->PortOpen())
+        return OpenOutcome::Opened;
+    return status == cComm::OpenNoBaudCode ? OpenOutcome::RateHasNoCode : OpenOutcome::PortUnusable;
+}
+
+// Whatever the channel still holds (a late answer to an earlier step, noise
+// received at a wrong rate) is dropped before the probe goes out, so the
+// answer handed on belongs to this step alone.
+void cAutoComm::SendProbe()
+{
+    if (oComm) {
+        oComm->GetData();
+        oComm->SendData(m_ProbeFrame);
+    }
+    if (!LetEventsRun())
+        return;
+    m_DetectState = StateWaiting;
+    RestartTimer(ProbeWaitTime(m_ProbeFrame.size(), Baudrate()));
+}
+
+void cAutoComm::NoAnswer()
+{
+    if (oComm)
+        oComm->CloseComm();
+    RestartTimer(NextStepInterval);
+    m_DetectState = StateTryNext;
+    emit EndDetect(m_ComPort, Baudrate(), false);
+}
+
+void cAutoComm::AnswerArrived()
+{
+    if (oComm)
+        m_ReplyData = oComm->GetData();
+    m_ContinueFlag = false;
+    if (oComm)
+        oComm->CloseComm();
+    const QPointer<cAutoComm> alive(this);
+    emit RecvData(m_ReplyData, m_ContinueFlag);
+    if (!alive)
+        return;
+    emit EndDetect(m_ComPort, Baudrate(), true);
+    if (!alive)
+        return;
+    if (!m_ContinueFlag) {
+        emit AllOK();
+        return;
+    }
+    RestartTimer(NextStepInterval);
+    m_DetectState = StateTryNext;
+}
+
+void cAutoComm::StopTimer()
+{
+    if (oTimer)
+        oTimer->stop();
+}
+
+void cAutoComm::RestartTimer(std::chrono::milliseconds interval)
+{
+    if (!oTimer)
+        return;
+    oTimer->stop();
+    oTimer->setInterval(interval);
+    oTimer->start();
+}
+
+// Lets the channel's poll tick and the window run; the owner may release the
+// detector meanwhile, and then nothing of it may be touched again.
+bool cAutoComm::LetEventsRun()
+{
+    const QPointer<cAutoComm> alive(this);
+    QCoreApplication::processEvents();
+    return !alive.isNull();
+}
