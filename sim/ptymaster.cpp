@@ -146,11 +146,19 @@ long PtyMaster::BaudRate() const
     return 0;
 }
 
+// Linux does not keep PARENB on a pseudo-terminal (it forces 8 bits, no
+// parity), so input parity checking (INPCK), which libmodbus and the tool's
+// serial layer turn on together with parity, is taken as the sign of it.
+// PARODD and CMSPAR are kept and tell odd, even, mark and space apart.
 char PtyMaster::Parity() const
 {
     termios t{};
-    if (!LineSettings(t) || !(t.c_cflag & PARENB))
+    if (!LineSettings(t) || !((t.c_cflag & PARENB) || (t.c_iflag & INPCK)))
         return 'N';
+#ifdef CMSPAR
+    if (t.c_cflag & CMSPAR)
+        return (t.c_cflag & PARODD) ? 'M' : 'S';
+#endif
     return (t.c_cflag & PARODD) ? 'O' : 'E';
 }
 

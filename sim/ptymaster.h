@@ -35,7 +35,8 @@ public:
     bool LineSettings(termios &out) const;
     // Bits per second from LineSettings, 0 when unknown.
     long BaudRate() const;
-    // 'N', 'E' or 'O'.
+    // 'N', 'E', 'O', 'M' or 'S'. On Linux parity shows only together with
+    // input parity checking: see the definition.
     char Parity() const;
     int StopBits() const;
 

@@ -1,0 +1,89 @@
+// htx7520-sim: the HTX7520 module on a pseudo-terminal, for trying and
+// testing the tool without hardware. See --help.
+
+#include "controlinput.h"
+#include "devicelink.h"
+#include "modulemodel.h"
+#include "signalwatcher.h"
+#include "simulatorline.h"
+#include "simulatoroptions.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Bad input to the simulator itself, as opposed to a failure of the system.
+constexpr int ExitBadInput = 2;
+constexpr int ExitFailure = 1;
+
+void say(std::FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "htx7520-sim: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+void setUpModel(ModuleModel &model, const SimulatorOptions &options)
+{
+    model.Registers().SetLineSettings(options.Settings);
+    for (int channel : options.OpenSensors)
+        model.Registers().SetOpenSensor(channel, true);
+    model.SetFault(options.Fault);
+}
+
+bool placeLink(DeviceLink *link, const QString &device)
+{
+    QString error;
+    if (!link || link->PointTo(device, error))
+        return true;
+    say(stderr, error);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    const SimulatorOptions options = SimulatorOptions::Parse(QCoreApplication::arguments(), error);
+    if (!error.isEmpty()) {
+        say(stderr, error);
+        return ExitBadInput;
+    }
+    if (options.Help) {
+        std::fputs(SimulatorOptions::HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    ModuleModel model(options.Seed);
+    setUpModel(model, options);
+    SignalWatcher signalWatcher({SIGINT, SIGTERM});
+    QObject::connect(&signalWatcher, &SignalWatcher::Caught, &app, &QCoreApplication::quit);
+    SimulatorLine line(model);
+    line.SetVerbose(options.Verbose);
+    if (!line.Open(error)) {
+        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
+        return ExitFailure;
+    }
+    const std::unique_ptr<DeviceLink> link = options.LinkPath.isEmpty() ? nullptr : std::make_unique<DeviceLink>(options.LinkPath);
+    if (!placeLink(link.get(), line.DevicePath()))
+        return ExitBadInput;
+
+    QObject::connect(&line, &SimulatorLine::Reopened, &app, [&](const QString &device) {
+        if (!placeLink(link.get(), device))
+            QCoreApplication::exit(ExitFailure);
+        say(stdout, QStringLiteral("ready on %1").arg(device));
+    });
+    QObject::connect(&line, &SimulatorLine::ReopenFailed, &app, [](const QString &reason) {
+        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(reason));
+        QCoreApplication::exit(ExitFailure);
+    });
+    ControlInput control(model, STDIN_FILENO);
+    say(stdout, QStringLiteral("ready on %1").arg(line.DevicePath()));
+    return app.exec();
+}

@@ -1,0 +1,184 @@
+#include "simulatorline.h"
+
+#include "framecodec.h"
+#include "modulemodel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr qint64 MicrosecondsPerMillisecond = 1000;
+constexpr qint64 NanosecondsPerMicrosecond = 1000;
+constexpr std::size_t MaxGatheredBytes = 4096;
+
+int roundUpToMs(qint64 micros)
+{
+    return static_cast<int>(std::max<qint64>(0, (micros + MicrosecondsPerMillisecond - 1) / MicrosecondsPerMillisecond));
+}
+
+QString lineText(long rate, char parity)
+{
+    return QStringLiteral("%1 baud parity %2").arg(rate).arg(QLatin1Char(parity));
+}
+
+} // namespace
+
+SimulatorLine::SimulatorLine(ModuleModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+{
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &SimulatorLine::EndOfFrame);
+    m_comeBackTimer.setSingleShot(true);
+    connect(&m_comeBackTimer, &QTimer::timeout, this, &SimulatorLine::ComeBack);
+    connect(&m_pacer, &LinePacer::BytesLost, this, [this](std::size_t count) {
+        Log(QStringLiteral("---"), {}, QStringLiteral("(%1 bytes lost: nobody read them)").arg(count));
+    });
+    m_clock.start();
+}
+
+bool SimulatorLine::Open(QString &error)
+{
+    if (!m_pty.Open()) {
+        error = m_pty.ErrorString();
+        return false;
+    }
+    Listen();
+    return true;
+}
+
+void SimulatorLine::Listen()
+{
+    m_frame.clear();
+    m_receivedUntilUs = 0;
+    m_pacer.SetFd(m_pty.Fd());
+    m_notifier = std::make_unique<QSocketNotifier>(m_pty.Fd(), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SimulatorLine::ReadBytes);
+}
+
+// Bytes travel at the sender's rate: the frame is complete only when its last
+// byte would have arrived on a real line, plus the RTU silence after it.
+void SimulatorLine::ReadBytes()
+{
+    const ByteArray bytes = m_pty.ReadAvailable();
+    if (bytes.empty())
+        return;
+    // Nothing longer than an RTU frame can be one; a babbling master must not
+    // make the module hoard its bytes.
+    if (m_frame.size() > MaxGatheredBytes)
+        m_frame.clear();
+    m_frame.insert(m_frame.end(), bytes.begin(), bytes.end());
+    const microseconds character = IncomingCharacterTime();
+    const qint64 now = NowUs();
+    m_receivedUntilUs = std::max(now, m_receivedUntilUs) + character.count() * static_cast<qint64>(bytes.size());
+    const auto silence = std::max<qint64>(static_cast<qint64>(character.count() * FrameSilenceCharacters),
+                                          microseconds(MinFrameSilence).count());
+    m_frameTimer.start(roundUpToMs(m_receivedUntilUs + silence - now));
+}
+
+void SimulatorLine::EndOfFrame()
+{
+    ByteArray frame;
+    frame.swap(m_frame);
+    AdvanceModel();
+    QString mismatch;
+    if (!LineMatchesModule(mismatch)) {
+        Log(QStringLiteral("in "), frame, QStringLiteral("(noise: %1)").arg(mismatch));
+        return;
+    }
+    const microseconds character = m_model.ActiveSettings().CharacterTime();
+    const ModuleAnswer answer = m_model.HandleFrame(frame);
+    Log(QStringLiteral("in "), frame, answer.IsSilent() ? QStringLiteral("(no answer)") : QString());
+    Send(answer, character);
+}
+
+void SimulatorLine::AdvanceModel()
+{
+    const qint64 now = NowUs();
+    const qint64 elapsedMs = (now - m_modelTimeUs) / MicrosecondsPerMillisecond;
+    m_model.Advance(milliseconds(elapsedMs));
+    m_modelTimeUs += elapsedMs * MicrosecondsPerMillisecond;
+}
+
+// A module hears a frame sent at another rate or parity as garbage, so the
+// line settings the tool applied to the pseudo-terminal must be its own.
+bool SimulatorLine::LineMatchesModule(QString &mismatch) const
+{
+    const ModuleLineSettings &module = m_model.ActiveSettings();
+    const long rate = m_pty.BaudRate();
+    const char parity = m_pty.Parity();
+    if (rate == module.BaudRate() && parity == module.Parity())
+        return true;
+    mismatch = QStringLiteral("line at %1, module at %2")
+                   .arg(lineText(rate, parity), lineText(module.BaudRate(), module.Parity()));
+    return false;
+}
+
+microseconds SimulatorLine::IncomingCharacterTime() const
+{
+    ModuleLineSettings line = m_model.ActiveSettings();
+    const int index = ModuleLineSettings::BaudIndexOf(m_pty.BaudRate());
+    if (index >= 0)
+        line.BaudIndex = static_cast<std::uint16_t>(index);
+    return line.CharacterTime();
+}
+
+void SimulatorLine::Send(const ModuleAnswer &answer, microseconds characterTime)
+{
+    if (answer.HangUp) {
+        HangUp(answer.Downtime);
+        return;
+    }
+    microseconds pause = Turnaround;
+    for (const ByteArray &piece : answer.Pieces) {
+        if (answer.Flood)
+            Log(QStringLiteral("out"), {}, QStringLiteral("(flood of %1 bytes)").arg(piece.size()));
+        else
+            Log(QStringLiteral("out"), piece);
+        m_pacer.Queue({piece, answer.Flood ? microseconds(0) : characterTime, pause});
+        pause = answer.Gap;
+    }
+}
+
+// The master side closes as when a cable is pulled; the module comes back on
+// a fresh pseudo-terminal, whose path Reopened reports.
+void SimulatorLine::HangUp(milliseconds downtime)
+{
+    Log(QStringLiteral("---"), {}, QStringLiteral("(hang-up for %1 ms)").arg(downtime.count()));
+    m_frameTimer.stop();
+    m_notifier.reset();
+    m_pacer.SetFd(-1);
+    m_pty.Close();
+    m_comeBackTimer.start(downtime);
+}
+
+void SimulatorLine::ComeBack()
+{
+    QString error;
+    if (!Open(error)) {
+        emit ReopenFailed(error);
+        return;
+    }
+    emit Reopened(m_pty.SlavePath());
+}
+
+void SimulatorLine::Log(const QString &direction, const ByteArray &bytes, const QString &note) const
+{
+    if (!m_verbose)
+        return;
+    QString line = QStringLiteral("htx7520-sim: %1 %2").arg(direction, Module1::GetHEXString(bytes));
+    if (!note.isEmpty())
+        line += (bytes.empty() ? QString() : QStringLiteral(" ")) + note;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+qint64 SimulatorLine::NowUs() const
+{
+    return m_clock.nsecsElapsed() / NanosecondsPerMicrosecond;
+}

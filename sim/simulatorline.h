@@ -1,0 +1,75 @@
+#pragma once
+
+#include "bytearray.h"
+#include "linepacer.h"
+#include "ptymaster.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class ModuleModel;
+struct ModuleAnswer;
+
+// The module's end of the serial line, played on a pseudo-terminal: it
+// gathers the bytes the tool sends into frames the way an RTU slave does,
+// hears them only when the tool's rate and parity are the module's own, and
+// sends the model's answers with a real line's turnaround and pace.
+class SimulatorLine : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Time the module takes between the end of a request and its answer.
+    static constexpr std::chrono::milliseconds Turnaround{5};
+    // RTU ends a frame after 3.5 characters of silence. A pseudo-terminal
+    // hands bytes over in bursts, so the silence is never taken as shorter
+    // than MinFrameSilence.
+    static constexpr double FrameSilenceCharacters = 3.5;
+    static constexpr std::chrono::milliseconds MinFrameSilence{5};
+
+    explicit SimulatorLine(ModuleModel &model, QObject *parent = nullptr);
+
+    // Opens the pseudo-terminal pair; false with a reason when it cannot.
+    bool Open(QString &error);
+    QString DevicePath() const { return m_pty.SlavePath(); }
+    // One hex line per frame in and out, on standard error.
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+
+signals:
+    // After a hang-up, the line is back on a new pseudo-terminal.
+    void Reopened(const QString &devicePath);
+    void ReopenFailed(const QString &error);
+
+private slots:
+    void ReadBytes();
+    void EndOfFrame();
+    void ComeBack();
+
+private:
+    void Listen();
+    void AdvanceModel();
+    bool LineMatchesModule(QString &mismatch) const;
+    std::chrono::microseconds IncomingCharacterTime() const;
+    void Send(const ModuleAnswer &answer, std::chrono::microseconds characterTime);
+    void HangUp(std::chrono::milliseconds downtime);
+    void Log(const QString &direction, const ByteArray &bytes, const QString &note = QString()) const;
+    qint64 NowUs() const;
+
+    ModuleModel &m_model;
+    PtyMaster m_pty;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    LinePacer m_pacer;
+    QTimer m_frameTimer;
+    QTimer m_comeBackTimer;
+    QElapsedTimer m_clock;
+    ByteArray m_frame;
+    // When the last byte received would have finished arriving on a real line.
+    qint64 m_receivedUntilUs = 0;
+    qint64 m_modelTimeUs = 0;
+    bool m_verbose = false;
+};

@@ -1,0 +1,198 @@
+#include "simulatoroptions.h"
+
+#include "modulemodel.h"
+#include "moduleregisters.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString LinkOption = QStringLiteral("link");
+const QString AddressOption = QStringLiteral("address");
+const QString BaudOption = QStringLiteral("baud");
+const QString ParityOption = QStringLiteral("parity");
+const QString StopOption = QStringLiteral("stop");
+const QString OpenSensorOption = QStringLiteral("open-sensor");
+const QString FaultOption = QStringLiteral("fault");
+const QString SeedOption = QStringLiteral("seed");
+const QString VerboseOption = QStringLiteral("verbose");
+const QString HelpOption = QStringLiteral("help");
+
+// Stop bits as typed, in half bits.
+const QStringList StopNames{QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")};
+const QStringList ParityNames{QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even")};
+
+void addOptions(QCommandLineParser &parser)
+{
+    for (const QString &name : {LinkOption, AddressOption, BaudOption, ParityOption, StopOption,
+                                OpenSensorOption, FaultOption, SeedOption})
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(VerboseOption));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), HelpOption}));
+}
+
+std::optional<long long> number(const QString &text, long long min, long long max)
+{
+    bool ok = false;
+    const long long value = text.toLongLong(&ok, 10);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// Each reader takes one value of its option and says whether it was good.
+using Reader = std::function<bool(const QString &)>;
+
+std::vector<std::pair<QString, Reader>> readers(SimulatorOptions &o)
+{
+    ModuleLineSettings &s = o.Settings;
+    return {
+        {LinkOption, [&o](const QString &v) { o.LinkPath = v; return !v.isEmpty(); }},
+        {AddressOption, [&s](const QString &v) {
+             const auto n = number(v, ModuleLineSettings::MinAddress, ModuleLineSettings::MaxAddress);
+             s.Address = static_cast<std::uint16_t>(n.value_or(s.Address));
+             return n.has_value();
+         }},
+        {BaudOption, [&s](const QString &v) {
+             const auto n = number(v, 1, LONG_MAX);
+             const int index = n ? ModuleLineSettings::BaudIndexOf(static_cast<long>(*n)) : -1;
+             s.BaudIndex = static_cast<std::uint16_t>(index < 0 ? s.BaudIndex : index);
+             return index >= 0;
+         }},
+        {ParityOption, [&s](const QString &v) {
+             s.ParityIndex = static_cast<std::uint16_t>(std::max<qsizetype>(0, ParityNames.indexOf(v)));
+             return ParityNames.contains(v);
+         }},
+        {StopOption, [&s](const QString &v) {
+             s.StopBitsIndex = static_cast<std::uint16_t>(std::max<qsizetype>(0, StopNames.indexOf(v)));
+             return StopNames.contains(v);
+         }},
+        {OpenSensorOption, [&o](const QString &v) {
+             const auto n = number(v, 1, ModuleRegisters::ChannelCount);
+             if (n)
+                 o.OpenSensors.push_back(static_cast<int>(*n));
+             return n.has_value();
+         }},
+        {FaultOption, [&o](const QString &v) {
+             const auto fault = ModuleFaultSetting::Parse(v);
+             o.Fault = fault.value_or(o.Fault);
+             return fault.has_value();
+         }},
+        {SeedOption, [&o](const QString &v) {
+             const auto n = number(v, 0, UINT32_MAX);
+             o.Seed = static_cast<std::uint32_t>(n.value_or(o.Seed));
+             return n.has_value();
+         }},
+    };
+}
+
+// A value that an option takes once may still be given twice; the last one
+// counts, as with most programs.
+bool readValues(const QCommandLineParser &parser, SimulatorOptions &options, QString &error)
+{
+    for (const auto &[name, read] : readers(options)) {
+        for (const QString &value : parser.values(name)) {
+            if (!read(value)) {
+                error = QStringLiteral("bad value for --%1: '%2' (see --help)").arg(name, value);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &error)
+{
+    SimulatorOptions options;
+    options.Seed = ModuleModel::DefaultSeed;
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        error = parser.errorText().simplified() + QStringLiteral(" (see --help)");
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument '%1' (see --help)").arg(parser.positionalArguments().first());
+        return options;
+    }
+    options.Help = parser.isSet(HelpOption);
+    options.Verbose = parser.isSet(VerboseOption);
+    readValues(parser, options, error);
+    return options;
+}
+
+QString SimulatorOptions::HelpText()
+{
+    return QStringLiteral(R"(Usage: htx7520-sim [options]
+
+Plays an HTX7520 ten-channel temperature module (Modbus RTU slave) on a
+pseudo-terminal. Prints "htx7520-sim: ready on DEVICE" when it listens, and
+ends on SIGINT or SIGTERM. The tool finds it through HTX7520_PORTS=DEVICE.
+
+Options:
+  --link PATH         place a symbolic link PATH to the pseudo-terminal
+                      (an existing symbolic link is replaced, any other file
+                      is not); removed at exit
+  --address N         station address, 1 to 254 (default 1)
+  --baud N            300 600 1200 2400 4800 9600 19200 38400 43000 56000
+                      57600 115200 (default 9600)
+  --parity P          none, odd or even (default none)
+  --stop N            1, 1.5 or 2 stop bits (default 1)
+  --open-sensor N     channel N (1 to 10) reports an open sensor; repeatable
+  --fault MODE[:ARG]  commit a line fault on every answer:
+                        drop             carry out the request, lose the answer
+                        bad-crc          corrupt the answer's CRC
+                        split[:MS]       answer in two pieces MS apart (50)
+                        exception[:CODE] answer with exception CODE (4),
+                                         carry out nothing
+                        stray            stray bytes FF 00 A5 before and
+                                         5A FF after the answer
+                        flood[:BYTES]    BYTES of noise (32768) instead of the
+                                         answer, as fast as the line takes them
+                        hangup[:MS]      close the line instead of answering and
+                                         come back MS later (3000) on a new
+                                         pseudo-terminal (the link follows);
+                                         happens once
+  --seed N            seed of the temperature drift (default 7520)
+  --verbose           one hex line per frame in and out, on standard error
+  -h, --help          this text
+
+The module answers at its station address and at station 0, only when the
+rate and parity set on the pseudo-terminal are its own, after a 5 ms
+turnaround, paced at its rate. Linux keeps no parity bit on a pseudo-terminal:
+parity shows through input parity checking (INPCK), which libmodbus and the
+tool set with it. No pseudo-terminal runs at 43000 or 56000 baud.
+
+Registers (function 03 reads 1 to 125 of them, 06 writes one):
+  0x0000  model number 7520          0x0001  firmware version 0x0103 (1.03)
+  0x0002  channel count 10           0x0003  station address in effect
+  0x0004  baud index in effect       (0x0000-0x0004: what the search probe
+                                      00 03 00 00 00 05 reads)
+  0x001E  station address            0x001F  baud index (list above, 5=9600)
+  0x0020  cold-junction temperature  0x0021  hardware number (13579)
+  0x0022  stop-bits index (1.0 1.5 2.0)
+  0x0023  parity index (NONE ODD EVEN)
+  0x0025  restart: write 0x55AA; the module answers, is silent for 1 s, then
+          uses the address, rate, stop bits and parity written before
+  0x0028-0x0031  channels 1-10, tenths of a degree, offset included;
+                 -2048 (0xF800) for an open sensor
+  0x00DC-0x00E5  input types of channels 1-10 (0-10, 16-23)
+  0x02F8-0x0301  offsets of channels 1-10, tenths, -128 to 127
+Temperatures are read-only. Exceptions: 01 unknown function, 02 unknown or
+read-only register, 03 a value the module cannot hold (nothing changes).
+
+Commands on standard input, one a line, each answered on standard output:
+  fault MODE[:ARG]  open-sensor N  connect-sensor N  temperature N TENTHS
+  (N 0 is the cold junction)
+)");
+}
