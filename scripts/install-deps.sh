@@ -12,7 +12,7 @@ packages=(
 )
 if [ "$purpose" = test ]; then
     # mbpoll: an independent Modbus master to check the simulator against.
-    packages+=(mbpoll clang libclang-rt-14-dev)
+    packages+=(mbpoll clang libclang-rt-14-dev xvfb xauth xdotool desktop-file-utils dpkg-dev)
 fi
 
 missing=()

@@ -1,29 +1,41 @@
-// Renders the main window to a PNG, for the documentation:
-//   htx7520-windowshot OUTPUT.png
+// Renders the tool's windows to PNG files, for the documentation:
+//   htx7520-windowshot main|splash OUTPUT.png
 // Ports come from the system and HTX7520_PORTS as in the tool; messages that
 // would block (no port found) are skipped.
 #include "frmmain.h"
+#include "frmsplash.h"
 #include "showmessage.h"
 #include "songfont.h"
 
 #include <QApplication>
 #include <QPixmap>
 #include <QTextStream>
+#include <QTimer>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: htx7520-windowshot OUTPUT.png\n";
+    const QString which = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (which != QLatin1String("main") && which != QLatin1String("splash")) {
+        QTextStream(stderr) << "usage: htx7520-windowshot main|splash OUTPUT.png\n";
         return 2;
     }
     SongFont::InstallSubstitutions();
     SetMessageSink([](const MessageRecord &) {});
-    frmMain window;
-    window.show();
+    std::unique_ptr<QWidget> window;
+    if (which == QLatin1String("main")) {
+        window = std::make_unique<frmMain>();
+    } else {
+        auto splash = std::make_unique<frmSplash>([] { return nullptr; });
+        splash->Timer1->stop();
+        window = std::move(splash);
+    }
+    window->show();
     QCoreApplication::processEvents();
-    if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
-        QTextStream(stderr) << "htx7520-windowshot: cannot write " << argv[1] << '\n';
+    if (!window->grab().save(QString::fromLocal8Bit(argv[2]))) {
+        QTextStream(stderr) << "htx7520-windowshot: cannot write " << argv[2] << '\n';
         return 1;
     }
     return 0;

@@ -1,0 +1,10 @@
+# The README shows the simulator's --help text; the two must not drift apart.
+execute_process(COMMAND ${SIMULATOR} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "htx7520-sim --help exited with ${status}")
+endif()
+file(READ ${README} readme)
+string(FIND "${readme}" "${help}" position)
+if(position EQUAL -1)
+    message(FATAL_ERROR "README.md does not show the current htx7520-sim --help text")
+endif()
