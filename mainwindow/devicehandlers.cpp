@@ -23,16 +23,17 @@ const QString BadOffset = QStringLiteral("偏移值无效，请输入 -3276.8~32
 
 } // namespace
 
-bool frmMain::ReadStation(std::int32_t &station)
+std::optional<std::int32_t> frmMain::BeginRequest(std::int32_t kind)
 {
-    // Anything but a whole number would put a made-up station on the line.
-    const auto value = ParseWholeNumber(Slaveaddr->text());
-    if (!value) {
+    // Anything but a whole number would put a made-up station on the line;
+    // such a request changes nothing.
+    const auto station = ParseWholeNumber(Slaveaddr->text());
+    if (!station) {
         ShowMessage(this, BadStationAddress, QMessageBox::Information);
-        return false;
+        return std::nullopt;
     }
-    station = *value;
-    return true;
+    m_PendingCmd = kind;
+    return station;
 }
 
 bool frmMain::ChannelSelected(const QString &message)
@@ -47,69 +48,63 @@ bool frmMain::ChannelSelected(const QString &message)
 
 void frmMain::ReadChannel(int channel)
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(ChannelKind(channel));
+    if (!station)
         return;
-    m_PendingCmd = ChannelKind(channel);
     PT_T[static_cast<std::size_t>(channel - 1)]->setText(Blank);
-    SendCommand(DeviceRequests::ReadChannel(station, channel));
+    SendCommand(DeviceRequests::ReadChannel(*station, channel));
 }
 
 void frmMain::Command45_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(AllChannels);
+    if (!station)
         return;
-    m_PendingCmd = AllChannels;
     for (QLineEdit *field : PT_T)
         field->setText(Blank);
-    SendCommand(ReadAllChannels(station));
+    SendCommand(ReadAllChannels(*station));
 }
 
 void frmMain::Command37_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(ColdJunction);
+    if (!station)
         return;
-    m_PendingCmd = ColdJunction;
     device_Temp->setText(Blank);
-    SendCommand(ReadRegisters(station, ModuleRegisters::ColdJunction, 1));
+    SendCommand(ReadRegisters(*station, ModuleRegisters::ColdJunction, 1));
 }
 
 // ---- Module communication settings ----
 
 void frmMain::Command20_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(PendingKind::StationAddress);
+    if (!station)
         return;
-    m_PendingCmd = PendingKind::StationAddress;
     fhGPRSaddr->setText(Blank);
-    SendCommand(ReadRegisters(station, ModuleRegisters::StationAddress, 1));
+    SendCommand(ReadRegisters(*station, ModuleRegisters::StationAddress, 1));
 }
 
 void frmMain::Command21_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
-        return;
     const auto address = ParseRoundedNumber(fhGPRSaddr->text());
     if (!address) {
         ShowMessage(this, BadNewAddress, QMessageBox::Information);
         return;
     }
-    m_PendingCmd = WriteOnly;
-    SendCommand(WriteStationAddress(station, *address));
+    const auto station = BeginRequest(WriteOnly);
+    if (!station)
+        return;
+    SendCommand(WriteStationAddress(*station, *address));
 }
 
 void frmMain::Command7_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(ModuleBaud);
+    if (!station)
         return;
-    m_PendingCmd = ModuleBaud;
     bt->setCurrentIndex(-1);
-    SendCommand(ReadRegisters(station, ModuleRegisters::BaudIndex, 1));
+    SendCommand(ReadRegisters(*station, ModuleRegisters::BaudIndex, 1));
 }
 
 void frmMain::Command6_Click()
@@ -119,12 +114,11 @@ void frmMain::Command6_Click()
 
 void frmMain::Command65_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(ModuleStopBits);
+    if (!station)
         return;
-    m_PendingCmd = ModuleStopBits;
     usart_stop->setCurrentIndex(-1);
-    SendCommand(ReadRegisters(station, ModuleRegisters::StopBitsIndex, 1));
+    SendCommand(ReadRegisters(*station, ModuleRegisters::StopBitsIndex, 1));
 }
 
 void frmMain::Command64_Click()
@@ -134,12 +128,11 @@ void frmMain::Command64_Click()
 
 void frmMain::Command55_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(ModuleParity);
+    if (!station)
         return;
-    m_PendingCmd = ModuleParity;
     usart_PS->setCurrentIndex(-1);
-    SendCommand(ReadRegisters(station, ModuleRegisters::ParityIndex, 1));
+    SendCommand(ReadRegisters(*station, ModuleRegisters::ParityIndex, 1));
 }
 
 void frmMain::Command60_Click()
@@ -153,11 +146,10 @@ void frmMain::WriteListIndex(QComboBox *list, std::uint16_t reg)
         ShowMessage(this, SelectFirst, QMessageBox::NoIcon);
         return;
     }
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(WriteOnly);
+    if (!station)
         return;
-    m_PendingCmd = WriteOnly;
-    SendCommand(WriteRegister(station, reg, static_cast<std::uint16_t>(list->currentIndex())));
+    SendCommand(WriteRegister(*station, reg, static_cast<std::uint16_t>(list->currentIndex())));
 }
 
 void frmMain::bt_Change()
@@ -178,12 +170,11 @@ void frmMain::Command11_Click()
 {
     if (!ChannelSelected(SelectChannelFirst))
         return;
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(ChannelOffset);
+    if (!station)
         return;
-    m_PendingCmd = ChannelOffset;
     TM_User_revise->setText(QString());
-    SendCommand(ReadOffset(station, CHx->currentIndex()));
+    SendCommand(ReadOffset(*station, CHx->currentIndex()));
 }
 
 void frmMain::Command10_Click()
@@ -201,31 +192,28 @@ void frmMain::Command10_Click()
 
 void frmMain::Command29_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(PendingKind::HardwareNumber);
+    if (!station)
         return;
-    m_PendingCmd = PendingKind::HardwareNumber;
     random_ID->setText(Blank);
-    SendCommand(ReadRegisters(station, ModuleRegisters::HardwareNumber, 1));
+    SendCommand(ReadRegisters(*station, ModuleRegisters::HardwareNumber, 1));
 }
 
 void frmMain::Command38_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(WriteOnly);
+    if (!station)
         return;
-    m_PendingCmd = WriteOnly;
-    SendCommand(Restart(station));
+    SendCommand(Restart(*station));
 }
 
 void frmMain::Command30_Click()
 {
-    std::int32_t station = 0;
-    if (!ReadStation(station))
+    const auto station = BeginRequest(PendingKind::InputType);
+    if (!station)
         return;
-    m_PendingCmd = PendingKind::InputType;
     IN_Type->setCurrentIndex(-1);
-    SendCommand(ReadInputType(station, CHx->currentIndex()));
+    SendCommand(ReadInputType(*station, CHx->currentIndex()));
 }
 
 void frmMain::Command31_Click()
@@ -234,11 +222,10 @@ void frmMain::Command31_Click()
         ShowMessage(this, SelectFirst, QMessageBox::NoIcon);
         return;
     }
-    std::int32_t station = 0;
-    if (!ReadStation(station))
-        return;
     std::uint8_t code = 0;
     ListIndex_to_type(static_cast<std::uint8_t>(IN_Type->currentIndex()), code);
-    m_PendingCmd = WriteOnly;
-    SendCommand(WriteInputType(station, CHx->currentIndex(), code));
+    const auto station = BeginRequest(WriteOnly);
+    if (!station)
+        return;
+    SendCommand(WriteInputType(*station, CHx->currentIndex(), code));
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -107,7 +108,9 @@ private:
     void SelectFromLowByte(QComboBox *list);
 
     // Request handlers' shared steps.
-    bool ReadStation(std::int32_t &station);
+    // The station of a new request, with its kind recorded; none (and a
+    // message) when the station address is not a whole number.
+    std::optional<std::int32_t> BeginRequest(std::int32_t kind);
     void ReadChannel(int channel);
     bool ChannelSelected(const QString &message);
     void WriteListIndex(QComboBox *list, std::uint16_t reg);

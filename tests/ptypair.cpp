@@ -25,16 +25,6 @@ PtyPair::~PtyPair()
         qunsetenv(PortMap::EnvVar);
 }
 
-char PtyPair::LineParity() const
-{
-    termios t{};
-    if (!m_master.LineSettings(t) || !((t.c_cflag & PARENB) || (t.c_iflag & INPCK)))
-        return 'N';
-    if (t.c_cflag & CMSPAR)
-        return (t.c_cflag & PARODD) ? 'M' : 'S';
-    return (t.c_cflag & PARODD) ? 'O' : 'E';
-}
-
 ByteArray PtyPair::ReadMaster(std::size_t count, int timeoutMs)
 {
     ByteArray bytes;

@@ -21,11 +21,6 @@ public:
     QString SlavePath() const { return m_slavePath; }
     PtyMaster &Master() { return m_master; }
 
-    // The parity the slave side's user set: 'N', 'E', 'O', 'M' or 'S'. The
-    // pseudo-terminal driver clears PARENB, so parity on is read from input
-    // parity checking (INPCK) as the library layer marks it.
-    char LineParity() const;
-
     // What the master receives until `count` bytes are in or timeoutMs have
     // passed.
     ByteArray ReadMaster(std::size_t count, int timeoutMs);

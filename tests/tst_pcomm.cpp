@@ -161,7 +161,7 @@ void tst_PComm::lineSettingsReachTheLine()
         // The pseudo-terminal has no modem lines; that is no failure.
         QCOMPARE(ch.comm.OpenComm(1, s.baud, s.stopBit, s.parity), cComm::OpenOk);
         QCOMPARE(pty.Master().BaudRate(), s.rate);
-        QCOMPARE(pty.LineParity(), s.parityLetter);
+        QCOMPARE(pty.Master().Parity(), s.parityLetter);
         QCOMPARE(pty.Master().StopBits(), s.stopBits);
         QCOMPARE(PComm::sio_getbaud(1), s.rate);
         long timeout = 0;
@@ -207,7 +207,7 @@ void tst_PComm::modeReachesTheLine()
     QCOMPARE(PComm::sio_open(1), PComm::SIO_OK);
     QCOMPARE(PComm::sio_ioctl(1, Global::GetBaudCode(9600), Global::P_ODD | Global::BIT_8 | Global::STOP_2), 0);
     QCOMPARE(PComm::sio_ioctl(1, baudCode, mode), result);
-    QCOMPARE(pty.LineParity(), parity);
+    QCOMPARE(pty.Master().Parity(), parity);
     QCOMPARE(pty.Master().StopBits(), stopBits);
     QCOMPARE(PComm::sio_getbaud(1), result == 0 ? Global::BaudRateOfCode(baudCode) : 9600L);
     PComm::sio_close(1);
