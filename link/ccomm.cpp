@@ -2,6 +2,7 @@
 
 #include "global.h"
 #include "pcomm.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,18 +20,6 @@ constexpr long MinSetupTimeoutMs = 100;
 // 512 ms: 853 ms at 600 baud, 10.24 s at 50 baud.
 constexpr double SendTimeoutSteps = 256 * 2;
 
-// Rounds like the library's host language does: a half goes to the even
-// neighbour (2.5 -> 2, 3.5 -> 4).
-long roundHalfEven(double value)
-{
-    const double lower = std::floor(value);
-    const double fraction = value - lower;
-    long result = static_cast<long>(lower);
-    if (fraction > 0.5 || (fraction == 0.5 && result % 2 != 0))
-        ++result;
-    return result;
-}
-
 // Milliseconds per bit step of the port's rate. A port that reports no rate
 // (0, or a failure) is treated as a fast one, never divided by.
 double msPerStep(long baud)
@@ -40,13 +29,13 @@ double msPerStep(long baud)
 
 long setupWriteTimeout(long baud)
 {
-    long t = std::max(roundHalfEven(msPerStep(baud)), 1L);
+    long t = std::max(static_cast<long>(RoundHalfEven(msPerStep(baud))), 1L);
     return std::max(t * SetupTimeoutFactor, MinSetupTimeoutMs);
 }
 
 long sendWriteTimeout(long baud)
 {
-    return roundHalfEven(std::max(msPerStep(baud), 1.0) * SendTimeoutSteps);
+    return static_cast<long>(RoundHalfEven(std::max(msPerStep(baud), 1.0) * SendTimeoutSteps));
 }
 
 std::uint32_t steadyMilliseconds()

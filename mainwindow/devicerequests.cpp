@@ -1,6 +1,7 @@
 #include "devicerequests.h"
 
 #include "moduleregisters.h"
+#include "rounding.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -36,13 +37,6 @@ QLocale displayLocale()
     return locale;
 }
 
-// A half goes to the even neighbour (the default rounding mode), as the
-// module's own tools round: 0.25 gives 2 tenths and 0.35 gives 4.
-double roundHalfEven(double x)
-{
-    return std::nearbyint(x);
-}
-
 // A decimal number in ASCII digits with a point or the user's decimal mark.
 std::optional<double> parseReal(const QString &text)
 {
@@ -65,7 +59,7 @@ std::optional<double> parseReal(const QString &text)
 template<typename Int>
 std::optional<Int> roundedIn(double value)
 {
-    const double r = roundHalfEven(value);
+    const double r = RoundHalfEven(value);
     if (r < static_cast<double>(std::numeric_limits<Int>::min()) || r > static_cast<double>(std::numeric_limits<Int>::max()))
         return std::nullopt;
     return static_cast<Int>(r);
