@@ -35,6 +35,22 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString SearchProbe = QStringLiteral("00 03 00 00 00 05");
 constexpr int MinAnswerLength = 2;
 
+// Near its block limit the monitor drops its oldest lines a hundredth of the
+// limit at a time. Left to the limit, the text document drops the top line
+// on every entry once the monitor is full, and that costs as much again as
+// the entry itself. Trimming through the limit also frees the dropped text.
+constexpr int MonitorTrimParts = 100;
+
+void makeRoomInMonitor(QPlainTextEdit *monitor, int newLines)
+{
+    const int limit = monitor->maximumBlockCount();
+    const int step = limit / MonitorTrimParts;
+    if (step == 0 || monitor->blockCount() + newLines <= limit)
+        return;
+    monitor->setMaximumBlockCount(limit - step);
+    monitor->setMaximumBlockCount(limit);
+}
+
 // A stored list position, or the first entry when it is missing, not a
 // number or not a position of the list.
 int storedIndex(const QString &key, int entries)
@@ -220,6 +236,7 @@ void frmMain::AppendMonitor(const QString &text)
     // The text box keeps a line break as a paragraph end; MonitorText gives
     // the CRLFs back.
     entry.replace(CrLf, QStringLiteral("\n"));
+    makeRoomInMonitor(txtMonitor, static_cast<int>(entry.count(u'\n')));
     QTextCursor cursor(txtMonitor->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(entry);

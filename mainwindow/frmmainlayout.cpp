@@ -136,6 +136,10 @@ void frmMain::BuildLayout()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(ResponseDelay);
+    // Qt moves a coarse timer's end by up to 5 % of its interval to gather
+    // timers on common instants: 15 ms either way on the response delay,
+    // which every request waits out in full.
+    Timer1->setTimerType(Qt::PreciseTimer);
 }
 
 void frmMain::BuildPortFrame()
