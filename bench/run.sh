@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the HTX7520 tool and its benchmarks in Release and runs every
+# benchmark against htx7520-sim on pseudo-terminals, under the offscreen
+# platform. Prints one table: figure, value, goal, verdict. What each program
+# says besides its rows (samples, floors, breakdowns) goes to a log beside the
+# build. Timings are reported, never asserted: the exit status only says
+# whether everything could be built and run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+    cat <<'USAGE'
+Usage: bench/run.sh [--build DIR] [--requests N] [--idle-seconds S]
+
+  --build DIR        build directory (default: build-bench)
+  --requests N       measured requests per button and rate (default 25)
+  --idle-seconds S   idle time with the port open (default 30)
+USAGE
+}
+
+build=build-bench
+requests=25
+idle_seconds=30
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=$2; shift ;;
+        --requests) requests=$2; shift ;;
+        --idle-seconds) idle_seconds=$2; shift ;;
+        -h | --help) usage; exit 0 ;;
+        *) echo "bench/run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+scripts/install-deps.sh run >&2
+
+log="$build/bench-details.log"
+mkdir -p "$build"
+: >"$log"
+note() { echo "$*" >>"$log"; }
+
+echo "bench/run.sh: building in $build (Release)..." >&2
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHTX_SANITIZE=OFF \
+    -DBUILD_TESTING=OFF -DHTX_BENCH=ON >>"$log" 2>&1
+if ! cmake --build "$build" --target htx7520 bench -j2 >>"$log" 2>&1; then
+    tail -30 "$log" >&2
+    echo "bench/run.sh: the build failed; see $log" >&2
+    exit 1
+fi
+
+temporary=()
+trap 'rm -rf "${temporary[@]}"' EXIT
+rows=$(mktemp)
+temporary+=("$rows")
+
+export QT_QPA_PLATFORM=offscreen
+# Qt wants a private runtime directory; a session without one gets its own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    temporary+=("$XDG_RUNTIME_DIR")
+fi
+# The tool must not find ports named by the caller's environment.
+unset HTX7520_PORTS
+
+note "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+note "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+failed=0
+run() {
+    local name=$1
+    shift
+    echo "bench/run.sh: $name..." >&2
+    note ""
+    note "== $name $*"
+    if ! "$build/bench/$name" "$@" >>"$rows" 2>>"$log"; then
+        echo "bench/run.sh: $name did not finish; see $log" >&2
+        failed=1
+    fi
+}
+
+run requestbench --requests "$requests"
+run idlebench --seconds "$idle_seconds"
+run monitorbench
+run portlistbench
+run startupbench
+
+note ""
+note "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+{
+    printf 'Figure\tValue\tGoal\tVerdict\n'
+    grep '^ROW' "$rows" | cut -f2-
+} | LC_ALL=C.UTF-8 column -t -s $'\t'
+echo "Details: $log" >&2
+exit $failed
