@@ -12,6 +12,7 @@ cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure
+fuzz/run-short.sh
 
 # The Debian package: built, unpacked and its tool started in a real X server.
 scripts/package-test.sh

@@ -4,6 +4,7 @@
 #include "framecodec.h"
 #include "modulemodel.h"
 #include "moduleregisters.h"
+#include "simulatorprocess.h"
 #include "temperaturedrift.h"
 
 #include <QtTest>
@@ -27,11 +28,6 @@ constexpr int MbpollTimeoutMs = 30000;
 const char *const HardwareNumberRequest = "01 03 00 21 00 01 D4 00";
 const char *const HardwareNumberAnswer = "01 03 02 35 0B EE D3";
 
-QString simulatorPath()
-{
-    return QStringLiteral(HTX_SIMULATOR_PATH);
-}
-
 QString mbpollPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
@@ -41,57 +37,6 @@ ByteArray bytes(const char *hex)
 {
     return Module1::GetByteArrForHexString(QString::fromLatin1(hex), QStringLiteral(" "));
 }
-
-// The simulator as a child process, its output gathered as it comes.
-class Simulator
-{
-public:
-    ~Simulator()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(AnswerTimeoutMs))
-                process.kill();
-        }
-    }
-
-    bool Start(const QStringList &arguments)
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { out += process.readAllStandardOutput(); });
-        QObject::connect(&process, &QProcess::readyReadStandardError, [this] { err += process.readAllStandardError(); });
-        process.start(simulatorPath(), arguments);
-        device = WaitForReady(0);
-        return !device.isEmpty();
-    }
-
-    // The device of the (skip + 1)-th ready line, empty when none comes.
-    QString WaitForReady(int skip)
-    {
-        static const QRegularExpression ready(QStringLiteral("^htx7520-sim: ready on (\\S+)$"),
-                                              QRegularExpression::MultilineOption);
-        QStringList devices;
-        const bool ended = QTest::qWaitFor([&] {
-            devices.clear();
-            for (auto it = ready.globalMatch(QString::fromLocal8Bit(out)); it.hasNext();)
-                devices << it.next().captured(1);
-            return devices.size() > skip || process.state() == QProcess::NotRunning;
-        }, StartTimeoutMs);
-        return ended ? devices.value(skip) : QString();
-    }
-
-    // A command on standard input, acknowledged on standard output.
-    bool Command(const QString &line)
-    {
-        const QByteArray ack = "htx7520-sim: ok " + line.toLocal8Bit();
-        process.write(line.toLocal8Bit() + '\n');
-        return QTest::qWaitFor([&] { return out.contains(ack); }, AnswerTimeoutMs);
-    }
-
-    QProcess process;
-    QString device;
-    QByteArray out;
-    QByteArray err;
-};
 
 struct MbpollRun
 {
@@ -209,7 +154,7 @@ private:
 
 void tst_Simulator::initTestCase()
 {
-    QVERIFY2(QFileInfo(simulatorPath()).isExecutable(), qPrintable(simulatorPath()));
+    QVERIFY2(QFileInfo(SimulatorProcess::Path()).isExecutable(), qPrintable(SimulatorProcess::Path()));
 }
 
 void tst_Simulator::requireMbpoll()
@@ -221,7 +166,7 @@ void tst_Simulator::requireMbpoll()
 void tst_Simulator::mbpollReadsTheChannels()
 {
     requireMbpoll();
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--open-sensor", "3", "--open-sensor", "9"}));
     QVERIFY(sim.Command("temperature 1 -5"));
     QVERIFY(sim.Command("temperature 10 1234"));
@@ -240,7 +185,7 @@ void tst_Simulator::mbpollReadsTheChannels()
 void tst_Simulator::mbpollWritesAndReadsBackAnOffset()
 {
     requireMbpoll();
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--address", "17"}));
     const QStringList line = at(9600, "none", 17);
     const QString channel2Offset = QString::number(ModuleRegisters::Offset1 + 1);
@@ -276,7 +221,7 @@ void tst_Simulator::noAnswerAtOtherLineSettings()
     QFETCH(QString, moduleParity);
     QFETCH(long, baud);
     QFETCH(QString, parity);
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--verbose", "--parity", moduleParity}));
     const QStringList probe{"-r", "0", "-c", "5"};
 
@@ -293,7 +238,7 @@ void tst_Simulator::noAnswerAtOtherLineSettings()
 void tst_Simulator::restartTakesTheNewAddressAndRate()
 {
     requireMbpoll();
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({}));
     const QStringList old = at(9600, "none", 1);
     const auto write = [&](std::uint16_t reg, int value) {
@@ -338,7 +283,7 @@ void tst_Simulator::faultChangesWhatArrives()
     QFETCH(QString, fault);
     QFETCH(QString, faulted);
     QFETCH(int, minSilenceMs);
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--verbose", "--fault", fault}));
     Port port;
     QVERIFY2(port.Open(sim.device, 9600), qPrintable(port.port.errorString()));
@@ -358,7 +303,7 @@ void tst_Simulator::faultChangesWhatArrives()
 // bytes at 1200 baud take at least 125 ms, as on a real line.
 void tst_Simulator::answerTakesTheLineTime()
 {
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--baud", "1200"}));
     Port port;
     QVERIFY(port.Open(sim.device, 1200));
@@ -371,7 +316,7 @@ void tst_Simulator::hangUpComesBackOnANewTerminalBehindTheLink()
 {
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyHTX");
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--link", link, "--fault", "hangup:300"}));
     QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device);
     {
@@ -419,7 +364,7 @@ void tst_Simulator::badInputExitsWithStatus2()
     arguments.replaceInStrings("%DIR%", dir.path());
 
     QProcess process;
-    process.start(simulatorPath(), arguments);
+    process.start(SimulatorProcess::Path(), arguments);
     QVERIFY(process.waitForFinished(StartTimeoutMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
@@ -442,7 +387,7 @@ void tst_Simulator::signalEndsCleanlyAndRemovesTheLink()
     QFETCH(int, signalNumber);
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyHTX");
-    Simulator sim;
+    SimulatorProcess sim;
     QVERIFY(sim.Start({"--link", link}));
     QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device);
 
