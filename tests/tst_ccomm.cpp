@@ -1,3 +1,4 @@
+#include "bytearraytesting.h"
 #include "ccomm.h"
 #include "fakeserialbackend.h"
 #include "framecodec.h"
@@ -8,15 +9,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(ByteArray)
-
-namespace QTest {
-template <>
-char *toString(const ByteArray &bytes)
-{
-    return qstrdup(qPrintable(Module1::GetHEXString(bytes)));
-}
-} // namespace QTest
 
 namespace {
 

@@ -1,10 +1,9 @@
+#include "bytearraytesting.h"
 #include "framecodec.h"
 
 #include <QtTest>
 
 using namespace Module1;
-
-Q_DECLARE_METATYPE(ByteArray)
 
 namespace {
 ByteArray hex(const char *text)

@@ -1,3 +1,4 @@
+#include "bytearraytesting.h"
 #include "ccomm.h"
 #include "framecodec.h"
 #include "global.h"
@@ -13,15 +14,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(ByteArray)
-
-namespace QTest {
-template <>
-char *toString(const ByteArray &bytes)
-{
-    return qstrdup(qPrintable(Module1::GetHEXString(bytes)));
-}
-} // namespace QTest
 
 namespace {
 
