@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the HTX7520 tool and its benchmarks in Release and runs every
 # benchmark against htx7520-sim on pseudo-terminals, under the offscreen
-# platform. Prints one table: figure, value, goal, verdict. What each program
+# platform; the start-up benchmark runs the tool itself on a private Xvfb.
+# Prints one table: figure, value, goal, verdict. What each program
 # says besides its rows (samples, floors, breakdowns) goes to a log beside the
 # build. Timings are reported, never asserted: the exit status only says
 # whether everything could be built and run.
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-scripts/install-deps.sh run >&2
+scripts/install-deps.sh bench >&2
 
 log="$build/bench-details.log"
 mkdir -p "$build"
@@ -83,6 +84,7 @@ run requestbench --requests "$requests"
 run idlebench --seconds "$idle_seconds"
 run monitorbench
 run portlistbench
+# Starts its own Xvfb and runs the built htx7520 there, on the X platform.
 run startupbench
 
 note ""

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
-# only those that are missing. Usage: scripts/install-deps.sh [run|test]
+# only those that are missing. Usage: scripts/install-deps.sh [run|test|bench]
 set -euo pipefail
 
 purpose=${1:-run}
@@ -13,6 +13,11 @@ packages=(
 if [ "$purpose" = test ]; then
     # mbpoll: an independent Modbus master to check the simulator against.
     packages+=(mbpoll clang libclang-rt-14-dev xvfb xauth xdotool desktop-file-utils dpkg-dev)
+fi
+if [ "$purpose" = bench ]; then
+    # The start-up benchmark runs the tool on its own Xvfb and watches the
+    # splash appear there as an X client, through xcb.
+    packages+=(xvfb libxcb1-dev)
 fi
 
 missing=()
