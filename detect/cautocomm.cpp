@@ -2,6 +2,7 @@
 
 #include "ccomm.h"
 #include "framecodec.h"
+#include "linetiming.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -10,35 +11,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The search always opens with one stop bit and no parity, so a byte takes
-// start + eight data bits + stop on the line.
-constexpr std::int64_t BitsPerByte = 10;
+// The search always opens with one stop bit and no parity.
+constexpr int BitsPerCharacter = LineTiming::PlainBitsPerCharacter;
 constexpr std::int32_t OneStopBitIndex = 0;
 constexpr std::int32_t NoParityIndex = 0;
 // The probe reads five registers; the answer is station, function, byte
 // count, ten data bytes and the CRC.
 constexpr std::size_t AnswerBytes = 15;
-// Time a module may take between the probe's last byte and its answer's
-// first. Modbus slaves answer within a few character times; this is ample.
-constexpr milliseconds TurnaroundAllowance{100};
-// The channel announces an answer only on the third poll tick after the tick
-// that found its last bytes (more than 100 ms of quiet, polled every 50 ms).
-constexpr int EndOfAnswerTicks = 3;
-constexpr milliseconds EndOfAnswerDelay = EndOfAnswerTicks * cComm::PollInterval;
-// The last bytes can land just after a poll tick and wait one whole tick to
-// be found.
-constexpr milliseconds PollPhase = cComm::PollInterval;
-// Coarse timers drift by a few percent, and poll ticks run late behind other
-// handlers; without slack a prompt answer could still miss its own step.
-constexpr milliseconds SchedulingSlack{50};
-
-milliseconds LineTime(std::size_t bytes, std::int32_t baudrate)
-{
-    if (baudrate <= 0)
-        return milliseconds{0};
-    const std::int64_t bitMs = static_cast<std::int64_t>(bytes) * BitsPerByte * 1000;
-    return milliseconds{(bitMs + baudrate - 1) / baudrate}; // rounded up
-}
 
 } // namespace
 
@@ -54,8 +33,7 @@ std::vector<std::int32_t> initArr_Long(const QString &sArr)
 
 milliseconds cAutoComm::ProbeWaitTime(std::size_t probeBytes, std::int32_t baudrate)
 {
-    return LineTime(probeBytes + AnswerBytes, baudrate) + TurnaroundAllowance + EndOfAnswerDelay
-        + PollPhase + SchedulingSlack;
+    return LineTiming::AnswerWaitTime(probeBytes, AnswerBytes, baudrate, BitsPerCharacter);
 }
 
 cAutoComm::cAutoComm(QObject *parent)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// How long the line and the module take, for the waits of the search and of
+// requests: nothing waits a fixed second on a silent station.
+namespace LineTiming {
+
+// Start bit, eight data bits and one stop bit: the search's frame, and the
+// least any frame of the tool takes.
+constexpr int PlainBitsPerCharacter = 10;
+// Start, eight data bits, parity and two stop bits: the longest character
+// the tool can set.
+constexpr int LongestBitsPerCharacter = 12;
+
+// Time of bytes on the line, rounded up to the millisecond; 0 for no rate.
+std::chrono::milliseconds LineTime(std::size_t bytes, std::int32_t baudrate, int bitsPerCharacter);
+
+// The most a module may take between a request's last byte and its answer's
+// first: Modbus asks for 3.5 characters of silence before a frame, which at
+// 300 baud is 117 to 140 ms, and slaves add their own processing, for which
+// 100 ms is ample.
+std::chrono::milliseconds TurnaroundAllowance(std::int32_t baudrate, int bitsPerCharacter);
+
+// The longest a request can wait for the channel to announce its answer:
+// request and answer on the line, the module's turnaround, the channel's
+// quiet gap, the poll phase and a margin for a loaded machine.
+std::chrono::milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes, std::int32_t baudrate,
+                                         int bitsPerCharacter);
+
+} // namespace LineTiming
