@@ -1,16 +1,18 @@
-// The main window's request handlers: each records the kind of answer it
-// expects, clears the field the answer will fill, and sends the request.
+// The main window's request handlers and the showing of what comes back. Each
+// handler records the kind of answer it expects, clears the field the answer
+// will fill, and hands a request of the module's function table to the engine.
 #include "frmmain.h"
 
-#include "ccomm.h"
-#include "devicerequests.h"
-#include "moduleregisters.h"
+#include "fieldformats.h"
+#include "modulelists.h"
+#include "requestengine.h"
 #include "showmessage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-using namespace DeviceRequests;
+using namespace DeviceFunctions;
+using namespace FieldFormats;
 
 namespace {
 
@@ -20,20 +22,40 @@ const QString SelectChannelFirst = QStringLiteral("请先选择通道");
 const QString BadStationAddress = QStringLiteral("站地址无效，请输入整数");
 const QString BadNewAddress = QStringLiteral("站地址设置值无效，请输入数字");
 const QString BadOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
+const QString WriteRefused = QStringLiteral("模块拒绝了设置: %1");
+const QString WriteNotAnswered = QStringLiteral("模块没有应答，设置未被确认");
+
+void showReading(QLineEdit *field, const std::optional<Reading> &reading)
+{
+    // A word the answer does not carry leaves the field as the request left it.
+    if (reading)
+        field->setText(ReadingText(reading->Tenths, reading->OpenSensor()));
+}
+
+void selectPosition(QComboBox *list, const std::optional<std::int32_t> &position)
+{
+    if (position && *position < list->count())
+        list->setCurrentIndex(*position);
+}
 
 } // namespace
 
-std::optional<std::int32_t> frmMain::BeginRequest(std::int32_t kind)
+std::optional<std::int32_t> frmMain::BeginRequest(FunctionId function)
 {
-    // Anything but a whole number would put a made-up station on the line;
-    // such a request changes nothing.
+    // Anything but a number would put a made-up station on the line; such a
+    // request changes nothing.
     const auto station = ParseWholeNumber(Slaveaddr->text());
     if (!station) {
         ShowMessage(this, BadStationAddress, QMessageBox::Information);
         return std::nullopt;
     }
-    m_PendingCmd = kind;
+    oEngine->SetPendingCmd(Function(function).Kind);
     return station;
+}
+
+void frmMain::Request(FunctionId function, std::int32_t station, int channelIndex, std::int32_t value)
+{
+    SendCommand(RequestText(DeviceRequest{function, station, channelIndex, value}));
 }
 
 bool frmMain::ChannelSelected(const QString &message)
@@ -44,45 +66,110 @@ bool frmMain::ChannelSelected(const QString &message)
     return false;
 }
 
+void frmMain::ReadSingle(FunctionId function, QLineEdit *field)
+{
+    const auto station = BeginRequest(function);
+    if (!station)
+        return;
+    field->setText(Blank);
+    Request(function, *station);
+}
+
+void frmMain::ReadIntoList(FunctionId function, QComboBox *list)
+{
+    const auto station = BeginRequest(function);
+    if (!station)
+        return;
+    list->setCurrentIndex(-1);
+    Request(function, *station);
+}
+
+// ---- The engine's results ----
+
+void frmMain::ShowAnswer(const DeviceFunction &function, const DecodedAnswer &answer)
+{
+    const auto id = function.Id;
+    if (function.Decode == Decoding::Readings && id != FunctionId::ReadColdJunction) {
+        // The channel reads stand first in the table, channel 1 to 10.
+        const std::size_t first = id == FunctionId::ReadAllChannels ? 0 : static_cast<std::size_t>(id);
+        for (std::size_t k = 0; k < answer.Readings.size() && first + k < PT_T.size(); ++k)
+            showReading(PT_T[first + k], answer.Readings[k]);
+        return;
+    }
+    switch (id) {
+    case FunctionId::ReadColdJunction:
+        showReading(device_Temp, answer.Readings.front());
+        break;
+    case FunctionId::ReadStationAddress:
+        if (answer.Value)
+            fhGPRSaddr->setText(QString::number(*answer.Value));
+        break;
+    case FunctionId::ReadBaudIndex:
+        selectPosition(bt, answer.Value);
+        break;
+    case FunctionId::ReadStopBits:
+        selectPosition(usart_stop, answer.Value);
+        break;
+    case FunctionId::ReadParity:
+        selectPosition(usart_PS, answer.Value);
+        break;
+    case FunctionId::ReadOffset:
+        if (answer.Value)
+            TM_User_revise->setText(OffsetText(static_cast<std::int16_t>(*answer.Value)));
+        break;
+    case FunctionId::ReadHardwareNumber:
+        if (answer.Value)
+            random_ID->setText(QString::number(*answer.Value));
+        break;
+    case FunctionId::ReadInputType:
+        selectPosition(IN_Type, answer.Value);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::ShowRefusal(bool write, const QString &meaning)
+{
+    // A refused read leaves its field blank and says why in the monitor; a
+    // refused write must not look taken.
+    if (write)
+        ShowMessage(this, WriteRefused.arg(meaning), QMessageBox::Warning);
+}
+
+void frmMain::ShowNoAnswer(bool write)
+{
+    if (write)
+        ShowMessage(this, WriteNotAnswered, QMessageBox::Warning);
+}
+
 // ---- Temperatures ----
 
 void frmMain::ReadChannel(int channel)
 {
-    const auto station = BeginRequest(ChannelKind(channel));
-    if (!station)
-        return;
-    PT_T[static_cast<std::size_t>(channel - 1)]->setText(Blank);
-    SendCommand(DeviceRequests::ReadChannel(*station, channel));
+    ReadSingle(ChannelRead(channel).Id, PT_T[static_cast<std::size_t>(channel - 1)]);
 }
 
 void frmMain::Command45_Click()
 {
-    const auto station = BeginRequest(AllChannels);
+    const auto station = BeginRequest(FunctionId::ReadAllChannels);
     if (!station)
         return;
     for (QLineEdit *field : PT_T)
         field->setText(Blank);
-    SendCommand(ReadAllChannels(*station));
+    Request(FunctionId::ReadAllChannels, *station);
 }
 
 void frmMain::Command37_Click()
 {
-    const auto station = BeginRequest(ColdJunction);
-    if (!station)
-        return;
-    device_Temp->setText(Blank);
-    SendCommand(ReadRegisters(*station, ModuleRegisters::ColdJunction, 1));
+    ReadSingle(FunctionId::ReadColdJunction, device_Temp);
 }
 
 // ---- Module communication settings ----
 
 void frmMain::Command20_Click()
 {
-    const auto station = BeginRequest(PendingKind::StationAddress);
-    if (!station)
-        return;
-    fhGPRSaddr->setText(Blank);
-    SendCommand(ReadRegisters(*station, ModuleRegisters::StationAddress, 1));
+    ReadSingle(FunctionId::ReadStationAddress, fhGPRSaddr);
 }
 
 void frmMain::Command21_Click()
@@ -92,76 +179,62 @@ void frmMain::Command21_Click()
         ShowMessage(this, BadNewAddress, QMessageBox::Information);
         return;
     }
-    const auto station = BeginRequest(WriteOnly);
+    const auto station = BeginRequest(FunctionId::WriteStationAddress);
     if (!station)
         return;
-    SendCommand(WriteStationAddress(*station, *address));
+    Request(FunctionId::WriteStationAddress, *station, 0, *address);
 }
 
 void frmMain::Command7_Click()
 {
-    const auto station = BeginRequest(ModuleBaud);
-    if (!station)
-        return;
-    bt->setCurrentIndex(-1);
-    SendCommand(ReadRegisters(*station, ModuleRegisters::BaudIndex, 1));
+    ReadIntoList(FunctionId::ReadBaudIndex, bt);
 }
 
 void frmMain::Command6_Click()
 {
-    WriteListIndex(bt, ModuleRegisters::BaudIndex);
+    WriteListIndex(bt, FunctionId::WriteBaudIndex);
 }
 
 void frmMain::Command65_Click()
 {
-    const auto station = BeginRequest(ModuleStopBits);
-    if (!station)
-        return;
-    usart_stop->setCurrentIndex(-1);
-    SendCommand(ReadRegisters(*station, ModuleRegisters::StopBitsIndex, 1));
+    ReadIntoList(FunctionId::ReadStopBits, usart_stop);
 }
 
 void frmMain::Command64_Click()
 {
-    WriteListIndex(usart_stop, ModuleRegisters::StopBitsIndex);
+    WriteListIndex(usart_stop, FunctionId::WriteStopBits);
 }
 
 void frmMain::Command55_Click()
 {
-    const auto station = BeginRequest(ModuleParity);
-    if (!station)
-        return;
-    usart_PS->setCurrentIndex(-1);
-    SendCommand(ReadRegisters(*station, ModuleRegisters::ParityIndex, 1));
+    ReadIntoList(FunctionId::ReadParity, usart_PS);
 }
 
 void frmMain::Command60_Click()
 {
-    WriteListIndex(usart_PS, ModuleRegisters::ParityIndex);
+    WriteListIndex(usart_PS, FunctionId::WriteParity);
 }
 
-void frmMain::WriteListIndex(QComboBox *list, std::uint16_t reg)
+void frmMain::WriteListIndex(QComboBox *list, FunctionId function)
 {
     if (list->currentIndex() < 0) {
         ShowMessage(this, SelectFirst, QMessageBox::NoIcon);
         return;
     }
-    const auto station = BeginRequest(WriteOnly);
+    const auto station = BeginRequest(function);
     if (!station)
         return;
-    SendCommand(WriteRegister(*station, reg, static_cast<std::uint16_t>(list->currentIndex())));
+    Request(function, *station, 0, list->currentIndex());
 }
 
 void frmMain::bt_Change()
 {
-    // The PC side has no 43000 or 56000: such an entry, chosen or reported by
-    // the module, is shown as 9600.
-    constexpr int Baud43000 = 8;
-    constexpr int Baud56000 = 9;
-    constexpr int Baud9600 = 5;
+    // Such an entry, chosen or reported by the module, is shown as the one the
+    // PC side can use.
     const int index = bt->currentIndex();
-    if (index == Baud43000 || index == Baud56000)
-        bt->setCurrentIndex(Baud9600);
+    const int usable = ModuleLists::UsableBaudIndex(index);
+    if (usable != index)
+        bt->setCurrentIndex(usable);
 }
 
 // ---- Calibration, identity and restart ----
@@ -170,11 +243,11 @@ void frmMain::Command11_Click()
 {
     if (!ChannelSelected(SelectChannelFirst))
         return;
-    const auto station = BeginRequest(ChannelOffset);
+    const auto station = BeginRequest(FunctionId::ReadOffset);
     if (!station)
         return;
     TM_User_revise->setText(QString());
-    SendCommand(ReadOffset(*station, CHx->currentIndex()));
+    Request(FunctionId::ReadOffset, *station, CHx->currentIndex());
 }
 
 void frmMain::Command10_Click()
@@ -186,46 +259,44 @@ void frmMain::Command10_Click()
         ShowMessage(this, BadOffset, QMessageBox::Information);
         return;
     }
-    m_PendingCmd = WriteOnly;
-    SendCommand(WriteOffset(CHx->currentIndex(), *tenths));
+    // The calibration write goes to station 0 whatever 地址 holds, so a
+    // station that is no number does not stop it.
+    oEngine->SetPendingCmd(Function(FunctionId::WriteOffset).Kind);
+    Request(FunctionId::WriteOffset, 0, CHx->currentIndex(), *tenths);
 }
 
 void frmMain::Command29_Click()
 {
-    const auto station = BeginRequest(PendingKind::HardwareNumber);
-    if (!station)
-        return;
-    random_ID->setText(Blank);
-    SendCommand(ReadRegisters(*station, ModuleRegisters::HardwareNumber, 1));
+    ReadSingle(FunctionId::ReadHardwareNumber, random_ID);
 }
 
 void frmMain::Command38_Click()
 {
-    const auto station = BeginRequest(WriteOnly);
+    const auto station = BeginRequest(FunctionId::Restart);
     if (!station)
         return;
-    SendCommand(Restart(*station));
+    Request(FunctionId::Restart, *station);
 }
 
 void frmMain::Command30_Click()
 {
-    const auto station = BeginRequest(PendingKind::InputType);
+    const auto station = BeginRequest(FunctionId::ReadInputType);
     if (!station)
         return;
     IN_Type->setCurrentIndex(-1);
-    SendCommand(ReadInputType(*station, CHx->currentIndex()));
+    // No channel selected (-1) addresses the register below channel 1's.
+    Request(FunctionId::ReadInputType, *station, CHx->currentIndex());
 }
 
 void frmMain::Command31_Click()
 {
-    if (IN_Type->currentIndex() < 0) {
+    const auto code = ModuleLists::InputTypeCode(IN_Type->currentIndex());
+    if (!code) {
         ShowMessage(this, SelectFirst, QMessageBox::NoIcon);
         return;
     }
-    std::uint8_t code = 0;
-    ListIndex_to_type(static_cast<std::uint8_t>(IN_Type->currentIndex()), code);
-    const auto station = BeginRequest(WriteOnly);
+    const auto station = BeginRequest(FunctionId::WriteInputType);
     if (!station)
         return;
-    SendCommand(WriteInputType(*station, CHx->currentIndex(), code));
+    Request(FunctionId::WriteInputType, *station, CHx->currentIndex(), *code);
 }

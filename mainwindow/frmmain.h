@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytearray.h"
+#include "devicefunctions.h"
 
 #include <QWidget>
 
@@ -17,12 +18,15 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class ConnectionPanel;
+class RequestEngine;
 class cAutoComm;
 class cComm;
 
 // The tool's working window: the port frame, the module's settings, the ten
-// temperatures and the traffic monitor. Its handlers dispatch to the channel
-// and to the module's requests; the protocol rules live there.
+// temperatures and the traffic monitor. Its handlers turn the controls into
+// requests of the module's function table and hand them to the request
+// engine; the engine's results come back here only to be shown.
 class frmMain : public QWidget
 {
     Q_OBJECT
@@ -36,9 +40,11 @@ public:
 
     bool AllowMonitor = false;
 
-    std::int32_t PendingCmd() const { return m_PendingCmd; }
-    const ByteArray &RespData() const { return m_RespData; }
+    std::int32_t PendingCmd() const;
+    const ByteArray &RespData() const;
     cComm *Comm() const { return oComm.get(); }
+    RequestEngine *Engine() const { return oEngine.get(); }
+    ConnectionPanel *Panel() const { return m_Panel.get(); }
     // The monitor's text with the line breaks it was given (CRLF).
     QString MonitorText() const;
 
@@ -50,9 +56,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private slots:
-    // Request cycle.
-    void oComm_OnComm();
-    void Timer1_Timer();
     void Command23_Click();
     // Connection panel.
     void cmdOpenPort_Click();
@@ -95,25 +98,27 @@ private:
     void BuildHiddenFrames();
     void ConnectHandlers();
 
-    // Life cycle and connection panel.
+    // Life cycle.
     void Form_Load();
     void Form_Unload();
-    void SetButtonState();
-    void RestoreSelections(bool portsFound);
 
-    // Request cycle.
-    void HandleResponse();
-    void DecodeResponse();
-    void ShowReading(QLineEdit *field, int position);
-    void SelectFromLowByte(QComboBox *list);
+    // The engine's results, shown.
+    void ShowAnswer(const DeviceFunctions::DeviceFunction &function, const DeviceFunctions::DecodedAnswer &answer);
+    void ShowRefusal(bool write, const QString &meaning);
+    void ShowNoAnswer(bool write);
+    void LogEntry(const QString &text);
 
     // Request handlers' shared steps.
     // The station of a new request, with its kind recorded; none (and a
-    // message) when the station address is not a whole number.
-    std::optional<std::int32_t> BeginRequest(std::int32_t kind);
+    // message) when the station address is not a number.
+    std::optional<std::int32_t> BeginRequest(DeviceFunctions::FunctionId function);
+    void Request(DeviceFunctions::FunctionId function, std::int32_t station, int channelIndex = 0,
+                 std::int32_t value = 0);
+    void ReadSingle(DeviceFunctions::FunctionId function, QLineEdit *field);
+    void ReadIntoList(DeviceFunctions::FunctionId function, QComboBox *list);
     void ReadChannel(int channel);
     bool ChannelSelected(const QString &message);
-    void WriteListIndex(QComboBox *list, std::uint16_t reg);
+    void WriteListIndex(QComboBox *list, DeviceFunctions::FunctionId function);
     void ReleaseDetector(bool deferred = false);
 
 public:
@@ -173,10 +178,9 @@ public:
 
 private:
     std::unique_ptr<cComm> oComm;
+    std::unique_ptr<RequestEngine> oEngine;
+    std::unique_ptr<ConnectionPanel> m_Panel;
     std::unique_ptr<cAutoComm> oAC;
-    std::int32_t m_PendingCmd = 0;
-    ByteArray m_RespData;
-    std::int16_t m_ValueWord = 0;
     bool m_Unloaded = false;
     bool m_Centred = false;
 };

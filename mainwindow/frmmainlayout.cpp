@@ -3,6 +3,7 @@
 #include "frmmain.h"
 
 #include "appinfo.h"
+#include "modulelists.h"
 #include "songfont.h"
 
 #include <QComboBox>
@@ -96,9 +97,43 @@ void useWindowFont(std::initializer_list<QWidget *> widgets)
 
 QStringList moduleBaudRates()
 {
-    return {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
-            QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-            QStringLiteral("43000"), QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200")};
+    QStringList rates;
+    for (std::size_t i = 0; i < ModuleLists::BaudRates.size(); ++i)
+        rates << ModuleLists::BaudRateText(static_cast<int>(i));
+    return rates;
+}
+
+template<std::size_t N>
+QStringList names(const std::array<const char *, N> &list)
+{
+    QStringList texts;
+    for (const char *name : list)
+        texts << QString::fromLatin1(name);
+    return texts;
+}
+
+QStringList inputTypeNames()
+{
+    QStringList texts;
+    for (const ModuleLists::InputType &type : ModuleLists::InputTypes)
+        texts << QString::fromLatin1(type.Name);
+    return texts;
+}
+
+// The PC side's rates: the module's list, but the serial library has no use
+// for the two slowest, which stand as "不支持" and carry no rate.
+constexpr int UnsupportedPcRates = 2;
+
+void fillPcRates(QComboBox *list)
+{
+    const QStringList rates = moduleBaudRates();
+    for (int i = 0; i < rates.size(); ++i) {
+        if (i < UnsupportedPcRates)
+            list->addItem(QStringLiteral("不支持"), 0);
+        else
+            list->addItem(rates[i], rates[i].toInt());
+    }
+    list->setCurrentIndex(-1);
 }
 
 } // namespace
@@ -146,9 +181,8 @@ void frmMain::BuildPortFrame()
 {
     StopBits = frame(this, "StopBits", QStringLiteral("通迅口"), {16, 56, 254, 73}, false, SmallPt);
     ComboPort = list(StopBits, "ComboPort", {}, {8, 16, 65, 20}, {}, SmallPt);
-    Combt = list(StopBits, "Combt",
-                 QStringList{QStringLiteral("不支持"), QStringLiteral("不支持")} + moduleBaudRates().mid(2),
-                 {80, 16, 81, 22}, QStringLiteral("不支持43000"));
+    Combt = list(StopBits, "Combt", {}, {80, 16, 81, 22}, QStringLiteral("不支持43000"));
+    fillPcRates(Combt);
     StopBit = list(StopBits, "StopBit", {QStringLiteral("1"), QStringLiteral("2")}, {168, 16, 81, 22},
                    QStringLiteral("不支持1.5位"));
     Parity = list(StopBits, "Parity", {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")},
@@ -193,14 +227,14 @@ void frmMain::BuildSettingFrames()
 
     Frame24 = frame(this, "Frame24", QStringLiteral("停止位"), {16, 272, 209, 57});
     Command64 = button(Frame24, "Command64", SetCaption, {8, 24, 49, 25});
-    usart_stop = list(Frame24, "usart_stop", {QStringLiteral("1.0"), QStringLiteral("1.5"), QStringLiteral("2.0")},
+    usart_stop = list(Frame24, "usart_stop", names(ModuleLists::StopBitsNames),
                       {64, 24, 81, 22}, QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
     Command65 = button(Frame24, "Command65", ReadCaption, {152, 24, 49, 25});
     useWindowFont({Command64, Command65});
 
     Frame23 = frame(this, "Frame23", QStringLiteral("校验"), {16, 336, 209, 59});
     Command60 = button(Frame23, "Command60", SetCaption, {8, 24, 49, 25});
-    usart_PS = list(Frame23, "usart_PS", {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")},
+    usart_PS = list(Frame23, "usart_PS", names(ModuleLists::ParityNames),
                     {64, 24, 81, 22});
     Command55 = button(Frame23, "Command55", ReadCaption, {152, 24, 49, 25});
     useWindowFont({Command60, Command55});
@@ -262,13 +296,7 @@ void frmMain::BuildHiddenFrames()
 
     Frame12 = frame(this, "Frame12", QStringLiteral("输入类型"), {344, 656, 209, 57}, true);
     Command31 = button(Frame12, "Command31", SetCaption, {8, 24, 49, 25});
-    IN_Type = list(Frame12, "IN_Type",
-                   {QStringLiteral("PT100"), QStringLiteral("PT1000"), QStringLiteral("PT10"), QStringLiteral("PT500"),
-                    QStringLiteral("PT800"), QStringLiteral("CU10"), QStringLiteral("CU50"), QStringLiteral("CU100"),
-                    QStringLiteral("BA1"), QStringLiteral("BA2"), QStringLiteral("G53"), QStringLiteral("K"),
-                    QStringLiteral("J"), QStringLiteral("R"), QStringLiteral("S"), QStringLiteral("T"),
-                    QStringLiteral("E"), QStringLiteral("B"), QStringLiteral("N")},
-                   {64, 24, 81, 22});
+    IN_Type = list(Frame12, "IN_Type", inputTypeNames(), {64, 24, 81, 22});
     Command30 = button(Frame12, "Command30", ReadCaption, {152, 24, 49, 25});
     useWindowFont({Command31, Command30});
     Frame12->setVisible(false);

@@ -1,0 +1,138 @@
+#include "connectionpanel.h"
+
+#include "appinfo.h"
+#include "ccomm.h"
+#include "pcomm.h"
+#include "showmessage.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
+
+#include <vector>
+
+namespace {
+
+const QString ConfigGroup = QStringLiteral("Config");
+const QString ComPortKey = QStringLiteral("ComPort");
+const QString BaudrateKey = QStringLiteral("Baudrate");
+const QString PortPrefix = QStringLiteral("COM");
+
+// A stored list position, or the first entry when it is missing, not a
+// number or not a position of the list.
+int storedIndex(const QString &key, int entries)
+{
+    QSettings settings(QSettings::UserScope, AppInfo::ExecutableName, AppInfo::ExecutableName);
+    settings.beginGroup(ConfigGroup);
+    bool ok = false;
+    const int index = settings.value(key, 0).toString().trimmed().toInt(&ok);
+    return ok && index >= 0 && index < entries ? index : 0;
+}
+
+void storeIndex(const QString &key, int index)
+{
+    QSettings settings(QSettings::UserScope, AppInfo::ExecutableName, AppInfo::ExecutableName);
+    settings.beginGroup(ConfigGroup);
+    settings.setValue(key, QString::number(index));
+}
+
+std::int32_t itemNumber(const QComboBox *list, int index)
+{
+    return index < 0 ? 0 : list->itemData(index).toInt();
+}
+
+} // namespace
+
+ConnectionPanel::ConnectionPanel(const Controls &controls, cComm *comm, QObject *parent)
+    : QObject(parent)
+    , m(controls)
+    , oComm(comm)
+{
+}
+
+void ConnectionPanel::Load()
+{
+    m.StopBit->setCurrentIndex(0);
+    m.Parity->setCurrentIndex(0);
+    SetButtonState();
+    std::vector<std::int32_t> ports;
+    const std::int32_t count = oComm->GetComPortList(ports);
+    if (count == 0)
+        ShowMessage(m.Window, QStringLiteral("未发现串口!"), QMessageBox::Information, QStringLiteral("警告"));
+    else
+        FillPortList(ports, count);
+    RestoreSelections(count > 0);
+}
+
+void ConnectionPanel::FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count)
+{
+    m.ComboPort->clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int port = ports[static_cast<std::size_t>(i)];
+        m.ComboPort->addItem(PortPrefix + QString::number(port), port);
+        m.ComboPort->setItemData(i, PComm::PortDescription(port), Qt::ToolTipRole);
+    }
+}
+
+void ConnectionPanel::RestoreSelections(bool portsFound)
+{
+    if (portsFound)
+        m.ComboPort->setCurrentIndex(storedIndex(ComPortKey, m.ComboPort->count()));
+    m.Combt->setCurrentIndex(storedIndex(BaudrateKey, m.Combt->count()));
+}
+
+void ConnectionPanel::SetButtonState()
+{
+    const bool open = oComm->PortOpen();
+    m.ComboPort->setEnabled(!open);
+    m.cmdOpenPort->setEnabled(!open);
+    m.cmdClosePort->setEnabled(open);
+}
+
+std::int32_t ConnectionPanel::SelectedPort() const
+{
+    return itemNumber(m.ComboPort, m.ComboPort->currentIndex());
+}
+
+std::int32_t ConnectionPanel::SelectedRate() const
+{
+    return itemNumber(m.Combt, m.Combt->currentIndex());
+}
+
+bool ConnectionPanel::Open()
+{
+    if (m.ComboPort->currentIndex() < 0)
+        return false;
+    // "不支持" carries no rate: the channel finds no code for it and opens
+    // nothing.
+    oComm->OpenComm(SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex());
+    SetButtonState();
+    storeIndex(ComPortKey, m.ComboPort->currentIndex());
+    storeIndex(BaudrateKey, m.Combt->currentIndex());
+    m.Command1->setEnabled(false);
+    emit PortStateChanged(oComm->PortOpen());
+    return oComm->PortOpen();
+}
+
+void ConnectionPanel::Close()
+{
+    oComm->CloseComm();
+    SetButtonState();
+    m.Command1->setEnabled(true);
+    emit PortStateChanged(false);
+}
+
+void ConnectionPanel::SelectPort(std::int32_t port)
+{
+    const int index = m.ComboPort->findData(port);
+    if (index >= 0)
+        m.ComboPort->setCurrentIndex(index);
+}
+
+void ConnectionPanel::SelectRate(std::int32_t rate)
+{
+    // Entries that carry no rate ("不支持") never match.
+    const int index = rate == NoRate ? -1 : m.Combt->findData(rate);
+    if (index >= 0)
+        m.Combt->setCurrentIndex(index);
+}

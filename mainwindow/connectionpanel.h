@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QComboBox;
+class QPushButton;
+class QWidget;
+class cComm;
+
+// The frame of the PC's port: the port and rate lists, stop bits and parity,
+// open and close, and the positions remembered between runs. Each list entry
+// carries its port number or rate as item data, so nothing is parsed back from
+// the texts the user reads.
+class ConnectionPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Controls
+    {
+        QWidget *Window;
+        QComboBox *ComboPort;
+        QComboBox *Combt;
+        QComboBox *StopBit;
+        QComboBox *Parity;
+        QPushButton *cmdOpenPort;
+        QPushButton *cmdClosePort;
+        QPushButton *Command1;
+    };
+
+    static constexpr int NoRate = 0;
+
+    ConnectionPanel(const Controls &controls, cComm *comm, QObject *parent = nullptr);
+
+    // Lists the openable ports and restores the remembered positions.
+    void Load();
+    // True when the port is open afterwards.
+    bool Open();
+    void Close();
+    void SetButtonState();
+
+    // The search's findings: the port it answered on and the rate, when the
+    // lists have them; otherwise the selection stays.
+    void SelectPort(std::int32_t port);
+    void SelectRate(std::int32_t rate);
+
+    std::int32_t SelectedPort() const;
+    std::int32_t SelectedRate() const;
+
+signals:
+    // The port was opened or closed through the panel.
+    void PortStateChanged(bool open);
+
+private:
+    void FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count);
+    void RestoreSelections(bool portsFound);
+
+    Controls m;
+    cComm *oComm;
+};

@@ -1,0 +1,92 @@
+#include "fieldformats.h"
+
+#include "rounding.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace FieldFormats {
+
+namespace {
+
+constexpr double TenthsPerDegree = 10.0;
+
+QLocale displayLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// A decimal number in ASCII digits with a point or the user's decimal mark.
+std::optional<double> parseReal(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
+    QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch())
+        return std::nullopt;
+    const QChar userMark = QLocale().decimalPoint().at(0);
+    if (t.contains(u',') && userMark != u',')
+        return std::nullopt;
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double value = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+template<typename Int>
+std::optional<Int> roundedIn(double value)
+{
+    const double r = RoundHalfEven(value);
+    if (r < static_cast<double>(std::numeric_limits<Int>::min()) || r > static_cast<double>(std::numeric_limits<Int>::max()))
+        return std::nullopt;
+    return static_cast<Int>(r);
+}
+
+} // namespace
+
+std::optional<std::int32_t> ParseWholeNumber(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = t.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> ParseRoundedNumber(const QString &text)
+{
+    const auto value = parseReal(text);
+    return value ? roundedIn<std::int32_t>(*value) : std::nullopt;
+}
+
+std::optional<std::int16_t> ParseTenths(const QString &text)
+{
+    const auto value = parseReal(text);
+    return value ? roundedIn<std::int16_t>(*value * TenthsPerDegree) : std::nullopt;
+}
+
+QString ReadingText(std::int16_t tenths, bool openSensor)
+{
+    if (openSensor)
+        return QStringLiteral("错误");
+    return displayLocale().toString(tenths / TenthsPerDegree, 'f', 1);
+}
+
+QString OffsetText(std::int16_t tenths)
+{
+    return displayLocale().toString(tenths / TenthsPerDegree, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace FieldFormats
