@@ -3,7 +3,7 @@
 #include "windowfixture.h"
 
 #include "ccomm.h"
-#include "devicerequests.h"
+#include "devicefunctions.h"
 #include "framecodec.h"
 
 #include <QComboBox>
@@ -205,12 +205,16 @@ void tst_DeviceFunctions::answers_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("note");
 
     auto row = [](const char *tag, const char *button, int channel, const char *answer, const QString &control,
-                  const QString &expected) {
+                  const QString &expected, const QString &note = {}) {
         QTest::newRow(tag) << QString::fromLatin1(button) << channel << withCrc(QString::fromLatin1(answer)) << control
-                           << expected;
+                           << expected << note;
     };
+    // What the monitor says after an answer it did not take.
+    const QString illegalAddress = QStringLiteral("模块拒绝: 模块没有该寄存器，或该寄存器只读");
+    const QString wrongCount = QStringLiteral("应答的数据长度与请求不符，未采用");
     const QString blanks9 = QStringLiteral(" | | | | | | | | ");
     // Temperatures, in tenths with one decimal.
     row("CH1 25.0", "Command41", -1, "01 03 02 00 FA", "PT_T1", "25.0");
@@ -224,20 +228,23 @@ void tst_DeviceFunctions::answers_data()
     row("read all", "Command45", -1,
         "01 03 14 00 FA 00 FB 00 FC FF FB F8 00 00 00 04 D2 F8 01 00 01 7F FF", AllChannels,
         QStringLiteral("25.0|25.1|25.2|-0.5|错误|0.0|123.4|-204.7|0.1|3276.7"));
-    // Words the answer does not carry stay as the request left them.
-    row("read all, one register", "Command45", -1, "01 03 02 00 FA", AllChannels, QStringLiteral("25.0|") + blanks9);
-    row("CH2 exception", "Command43", -1, "01 83 02", "PT_T2", " ");
-    row("read all exception", "Command45", -1, "01 83 02", AllChannels, QStringLiteral(" |") + blanks9);
+    // An answer that does not carry the registers asked for, or an
+    // exception, shows nothing: the fields stay as the request left them.
+    row("read all, one register", "Command45", -1, "01 03 02 00 FA", AllChannels, QStringLiteral(" |") + blanks9,
+        wrongCount);
+    row("CH2 exception", "Command43", -1, "01 83 02", "PT_T2", " ", illegalAddress);
+    row("read all exception", "Command45", -1, "01 83 02", AllChannels, QStringLiteral(" |") + blanks9,
+        illegalAddress);
     // Module communication settings: the low byte counts.
     row("address 5", "Command20", -1, "01 03 02 00 05", "fhGPRSaddr", "5");
     row("address 254", "Command20", -1, "01 03 02 00 FE", "fhGPRSaddr", "254");
-    row("address exception", "Command20", -1, "01 83 02", "fhGPRSaddr", " ");
+    row("address exception", "Command20", -1, "01 83 02", "fhGPRSaddr", " ", illegalAddress);
     row("baud 2400", "Command7", -1, "01 03 02 00 03", "bt", "2400");
     row("baud 43000 shows 9600", "Command7", -1, "01 03 02 00 08", "bt", "9600");
     row("baud 56000 shows 9600", "Command7", -1, "01 03 02 00 09", "bt", "9600");
     row("baud high byte ignored", "Command7", -1, "01 03 02 01 05", "bt", "9600");
     row("baud past the list", "Command7", -1, "01 03 02 00 14", "bt", NoSelection);
-    row("baud exception", "Command7", -1, "01 83 02", "bt", NoSelection);
+    row("baud exception", "Command7", -1, "01 83 02", "bt", NoSelection, illegalAddress);
     row("stop bits 2.0", "Command65", -1, "01 03 02 00 02", "usart_stop", "2.0");
     row("stop bits past the list", "Command65", -1, "01 03 02 00 03", "usart_stop", NoSelection);
     row("parity even", "Command55", -1, "01 03 02 00 02", "usart_PS", "EVEN");
@@ -248,15 +255,15 @@ void tst_DeviceFunctions::answers_data()
     row("offset 1.5", "Command11", 0, "01 03 02 00 0F", "TM_User_revise", "1.5");
     row("offset -3276.8", "Command11", 0, "01 03 02 80 00", "TM_User_revise", "-3276.8");
     row("offset -2048 is a number", "Command11", 0, "01 03 02 F8 00", "TM_User_revise", "-204.8");
-    row("offset exception", "Command11", 0, "01 83 02", "TM_User_revise", "");
+    row("offset exception", "Command11", 0, "01 83 02", "TM_User_revise", "", illegalAddress);
     row("hardware number 12345", "Command29", -1, "01 03 02 30 39", "random_ID", "12345");
     row("hardware number 65535", "Command29", -1, "01 03 02 FF FF", "random_ID", "65535");
-    row("hardware number short", "Command29", -1, "01 03 02 30", "random_ID", " ");
+    row("hardware number short", "Command29", -1, "01 03 02 30", "random_ID", " ", wrongCount);
     row("input type J", "Command30", 0, "01 03 02 00 11", "IN_Type", "J");
     row("input type N", "Command30", 0, "01 03 02 00 17", "IN_Type", "N");
     row("input type PT100", "Command30", 0, "01 03 02 00 00", "IN_Type", "PT100");
     row("input type unknown code", "Command30", 0, "01 03 02 00 0C", "IN_Type", NoSelection);
-    row("input type short", "Command30", 0, "01 03 02 00", "IN_Type", NoSelection);
+    row("input type short", "Command30", 0, "01 03 02 00", "IN_Type", NoSelection, wrongCount);
 }
 
 void tst_DeviceFunctions::answers()
@@ -266,6 +273,7 @@ void tst_DeviceFunctions::answers()
     QFETCH(QString, answer);
     QFETCH(QString, control);
     QFETCH(QString, expected);
+    QFETCH(QString, note);
 
     WindowFixture f;
     QVERIFY(f.OpenPort());
@@ -276,8 +284,13 @@ void tst_DeviceFunctions::answers()
     f.Click(button);
     QVERIFY(f.WaitForHandling());
     QCOMPARE(controlValue(w, control), expected);
-    // Every answer with a valid CRC is logged, exceptions included.
-    QVERIFY(f.Window().MonitorText().endsWith(QStringLiteral("接收: \r\n") + answer + QStringLiteral("\r\n")));
+    // Every answer with a valid CRC is logged, exceptions included; one that
+    // is not taken says why on the next line.
+    const QString logged = QStringLiteral("接收: \r\n") + answer + QStringLiteral("\r\n");
+    QVERIFY2(w.MonitorText().endsWith(note.isEmpty() ? logged : logged + note + QStringLiteral("\r\n")),
+             qPrintable(w.MonitorText()));
+    // A refused read is no message: the monitor says it.
+    QVERIFY(f.Messages.empty());
 }
 
 void tst_DeviceFunctions::requestWithPortClosed_data()

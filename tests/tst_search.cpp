@@ -1,5 +1,6 @@
 // The window's side of the port and baud-rate search, over the fake serial
-// library with real timers: what the monitor shows and what gets preselected.
+// library on the window fixture's virtual clock: what the monitor shows and
+// what gets preselected.
 #include "windowfixture.h"
 
 #include "ccomm.h"
@@ -15,7 +16,9 @@
 namespace {
 
 const QString ProbeAnswer = QStringLiteral("00 03 0A 1D 60 01 00 00 0A 00 01 00 05 D6 54");
-constexpr int SearchTimeoutMs = 120000;
+// Sixteen ports of eleven rates at the longest waits take under a minute of
+// the search's own time.
+constexpr std::chrono::minutes SearchLimit{10};
 
 QString stepLines(int port, int rate, bool answered = false)
 {
@@ -68,7 +71,7 @@ void tst_Search::findsModuleAndPreselects()
     QCOMPARE(w.PendingCmd(), -1);
     QCOMPARE(w.bt->currentIndex(), 0);
     QCOMPARE(w.fhGPRSaddr->text(), QStringLiteral(" "));
-    QTRY_VERIFY_WITH_TIMEOUT(w.Command1->isEnabled(), SearchTimeoutMs);
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Command1->isEnabled(); }, SearchLimit));
 
     QString expected = QStringLiteral("本软件不支持43000波特率\r\n");
     for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
@@ -106,7 +109,7 @@ void tst_Search::slowRatesKeepRateSelection()
     w.Combt->setCurrentIndex(5);
     w.ComboPort->setCurrentIndex(0);
     f.Click(QStringLiteral("Command1"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.Command1->isEnabled(), SearchTimeoutMs);
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Command1->isEnabled(); }, SearchLimit));
     QVERIFY(w.MonitorText().contains(stepLines(2, 600, true)));
     QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM2"));
     // Neither 300 nor 600 is an entry of the port frame's rates.
@@ -118,7 +121,7 @@ void tst_Search::noModuleAnywhere()
     WindowFixture f(std::set<int>{});
     frmMain &w = f.Window();
     f.Click(QStringLiteral("Command1"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.Command1->isEnabled(), SearchTimeoutMs);
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Command1->isEnabled(); }, SearchLimit));
     QString expected = QStringLiteral("本软件不支持43000波特率\r\n");
     for (int port = 1; port <= 16; ++port)
         expected += stepLines(port, 300);

@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "ccomm.h"
 #include "framecodec.h"
+#include "requestengine.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -17,6 +18,9 @@ WindowFixture::WindowFixture(std::set<int> openablePorts)
     m_backend.fake.OpenablePorts = std::move(openablePorts);
     m_previousSink = SetMessageSink([this](const MessageRecord &record) { Messages.push_back(record); });
     m_window = std::make_unique<frmMain>();
+    m_clock.WatchAll(m_window.get());
+    m_clock.WatchAll(m_window->Engine());
+    m_window->Comm()->SetTickSource(m_clock.TickSource());
     m_handled = std::make_unique<QSignalSpy>(m_window->Timer1, &QTimer::timeout);
 }
 
@@ -67,7 +71,7 @@ void WindowFixture::AnswerNextWith(const QString &hexAnswer)
 bool WindowFixture::WaitForHandling(int timeoutMs)
 {
     m_handled->clear();
-    return m_handled->wait(timeoutMs);
+    return m_clock.AdvanceUntil([this] { return !m_handled->isEmpty(); }, std::chrono::milliseconds{timeoutMs});
 }
 
 void WindowFixture::UseTemporarySettings()

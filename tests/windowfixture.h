@@ -3,6 +3,7 @@
 #include "fakeserialbackend.h"
 #include "frmmain.h"
 #include "showmessage.h"
+#include "virtualclock.h"
 
 #include <QSignalSpy>
 #include <QString>
@@ -12,7 +13,8 @@
 #include <vector>
 
 // The real main window over the fake serial library, with messages recorded
-// instead of shown.
+// instead of shown, on a virtual clock: the channel's poll, the response delay
+// and the request time-outs fire only as the test moves the clock.
 class WindowFixture
 {
 public:
@@ -23,6 +25,7 @@ public:
 
     frmMain &Window() { return *m_window; }
     FakeSerialBackend &Fake() { return m_backend.fake; }
+    VirtualClock &Clock() { return m_clock; }
     std::vector<MessageRecord> Messages;
 
     // Opens the first listed port at 9600, one stop bit, no parity.
@@ -33,7 +36,8 @@ public:
     QStringList TakeWritten();
     // Makes the module answer the next request with these bytes.
     void AnswerNextWith(const QString &hexAnswer);
-    // Waits until the response delay has elapsed and the answer was handled.
+    // Moves the clock until the response delay has elapsed and the answer was
+    // handled; false when that does not happen within the virtual limit.
     bool WaitForHandling(int timeoutMs = 5000);
 
     // Points the per-user settings at a fresh temporary place.
@@ -44,6 +48,7 @@ public:
 
 private:
     ScopedFakeBackend m_backend;
+    VirtualClock m_clock;
     MessageSink m_previousSink;
     std::unique_ptr<frmMain> m_window;
     std::size_t m_written = 0;

@@ -1,0 +1,344 @@
+// The request engine without a window: a program's requests against the
+// module model on the fake serial line, on a virtual clock, so that when an
+// answer is taken and when a request gives up is exact.
+#include "answercheck.h"
+#include "bytearraytesting.h"
+#include "ccomm.h"
+#include "devicefunctions.h"
+#include "fakeserialbackend.h"
+#include "framecodec.h"
+#include "modulelists.h"
+#include "modulemodel.h"
+#include "requestengine.h"
+#include "virtualclock.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace DeviceFunctions;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Port = 1;
+constexpr std::int32_t Station = 1;
+constexpr std::chrono::milliseconds ResponseDelay{300};
+// The module's answer starts this long after the request's last byte.
+constexpr std::uint32_t TurnaroundMs = 5;
+constexpr std::chrono::minutes Limit{1};
+
+ByteArray bytes(const QString &hex)
+{
+    return Module1::GetByteArrForHexString(hex, QStringLiteral(" "));
+}
+
+ByteArray frame(const QString &hex)
+{
+    return Module1::FrameWithCRC(hex);
+}
+
+// What the line does with a request instead of the module's own answer.
+enum class Line { Module, Silent, Fixed, EchoThenModule };
+
+// A channel, its two timers and the engine, as the window holds them, over
+// the fake serial library with the module model answering on the line.
+class EngineBench
+{
+public:
+    ScopedFakeBackend backend;
+    VirtualClock clock;
+    QTimer poll;
+    QTimer timer1;
+    cComm comm;
+    std::unique_ptr<RequestEngine> engine;
+    ModuleModel module;
+    QStringList monitor;
+    std::vector<std::uint32_t> writtenAt;
+    Line line = Line::Module;
+    ByteArray fixedAnswer;
+
+    EngineBench()
+    {
+        backend.fake.OpenablePorts = {Port};
+        timer1.setInterval(ResponseDelay);
+        comm.InitObject(&poll);
+        comm.SetTickSource(clock.TickSource());
+        engine = std::make_unique<RequestEngine>(&comm, &timer1);
+        clock.Watch(&poll);
+        clock.Watch(&timer1);
+        clock.WatchAll(engine.get());
+        QObject::connect(engine.get(), &RequestEngine::MonitorEntry, engine.get(),
+                         [this](const QString &text) { monitor << text; });
+        backend.fake.OnWrite = [this](int port, const ByteArray &request) { Answer(port, request); };
+        comm.OpenComm(Port, 9600, 0, 0);
+    }
+
+    // The whole answer lands at once, a turnaround after the request.
+    void Answer(int port, const ByteArray &request)
+    {
+        writtenAt.push_back(clock.Now());
+        ByteArray answer;
+        switch (line) {
+        case Line::Silent: return;
+        case Line::Fixed: answer = fixedAnswer; break;
+        case Line::EchoThenModule: answer = request; [[fallthrough]];
+        case Line::Module:
+            for (const ByteArray &piece : module.HandleFrame(request).Pieces)
+                answer.insert(answer.end(), piece.begin(), piece.end());
+            break;
+        }
+        if (!answer.empty())
+            clock.At(clock.Now() + TurnaroundMs, [this, port, answer] { backend.fake.QueueRead(port, answer); });
+    }
+
+    std::unique_ptr<DeviceReply> Submit(std::vector<DeviceRequest> requests)
+    {
+        return std::unique_ptr<DeviceReply>(engine->Submit(std::move(requests)));
+    }
+
+    bool Finish(DeviceReply &reply)
+    {
+        return clock.AdvanceUntil([&reply] { return reply.IsFinished(); }, Limit);
+    }
+
+    QStringList Written() const
+    {
+        QStringList frames;
+        for (const auto &[port, frame] : backend.fake.Written)
+            frames << Module1::GetHEXString(frame);
+        return frames;
+    }
+};
+
+DeviceRequest read(FunctionId function, int channelIndex = 0)
+{
+    return {function, Station, channelIndex, 0};
+}
+
+DeviceRequest write(FunctionId function, std::int32_t value, int channelIndex = 0)
+{
+    return {function, Station, channelIndex, value};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeviceRequest)
+
+class tst_RequestEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answerTakenAtFirstTickWithItsBytes();
+    void listAnsweredInOrder();
+    void failures_data();
+    void failures();
+    void noAnswerAfterTheLinesTime();
+    void adapterEchoIsRemoved();
+    void programWaitsForWindowRequest();
+    void windowRequestWaitsForProgram();
+    void portClosedAndCancel();
+    void deletedReplyDropsItsRequests();
+};
+
+void tst_RequestEngine::answerTakenAtFirstTickWithItsBytes()
+{
+    EngineBench b;
+    b.module.Registers().SetChannelTemperature(1, 250);
+    auto reply = b.Submit({read(FunctionId::ReadChannel1)});
+    QSignalSpy finished(reply.get(), &DeviceReply::Finished);
+    QVERIFY(finished.isEmpty()); // never from within Submit
+    QVERIFY(b.Finish(*reply));
+    const RequestOutcome &outcome = reply->Outcomes().at(0);
+    QVERIFY2(outcome.Ok(), qPrintable(outcome.ErrorText()));
+    QCOMPARE(outcome.Value.Readings.size(), std::size_t{1});
+    QCOMPARE(outcome.Value.Readings[0]->Tenths, std::int16_t{250});
+    // The seven bytes of the answer land 5 ms after the request; the next
+    // poll tick finds them complete: no quiet gap, no response delay.
+    QCOMPARE(b.clock.Now() - b.writtenAt.at(0), std::uint32_t{50});
+    QCOMPARE(b.monitor, (QStringList{QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02"),
+                                     QStringLiteral("接收: \r\n") + Module1::GetHEXString(outcome.Answer)}));
+}
+
+void tst_RequestEngine::listAnsweredInOrder()
+{
+    EngineBench b;
+    auto reply = b.Submit({read(FunctionId::ReadHardwareNumber), read(FunctionId::ReadAllChannels),
+                           write(FunctionId::WriteOffset, -5, 2), read(FunctionId::ReadOffset, 2),
+                           read(FunctionId::ReadInputType, 9), read(FunctionId::ReadBaudIndex)});
+    QSignalSpy progress(reply.get(), &DeviceReply::Progress);
+    QVERIFY(b.Finish(*reply));
+    QCOMPARE(progress.count(), 6);
+    const auto &o = reply->Outcomes();
+    for (const RequestOutcome &outcome : o)
+        QVERIFY2(outcome.Ok(), qPrintable(outcome.ErrorText()));
+    QCOMPARE(o[0].Value.Value, std::optional<std::int32_t>(13579));
+    QCOMPARE(o[1].Value.Readings.size(), std::size_t{10});
+    QCOMPARE(o[3].Value.Value, std::optional<std::int32_t>(-5));
+    // Channel 10's default sensor is a T thermocouple, code 20.
+    QCOMPARE(o[4].Value.Value, ModuleLists::InputTypePosition(20).value());
+    QCOMPARE(o[5].Value.Value, std::optional<std::int32_t>(ModuleLists::Baud9600Index));
+    // The offset write goes to station 0.
+    QCOMPARE(b.Written().at(2), Module1::GetHEXString(frame(QStringLiteral("00 06 02 FA FF FB"))));
+}
+
+void tst_RequestEngine::failures_data()
+{
+    QTest::addColumn<DeviceRequest>("request");
+    QTest::addColumn<ByteArray>("answer");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("exceptionCode");
+
+    const auto error = [](RequestError e) { return static_cast<int>(e); };
+    QTest::newRow("exception") << read(FunctionId::ReadChannel1) << frame(QStringLiteral("01 83 02"))
+                               << error(RequestError::Exception) << 2;
+    QTest::newRow("offset refused") << write(FunctionId::WriteOffset, 200) << frame(QStringLiteral("01 86 03"))
+                                    << error(RequestError::Exception) << 3;
+    QTest::newRow("wrong echo") << write(FunctionId::WriteBaudIndex, 6) << frame(QStringLiteral("01 06 00 1F 00 05"))
+                                << error(RequestError::InvalidAnswer) << 0;
+    QTest::newRow("wrong byte count") << read(FunctionId::ReadAllChannels)
+                                      << frame(QStringLiteral("01 03 02 00 FA")) << error(RequestError::InvalidAnswer)
+                                      << 0;
+    QTest::newRow("count byte lies") << read(FunctionId::ReadChannel2) << frame(QStringLiteral("01 03 04 00 FA"))
+                                     << error(RequestError::InvalidAnswer) << 0;
+    QTest::newRow("other station") << read(FunctionId::ReadChannel1) << frame(QStringLiteral("02 03 02 00 FA"))
+                                   << error(RequestError::InvalidAnswer) << 0;
+    QTest::newRow("other function") << read(FunctionId::ReadChannel1) << frame(QStringLiteral("01 06 00 1E 00 05"))
+                                    << error(RequestError::InvalidAnswer) << 0;
+    QTest::newRow("bad CRC") << read(FunctionId::ReadChannel1) << bytes(QStringLiteral("01 03 02 00 FA 38 08"))
+                             << error(RequestError::InvalidAnswer) << 0;
+}
+
+void tst_RequestEngine::failures()
+{
+    QFETCH(DeviceRequest, request);
+    QFETCH(ByteArray, answer);
+    QFETCH(int, error);
+    QFETCH(int, exceptionCode);
+    EngineBench b;
+    b.line = Line::Fixed;
+    b.fixedAnswer = answer;
+    auto reply = b.Submit({request});
+    QVERIFY(b.Finish(*reply));
+    const RequestOutcome &outcome = reply->Outcomes().at(0);
+    QCOMPARE(static_cast<int>(outcome.Error), error);
+    QCOMPARE(int(outcome.ExceptionCode), exceptionCode);
+    QVERIFY(!outcome.Value.Value && outcome.Value.Readings.empty());
+    // What came is logged, and why it was not taken follows it.
+    QVERIFY(!b.monitor.last().isEmpty());
+    QCOMPARE(b.monitor.last(), outcome.Error == RequestError::Exception
+                                   ? QStringLiteral("模块拒绝: ") + AnswerCheck::ExceptionMeaning(outcome.ExceptionCode)
+                                   : outcome.Detail);
+}
+
+void tst_RequestEngine::noAnswerAfterTheLinesTime()
+{
+    EngineBench b;
+    b.line = Line::Silent;
+    auto reply = b.Submit({read(FunctionId::ReadAllChannels), read(FunctionId::ReadHardwareNumber)});
+    QVERIFY(b.Finish(*reply));
+    QCOMPARE(reply->Outcomes().at(0).Error, RequestError::NoAnswer);
+    QCOMPARE(reply->Outcomes().at(1).Error, RequestError::NoAnswer);
+    // Each waited what the line needs at 9600 baud for its request and its
+    // longest answer, not a fixed second; the next followed at once.
+    const auto waited = b.writtenAt.at(1) - b.writtenAt.at(0);
+    QCOMPARE(waited, static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 25).count()));
+    QVERIFY(waited < 1000);
+    QVERIFY(b.monitor.contains(QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(waited)));
+}
+
+void tst_RequestEngine::adapterEchoIsRemoved()
+{
+    EngineBench b;
+    b.line = Line::EchoThenModule;
+    auto reply = b.Submit({read(FunctionId::ReadHardwareNumber), write(FunctionId::WriteParity, 2)});
+    QVERIFY(b.Finish(*reply));
+    QCOMPARE(reply->Outcomes().at(0).Value.Value, std::optional<std::int32_t>(13579));
+    QVERIFY(reply->Outcomes().at(1).Ok());
+    QCOMPARE(reply->Outcomes().at(1).Answer, frame(QStringLiteral("01 06 00 23 00 02")));
+}
+
+void tst_RequestEngine::programWaitsForWindowRequest()
+{
+    EngineBench b;
+    // Frames on the line when the window's answer was shown, and when.
+    std::vector<std::pair<qsizetype, std::uint32_t>> answered;
+    QObject::connect(b.engine.get(), &RequestEngine::Answered, b.engine.get(),
+                     [&b, &answered](const DeviceFunction &, const DecodedAnswer &) {
+                         answered.emplace_back(b.Written().size(), b.clock.Now());
+                     });
+    b.engine->SetPendingCmd(Channel1Kind);
+    QCOMPARE(b.engine->SendCommand(QStringLiteral("01 03 00 28 00 01")), RequestEngine::SendResult::Sent);
+    auto reply = b.Submit({read(FunctionId::ReadHardwareNumber)});
+    QVERIFY(b.Finish(*reply));
+    QVERIFY(reply->Outcomes().at(0).Ok());
+    // Nothing else went out until the window's answer had been handled after
+    // its delay; then the program's request followed at once.
+    QCOMPARE(answered.size(), std::size_t{1});
+    QCOMPARE(answered[0].first, qsizetype{1});
+    QCOMPARE(b.writtenAt.at(1), answered[0].second);
+    // Delivered 5 ms after the request, found by the tick at 50 ms, ended by
+    // the quiet gap at 200 ms, handled after the 300 ms delay.
+    QCOMPARE(answered[0].second - b.writtenAt.at(0), std::uint32_t{500});
+}
+
+void tst_RequestEngine::windowRequestWaitsForProgram()
+{
+    EngineBench b;
+    std::vector<std::int32_t> answered;
+    QObject::connect(b.engine.get(), &RequestEngine::Answered, b.engine.get(),
+                     [&answered](const DeviceFunction &, const DecodedAnswer &answer) {
+                         answered.push_back(answer.Value.value_or(-1));
+                     });
+    auto reply = b.Submit({read(FunctionId::ReadAllChannels)});
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(b.Written().size(), 1);
+    b.engine->SetPendingCmd(HardwareNumberKind);
+    QCOMPARE(b.engine->SendCommand(QStringLiteral("01 03 00 21 00 01")), RequestEngine::SendResult::Waiting);
+    QCOMPARE(b.Written().size(), 1);
+    QVERIFY(b.clock.AdvanceUntil([&] { return !answered.empty(); }, Limit));
+    QVERIFY(reply->IsFinished() && reply->Outcomes().at(0).Ok());
+    QCOMPARE(b.Written().size(), 2);
+    // The window's request went out when the program's answer was taken, and
+    // its own answer was decoded under its own kind.
+    QCOMPARE(b.writtenAt.at(1), b.writtenAt.at(0) + 50);
+    QCOMPARE(answered, std::vector<std::int32_t>{13579});
+}
+
+void tst_RequestEngine::portClosedAndCancel()
+{
+    EngineBench b;
+    b.line = Line::Silent;
+    auto first = b.Submit({read(FunctionId::ReadChannel1), read(FunctionId::ReadChannel2)});
+    auto second = b.Submit({read(FunctionId::ReadChannel3)});
+    QCoreApplication::sendPostedEvents();
+    first->Cancel();
+    // The request on the line finishes; the rest of the list is cancelled.
+    QVERIFY(b.Finish(*first));
+    QCOMPARE(first->Outcomes().at(0).Error, RequestError::NoAnswer);
+    QCOMPARE(first->Outcomes().at(1).Error, RequestError::Cancelled);
+    b.comm.CloseComm();
+    b.engine->AbandonAll(RequestError::PortClosed);
+    QVERIFY(second->IsFinished());
+    QCOMPARE(second->Outcomes().at(0).Error, RequestError::PortClosed);
+    auto late = b.Submit({read(FunctionId::ReadChannel4)});
+    QVERIFY(b.Finish(*late));
+    QCOMPARE(late->Outcomes().at(0).Error, RequestError::PortClosed);
+    QCOMPARE(b.Written().size(), 2);
+}
+
+void tst_RequestEngine::deletedReplyDropsItsRequests()
+{
+    EngineBench b;
+    auto dropped = b.Submit({read(FunctionId::ReadChannel1), read(FunctionId::ReadChannel2)});
+    auto kept = b.Submit({read(FunctionId::ReadChannel3)});
+    dropped.reset();
+    QVERIFY(b.Finish(*kept));
+    QVERIFY(kept->Outcomes().at(0).Ok());
+    QCOMPARE(b.Written(), QStringList{Module1::GetHEXString(frame(QStringLiteral("01 03 00 2A 00 01")))});
+}
+
+QTEST_MAIN(tst_RequestEngine)
+#include "tst_requestengine.moc"
