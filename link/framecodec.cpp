@@ -1,5 +1,7 @@
 #include "framecodec.h"
 
+#include "modbusprotocol.h"
+
 #include <QStringList>
 
 namespace Module1 {
@@ -10,7 +12,7 @@ constexpr std::uint16_t CrcInitial = 0xFFFF;
 // Reflected form of the Modbus polynomial 0x8005.
 constexpr std::uint16_t CrcPolynomial = 0xA001;
 constexpr int BitsPerByte = 8;
-constexpr int CrcLength = 2;
+constexpr int CrcLength = static_cast<int>(ModbusFrame::CrcLength);
 constexpr int MaxDigitsPerByte = 2;
 
 bool isHexDigit(QChar c)

@@ -1,23 +1,22 @@
 #include "modulemodel.h"
 
 #include "framecodec.h"
-#include "modbusexception.h"
+#include "modbusprotocol.h"
 #include "moduleregisters.h"
 
 #include <array>
 
 namespace {
 
-constexpr std::uint8_t ReadHoldingRegisters = 0x03;
-constexpr std::uint8_t WriteSingleRegister = 0x06;
+using ModbusFunction::ReadHoldingRegisters;
+using ModbusFunction::WriteSingleRegister;
+using ModbusFrame::CrcLength;
+using ModbusFrame::FixedRequestLength;
 
 // Station, function, two CRC bytes: nothing shorter is a frame.
 constexpr std::size_t MinFrameLength = 4;
 // The longest RTU frame; anything longer is line noise.
 constexpr std::size_t MaxFrameLength = 256;
-// Station, function, register, count or value, CRC.
-constexpr std::size_t FixedRequestLength = 8;
-constexpr std::size_t CrcLength = 2;
 
 // What a line settling around the module's transmitter typically adds.
 constexpr std::array<std::uint8_t, 3> StrayBefore{0xFF, 0x00, 0xA5};

@@ -1,6 +1,6 @@
 #include "moduleregisterbank.h"
 
-#include "modbusexception.h"
+#include "modbusprotocol.h"
 #include "moduleidentity.h"
 #include "moduleregisters.h"
 
