@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulelists.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -9,8 +11,7 @@
 struct ModuleLineSettings
 {
     // The module's rate list; a position in it is what register 0x001F holds.
-    static constexpr std::array<long, 12> BaudRates{
-        300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
+    static constexpr const auto &BaudRates = ModuleLists::BaudRates;
     // Stop bits in half bits, by position: 1.0, 1.5, 2.0.
     static constexpr std::array<int, 3> StopHalfBits{2, 3, 4};
     // Parity by position: none, odd, even.
@@ -18,7 +19,7 @@ struct ModuleLineSettings
 
     static constexpr std::uint16_t MinAddress = 1;
     static constexpr std::uint16_t MaxAddress = 254;
-    static constexpr std::uint16_t DefaultBaudIndex = 5; // 9600
+    static constexpr std::uint16_t DefaultBaudIndex = ModuleLists::Baud9600Index;
 
     std::uint16_t Address = MinAddress;
     std::uint16_t BaudIndex = DefaultBaudIndex;

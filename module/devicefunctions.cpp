@@ -1,0 +1,252 @@
+#include "devicefunctions.h"
+
+#include "framecodec.h"
+#include "modbusprotocol.h"
+#include "modulelists.h"
+#include "moduleregisters.h"
+
+#include <stdexcept>
+
+namespace DeviceFunctions {
+
+namespace {
+
+using namespace ModuleRegisters;
+using ModbusFunction::ReadHoldingRegisters;
+using ModbusFunction::WriteSingleRegister;
+
+// A single register's value stands after station, function and byte count;
+// its low byte after that.
+constexpr int SingleRegisterPosition = 3;
+constexpr int LowBytePosition = 4;
+constexpr int BitsPerByte = 8;
+constexpr std::uint16_t LowByteMask = 0xFF;
+constexpr std::int32_t HighByteDivisor = 256;
+
+constexpr int BaudListSize = static_cast<int>(ModuleLists::BaudRates.size());
+constexpr int StopBitsListSize = static_cast<int>(ModuleLists::StopBitsNames.size());
+constexpr int ParityListSize = static_cast<int>(ModuleLists::ParityNames.size());
+
+constexpr DeviceFunction channelRead(FunctionId id, std::int32_t kind, int channel)
+{
+    return {id, kind, StationRule::Requested, ReadHoldingRegisters,
+            static_cast<std::uint16_t>(Channel1 + channel - 1), false, 1, Decoding::Readings, Encoding::Word, 0};
+}
+
+constexpr DeviceFunction read(FunctionId id, std::int32_t kind, std::uint16_t reg, Decoding decode, int listSize = 0,
+                              bool perChannel = false)
+{
+    return {id, kind, StationRule::Requested, ReadHoldingRegisters, reg, perChannel, 1, decode, Encoding::Word,
+            listSize};
+}
+
+constexpr DeviceFunction write(FunctionId id, std::uint16_t reg, bool perChannel = false,
+                               StationRule station = StationRule::Requested, Encoding encode = Encoding::Word)
+{
+    return {id, WriteOnly, station, WriteSingleRegister, reg, perChannel, 1, Decoding::None, encode, 0};
+}
+
+// Rows in the order of FunctionId.
+const std::vector<DeviceFunction> Rows{
+    channelRead(FunctionId::ReadChannel1, Channel1Kind, 1),
+    channelRead(FunctionId::ReadChannel2, Channel2Kind, 2),
+    channelRead(FunctionId::ReadChannel3, Channel3Kind, 3),
+    channelRead(FunctionId::ReadChannel4, Channel4Kind, 4),
+    channelRead(FunctionId::ReadChannel5, Channel5Kind, 5),
+    channelRead(FunctionId::ReadChannel6, Channel6Kind, 6),
+    channelRead(FunctionId::ReadChannel7, Channel7Kind, 7),
+    channelRead(FunctionId::ReadChannel8, Channel8Kind, 8),
+    channelRead(FunctionId::ReadChannel9, Channel9Kind, 9),
+    channelRead(FunctionId::ReadChannel10, Channel10Kind, 10),
+    {FunctionId::ReadAllChannels, AllChannelsKind, StationRule::Requested, ReadHoldingRegisters, Channel1, false,
+     static_cast<std::uint16_t>(ChannelCount), Decoding::Readings, Encoding::Word, 0},
+    {FunctionId::ReadColdJunction, ColdJunctionKind, StationRule::Requested, ReadHoldingRegisters, ColdJunction,
+     false, 1, Decoding::Readings, Encoding::Word, 0},
+    read(FunctionId::ReadStationAddress, StationAddressKind, StationAddress, Decoding::StationAddress),
+    // The module takes the address as two bytes worked out from the number
+    // typed, whatever its sign; 0 to 65535 give the address's own bytes.
+    write(FunctionId::WriteStationAddress, StationAddress, false, StationRule::Requested, Encoding::HighLowBytes),
+    read(FunctionId::ReadBaudIndex, BaudKind, BaudIndex, Decoding::ListPosition, BaudListSize),
+    write(FunctionId::WriteBaudIndex, BaudIndex),
+    read(FunctionId::ReadStopBits, StopBitsKind, StopBitsIndex, Decoding::ListPosition, StopBitsListSize),
+    write(FunctionId::WriteStopBits, StopBitsIndex),
+    read(FunctionId::ReadParity, ParityKind, ParityIndex, Decoding::ListPosition, ParityListSize),
+    write(FunctionId::WriteParity, ParityIndex),
+    read(FunctionId::ReadOffset, OffsetKind, Offset1, Decoding::OffsetTenths, 0, true),
+    // Calibration goes to station 0: every module on the line takes it,
+    // whatever address it has been given.
+    write(FunctionId::WriteOffset, Offset1, true, StationRule::Any),
+    read(FunctionId::ReadInputType, InputTypeKind, InputType1, Decoding::InputType, 0, true),
+    write(FunctionId::WriteInputType, InputType1, true),
+    read(FunctionId::ReadHardwareNumber, HardwareNumberKind, HardwareNumber, Decoding::HardwareNumber),
+    write(FunctionId::Restart, ModuleRegisters::Restart, false, StationRule::Requested, Encoding::Confirmation),
+};
+
+std::uint8_t lowByte(std::int64_t value)
+{
+    return static_cast<std::uint8_t>(value & LowByteMask);
+}
+
+std::uint16_t encodedValue(const DeviceFunction &function, std::int32_t value)
+{
+    if (function.Encode == Encoding::Confirmation)
+        return RestartConfirmation;
+    if (function.Encode == Encoding::HighLowBytes)
+        return static_cast<std::uint16_t>(lowByte(value / HighByteDivisor) << BitsPerByte
+                                          | lowByte(value % HighByteDivisor));
+    return static_cast<std::uint16_t>(value);
+}
+
+void appendWord(ByteArray &bytes, std::uint16_t word)
+{
+    bytes.push_back(static_cast<std::uint8_t>(word >> BitsPerByte));
+    bytes.push_back(static_cast<std::uint8_t>(word & LowByteMask));
+}
+
+std::optional<std::int32_t> listPosition(const DeviceFunction &function, const ByteArray &answer)
+{
+    const auto position = DataByte(answer, LowBytePosition);
+    if (!position || *position >= function.ListSize)
+        return std::nullopt;
+    return *position;
+}
+
+std::optional<std::int32_t> decodedValue(const DeviceFunction &function, const ByteArray &answer)
+{
+    switch (function.Decode) {
+    case Decoding::StationAddress:
+        return DataByte(answer, LowBytePosition);
+    case Decoding::ListPosition:
+        return listPosition(function, answer);
+    case Decoding::OffsetTenths:
+        return DataWord(answer, SingleRegisterPosition);
+    case Decoding::HardwareNumber:
+        if (const auto word = DataWord(answer, SingleRegisterPosition))
+            return static_cast<std::uint16_t>(*word);
+        return std::nullopt;
+    case Decoding::InputType:
+        if (const auto code = DataByte(answer, LowBytePosition))
+            return ModuleLists::InputTypePosition(*code);
+        return std::nullopt;
+    case Decoding::None:
+    case Decoding::Readings:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool DeviceFunction::IsWrite() const
+{
+    return Code == WriteSingleRegister;
+}
+
+bool Reading::OpenSensor() const
+{
+    return Tenths == ModuleRegisters::OpenSensor;
+}
+
+const std::vector<DeviceFunction> &Table()
+{
+    return Rows;
+}
+
+const DeviceFunction &Function(FunctionId id)
+{
+    return Rows.at(static_cast<std::size_t>(id));
+}
+
+const DeviceFunction &ChannelRead(int channel)
+{
+    if (channel < 1 || channel > ChannelCount)
+        throw std::out_of_range("no such channel");
+    return Rows.at(static_cast<std::size_t>(channel - 1));
+}
+
+const DeviceFunction *ReadOfKind(std::int32_t kind)
+{
+    if (kind == WriteOnly || kind == Detecting)
+        return nullptr;
+    for (const DeviceFunction &function : Rows) {
+        if (function.Kind == kind)
+            return &function;
+    }
+    return nullptr;
+}
+
+std::uint8_t RequestStation(const DeviceRequest &request)
+{
+    if (Function(request.Function).Station == StationRule::Any)
+        return AnyStation;
+    // Only the low byte goes on the line: 300 reaches station 0x2C.
+    return lowByte(request.Station);
+}
+
+std::uint16_t RequestRegister(const DeviceRequest &request)
+{
+    const DeviceFunction &function = Function(request.Function);
+    const int offset = function.PerChannel ? request.ChannelIndex : 0;
+    return static_cast<std::uint16_t>(function.Register + offset);
+}
+
+ByteArray RequestBytes(const DeviceRequest &request)
+{
+    const DeviceFunction &function = Function(request.Function);
+    ByteArray bytes{RequestStation(request), function.Code};
+    appendWord(bytes, RequestRegister(request));
+    appendWord(bytes, function.IsWrite() ? encodedValue(function, request.Value) : function.Count);
+    return bytes;
+}
+
+QString RequestText(const DeviceRequest &request)
+{
+    return Module1::GetHEXString(RequestBytes(request));
+}
+
+QString SearchProbeText()
+{
+    ByteArray bytes{AnyStation, ReadHoldingRegisters};
+    appendWord(bytes, ProbeArea);
+    appendWord(bytes, ProbeAreaCount);
+    return Module1::GetHEXString(bytes);
+}
+
+DecodedAnswer Decode(const DeviceFunction &function, const ByteArray &answer)
+{
+    DecodedAnswer decoded;
+    if (function.Decode != Decoding::Readings) {
+        decoded.Value = decodedValue(function, answer);
+        return decoded;
+    }
+    for (int k = 0; k < function.Count; ++k) {
+        const auto word = DataWord(answer, SingleRegisterPosition + static_cast<int>(ModbusFrame::BytesPerRegister) * k);
+        decoded.Readings.push_back(word ? std::optional<Reading>(Reading{*word}) : std::nullopt);
+    }
+    return decoded;
+}
+
+bool IsExceptionAnswer(const ByteArray &answer)
+{
+    return answer.size() > ModbusFrame::FunctionPosition
+        && (answer[ModbusFrame::FunctionPosition] & ModbusException::ErrorFlag) != 0;
+}
+
+std::optional<std::uint8_t> DataByte(const ByteArray &answer, int position)
+{
+    const auto dataEnd = static_cast<int>(answer.size()) - static_cast<int>(ModbusFrame::CrcLength);
+    if (IsExceptionAnswer(answer) || position < 0 || position >= dataEnd)
+        return std::nullopt;
+    return answer[static_cast<std::size_t>(position)];
+}
+
+std::optional<std::int16_t> DataWord(const ByteArray &answer, int position)
+{
+    const auto high = DataByte(answer, position);
+    const auto low = DataByte(answer, position + 1);
+    if (!high || !low)
+        return std::nullopt;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(*high << BitsPerByte | *low));
+}
+
+} // namespace DeviceFunctions

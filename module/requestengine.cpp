@@ -1,0 +1,349 @@
+#include "requestengine.h"
+
+#include "answercheck.h"
+#include "ccomm.h"
+#include "framecodec.h"
+#include "global.h"
+#include "linetiming.h"
+#include "modbusprotocol.h"
+
+#include <algorithm>
+
+using namespace DeviceFunctions;
+
+namespace {
+
+const QString SendPrefix = QStringLiteral("发送: \r\n");
+const QString ReceivePrefix = QStringLiteral("接收: \r\n");
+// Fewer bytes than this are no answer at all: dropped without a trace.
+constexpr std::size_t MinAnswerLength = 2;
+constexpr int StartAndDataBits = 9;
+
+QString noAnswerText(std::chrono::milliseconds waited)
+{
+    return QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(waited.count());
+}
+
+QString echoRemovedText(const ByteArray &request)
+{
+    return QStringLiteral("(已去除适配器回显的请求 %1)").arg(Module1::GetHEXString(request));
+}
+
+bool isWriteFrame(const ByteArray &frame)
+{
+    return frame.size() > ModbusFrame::FunctionPosition
+        && frame[ModbusFrame::FunctionPosition] == ModbusFunction::WriteSingleRegister;
+}
+
+// The longest answer a request can bring: its normal answer, or an exception.
+std::size_t longestAnswer(const ByteArray &request)
+{
+    return std::max(AnswerCheck::ExpectedLength(request), ModbusFrame::ExceptionAnswerLength);
+}
+
+} // namespace
+
+RequestEngine::RequestEngine(cComm *comm, QTimer *responseTimer, QObject *parent)
+    : QObject(parent)
+    , oComm(comm)
+    , Timer1(responseTimer)
+{
+    m_LineTimer.setObjectName(QStringLiteral("requestTimeout"));
+    m_LineTimer.setParent(this);
+    m_LineTimer.setSingleShot(true);
+    m_LineTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_LineTimer, &QTimer::timeout, this, &RequestEngine::LineTimeUp);
+    if (oComm) {
+        connect(oComm, &cComm::OnComm, this, &RequestEngine::oComm_OnComm);
+        connect(oComm, &cComm::OnReceive, this, &RequestEngine::oComm_OnReceive);
+    }
+    if (Timer1)
+        connect(Timer1, &QTimer::timeout, this, &RequestEngine::Timer1_Timer);
+}
+
+RequestEngine::~RequestEngine() = default;
+
+bool RequestEngine::PortOpen() const
+{
+    return oComm && oComm->PortOpen();
+}
+
+std::chrono::milliseconds RequestEngine::AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const
+{
+    if (!oComm)
+        return LineTiming::AnswerWaitTime(requestBytes, answerBytes, 0, LineTiming::LongestBitsPerCharacter);
+    const auto baud = static_cast<std::int32_t>(Global::BaudRateOfCode(oComm->BaudCode()));
+    const int parityBits = oComm->ParityCode() == Global::P_NONE ? 0 : 1;
+    const int stopBits = oComm->StopBitsCode() == Global::STOP_2 ? 2 : 1;
+    return LineTiming::AnswerWaitTime(requestBytes, answerBytes, baud, StartAndDataBits + parityBits + stopBits);
+}
+
+// ---- The window's request cycle ----
+
+RequestEngine::SendResult RequestEngine::SendCommand(const QString &text)
+{
+    const ByteArray frame = Module1::FrameWithCRC(text);
+    if (!PortOpen())
+        return SendResult::PortClosed;
+    if (m_ProgramOnLine) {
+        m_HeldWindowFrames.push_back(frame);
+        return SendResult::Waiting;
+    }
+    TransmitWindowFrame(frame);
+    return SendResult::Sent;
+}
+
+void RequestEngine::TransmitWindowFrame(const ByteArray &frame)
+{
+    oComm->SendData(frame);
+    LogSend(frame);
+    m_WindowRequest = frame;
+    m_WindowOnLine = true;
+    m_SwallowGapEnd = false;
+    const auto delay = Timer1 ? Timer1->intervalAsDuration() : std::chrono::milliseconds{0};
+    StartLineTimer(AnswerWaitTime(frame.size(), longestAnswer(frame)) + delay);
+}
+
+void RequestEngine::SetSearching(bool searching)
+{
+    m_Searching = searching;
+    if (searching)
+        AbandonAll(RequestError::SearchRunning);
+}
+
+void RequestEngine::oComm_OnComm()
+{
+    if (!oComm || oComm->DataLen() == 0)
+        return; // the bytes were taken already: nothing is left to handle
+    if (m_ProgramOnLine) {
+        // The quiet gap ended an answer shorter than the request implies.
+        FinishProgramRequest(oComm->GetData());
+        return;
+    }
+    if (m_SwallowGapEnd) {
+        m_SwallowGapEnd = false;
+        return;
+    }
+    if (m_PendingCmd == Detecting || !Timer1)
+        return;
+    // The answer is in; the line is free once the delay has passed.
+    m_LineTimer.stop();
+    // Restart so that the delay counts from this end of answer.
+    Timer1->stop();
+    Timer1->start();
+}
+
+void RequestEngine::Timer1_Timer()
+{
+    if (Timer1)
+        Timer1->stop();
+    if (m_PendingCmd != Detecting)
+        HandleResponse();
+}
+
+void RequestEngine::HandleResponse()
+{
+    // The window may be closing: the channel can be gone before the delay ends.
+    if (m_PendingCmd == Detecting || !oComm)
+        return;
+    m_RespData = oComm->GetData();
+    m_WindowOnLine = false;
+    if (m_RespData.size() >= MinAnswerLength && Module1::CheckCRC(m_RespData, static_cast<std::int16_t>(m_RespData.size())))
+        HandleCheckedResponse();
+    DispatchNext();
+}
+
+void RequestEngine::HandleCheckedResponse()
+{
+    AnswerCheck::Result check;
+    check.Outcome = AnswerCheck::Verdict::Valid;
+    check.Answer = m_RespData;
+    if (!m_WindowRequest.empty())
+        check = AnswerCheck::Check(m_WindowRequest, m_RespData);
+    if (check.Outcome == AnswerCheck::Verdict::TooShort || check.Outcome == AnswerCheck::Verdict::BadCrc)
+        return;
+    m_RespData = check.Answer;
+    if (check.Outcome == AnswerCheck::Verdict::Valid) {
+        if (const DeviceFunction *function = ReadOfKind(m_PendingCmd))
+            emit Answered(*function, Decode(*function, m_RespData));
+    }
+    if (check.EchoRemoved)
+        emit MonitorEntry(echoRemovedText(m_WindowRequest));
+    LogReceive(m_RespData);
+    if (check.Outcome == AnswerCheck::Verdict::Valid)
+        return;
+    emit MonitorEntry(AnswerCheck::VerdictText(check));
+    if (check.Outcome == AnswerCheck::Verdict::Exception)
+        emit Refused(isWriteFrame(m_WindowRequest), AnswerCheck::ExceptionMeaning(check.ExceptionCode));
+}
+
+void RequestEngine::LineTimeUp()
+{
+    if (m_ProgramOnLine) {
+        FinishProgramRequest(oComm && oComm->DataLen() > 0 ? oComm->GetData() : ByteArray{});
+        return;
+    }
+    if (!m_WindowOnLine)
+        return;
+    m_WindowOnLine = false;
+    const auto waited = m_LineTimer.intervalAsDuration();
+    emit MonitorEntry(noAnswerText(waited));
+    emit NotAnswered(isWriteFrame(m_WindowRequest));
+    DispatchNext();
+}
+
+void RequestEngine::StartLineTimer(std::chrono::milliseconds wait)
+{
+    m_LineTimer.setInterval(wait);
+    m_LineTimer.start();
+}
+
+void RequestEngine::LogSend(const ByteArray &frame)
+{
+    emit MonitorEntry(SendPrefix + Module1::GetHEXString(frame));
+}
+
+void RequestEngine::LogReceive(const ByteArray &answer)
+{
+    emit MonitorEntry(ReceivePrefix + Module1::GetHEXString(answer));
+}
+
+// ---- Programs ----
+
+DeviceReply *RequestEngine::Submit(std::vector<DeviceRequest> requests)
+{
+    auto *reply = new DeviceReply(std::move(requests));
+    m_Queue.push_back(reply);
+    // Never answered from within Submit: the caller connects first.
+    DispatchLater();
+    return reply;
+}
+
+void RequestEngine::DispatchLater()
+{
+    if (m_DispatchQueued)
+        return;
+    m_DispatchQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_DispatchQueued = false;
+            DispatchNext();
+        },
+        Qt::QueuedConnection);
+}
+
+void RequestEngine::DispatchNext()
+{
+    if (LineBusy())
+        return;
+    if (!m_HeldWindowFrames.empty()) {
+        const ByteArray frame = m_HeldWindowFrames.front();
+        m_HeldWindowFrames.pop_front();
+        if (PortOpen())
+            TransmitWindowFrame(frame);
+        return;
+    }
+    while (!m_Queue.empty()) {
+        DeviceReply *reply = m_Queue.front();
+        if (!reply || reply->IsFinished()) {
+            m_Queue.pop_front();
+            continue;
+        }
+        RequestError refusal = RequestError::None;
+        if (reply->CancelRequested())
+            refusal = RequestError::Cancelled;
+        else if (m_Searching)
+            refusal = RequestError::SearchRunning;
+        else if (!PortOpen())
+            refusal = RequestError::PortClosed;
+        if (refusal == RequestError::None) {
+            TransmitProgramRequest(reply);
+            return;
+        }
+        reply->Record(RequestOutcome{reply->NextRequest(), refusal, 0, {}, {}, {}});
+    }
+}
+
+void RequestEngine::TransmitProgramRequest(DeviceReply *reply)
+{
+    m_ProgramFrame = Module1::FrameWithCRC(RequestText(reply->NextRequest()));
+    // Bytes left from before belong to no request of ours.
+    oComm->GetData();
+    oComm->SendData(m_ProgramFrame);
+    LogSend(m_ProgramFrame);
+    m_OnLineReply = reply;
+    m_ProgramOnLine = true;
+    StartLineTimer(AnswerWaitTime(m_ProgramFrame.size(), longestAnswer(m_ProgramFrame)));
+}
+
+void RequestEngine::oComm_OnReceive()
+{
+    if (!m_ProgramOnLine || !oComm)
+        return;
+    if (!AnswerCheck::IsComplete(m_ProgramFrame, oComm->PeekData()))
+        return;
+    m_SwallowGapEnd = true;
+    FinishProgramRequest(oComm->GetData());
+}
+
+void RequestEngine::FinishProgramRequest(const ByteArray &received)
+{
+    m_LineTimer.stop();
+    m_ProgramOnLine = false;
+    DeviceReply *reply = m_OnLineReply;
+    m_OnLineReply = nullptr;
+    RequestOutcome outcome;
+    const AnswerCheck::Result check = AnswerCheck::Check(m_ProgramFrame, received);
+    outcome.Answer = check.Answer;
+    if (received.empty()) {
+        outcome.Error = RequestError::NoAnswer;
+        emit MonitorEntry(noAnswerText(m_LineTimer.intervalAsDuration()));
+    } else {
+        if (check.EchoRemoved)
+            emit MonitorEntry(echoRemovedText(m_ProgramFrame));
+        LogReceive(check.Answer);
+        if (check.Outcome == AnswerCheck::Verdict::Exception) {
+            outcome.Error = RequestError::Exception;
+            outcome.ExceptionCode = check.ExceptionCode;
+        } else if (check.Outcome != AnswerCheck::Verdict::Valid) {
+            outcome.Error = RequestError::InvalidAnswer;
+            outcome.Detail = AnswerCheck::VerdictText(check);
+        }
+        if (!outcome.Ok())
+            emit MonitorEntry(AnswerCheck::VerdictText(check));
+    }
+    if (reply) {
+        outcome.Request = reply->NextRequest();
+        if (outcome.Ok())
+            outcome.Value = Decode(Function(outcome.Request.Function), check.Answer);
+        reply->Record(outcome);
+    }
+    DispatchNext();
+}
+
+void RequestEngine::AbandonAll(RequestError why)
+{
+    m_LineTimer.stop();
+    m_HeldWindowFrames.clear();
+    m_WindowOnLine = false;
+    if (m_ProgramOnLine) {
+        m_ProgramOnLine = false;
+        if (DeviceReply *reply = m_OnLineReply)
+            reply->Record(RequestOutcome{reply->NextRequest(), why, 0, {}, {}, {}});
+        m_OnLineReply = nullptr;
+    }
+    DropQueuedReplies(why);
+}
+
+void RequestEngine::DropQueuedReplies(RequestError why)
+{
+    // Recording can run a program's handler that submits again: take the
+    // queue first.
+    std::deque<QPointer<DeviceReply>> queue;
+    queue.swap(m_Queue);
+    for (const QPointer<DeviceReply> &reply : queue) {
+        while (reply && !reply->IsFinished())
+            reply->Record(RequestOutcome{reply->NextRequest(), why, 0, {}, {}, {}});
+    }
+}

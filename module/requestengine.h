@@ -1,0 +1,113 @@
+#pragma once
+
+#include "bytearray.h"
+#include "devicefunctions.h"
+#include "devicereply.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class cComm;
+
+// The one owner of the line: every request, from the window or a program,
+// goes through here, one at a time, and every frame is logged through
+// MonitorEntry.
+//
+// The window's cycle: a request text is sent at once; the channel's end of
+// answer starts the response delay (the borrowed timer), and its tick handles
+// the answer under the kind of the window's last request (PendingCmd).
+//
+// Programs: Submit queues a list of table requests behind whatever is on the
+// line. Each has a time-out worked out from the line rate; its answer is taken
+// as soon as the bytes its request implies are in with a valid CRC, or when
+// the quiet gap ends a shorter one, and is checked before it is decoded.
+class RequestEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class SendResult {
+        Sent,
+        Waiting,    // a program's request is on the line; this one follows it
+        PortClosed, // nothing sent, nothing logged
+    };
+
+    // Connects to the channel and to the response timer at once, so that this
+    // engine handles the timer's ticks before a search that borrows it later.
+    RequestEngine(cComm *comm, QTimer *responseTimer, QObject *parent = nullptr);
+    ~RequestEngine() override;
+
+    // ---- The window's request cycle ----
+    std::int32_t PendingCmd() const { return m_PendingCmd; }
+    void SetPendingCmd(std::int32_t kind) { m_PendingCmd = kind; }
+    const ByteArray &RespData() const { return m_RespData; }
+    SendResult SendCommand(const QString &text);
+    // While the port search holds the line, programs are refused.
+    void SetSearching(bool searching);
+
+    // ---- Programs ----
+    // The caller owns the reply; deleting it drops its requests still waiting.
+    DeviceReply *Submit(std::vector<DeviceFunctions::DeviceRequest> requests);
+    // The port was closed or lost: whatever waits or is on the line ends so.
+    void AbandonAll(RequestError why);
+
+    // How long a request of requestBytes whose answer may be answerBytes long
+    // may wait at the channel's current rate and framing.
+    std::chrono::milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const;
+
+signals:
+    void MonitorEntry(const QString &text);
+    // A window request's answer, checked and decoded.
+    void Answered(const DeviceFunctions::DeviceFunction &function, const DeviceFunctions::DecodedAnswer &answer);
+    // The module refused a window request (an exception answer).
+    void Refused(bool write, const QString &meaning);
+    // A window request got no answer within its time.
+    void NotAnswered(bool write);
+
+private:
+    void oComm_OnComm();
+    void oComm_OnReceive();
+    void Timer1_Timer();
+    void HandleResponse();
+    void HandleCheckedResponse();
+    void LineTimeUp();
+
+    void TransmitWindowFrame(const ByteArray &frame);
+    void TransmitProgramRequest(DeviceReply *reply);
+    void FinishProgramRequest(const ByteArray &received);
+    void DispatchNext();
+    void DispatchLater();
+    bool LineBusy() const { return m_WindowOnLine || m_ProgramOnLine; }
+    bool PortOpen() const;
+    void StartLineTimer(std::chrono::milliseconds wait);
+    void LogSend(const ByteArray &frame);
+    void LogReceive(const ByteArray &answer);
+    void DropQueuedReplies(RequestError why);
+
+    QPointer<cComm> oComm;
+    QPointer<QTimer> Timer1;
+    QTimer m_LineTimer;
+
+    std::int32_t m_PendingCmd = 0;
+    ByteArray m_RespData;
+    // The window's request last on the line: its answer is checked against it.
+    ByteArray m_WindowRequest;
+    bool m_WindowOnLine = false;
+    std::deque<ByteArray> m_HeldWindowFrames;
+    // A program's answer was taken before the quiet gap: the channel's end of
+    // that answer is still to come and belongs to nobody.
+    bool m_SwallowGapEnd = false;
+    bool m_Searching = false;
+
+    std::deque<QPointer<DeviceReply>> m_Queue;
+    QPointer<DeviceReply> m_OnLineReply;
+    ByteArray m_ProgramFrame;
+    bool m_ProgramOnLine = false;
+    bool m_DispatchQueued = false;
+};
