@@ -1,5 +1,6 @@
 #include "simulatoroptions.h"
 
+#include "modulelists.h"
 #include "modulemodel.h"
 #include "moduleregisters.h"
 
@@ -131,6 +132,31 @@ SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &
     return options;
 }
 
+namespace {
+
+// Help lines are kept within this width; option texts start at this column.
+constexpr int HelpWidth = 76;
+constexpr int HelpTextColumn = 22;
+
+} // namespace
+
+// The module's own rate list, wrapped as the rest of the help is.
+QString SimulatorOptions::BaudOptionHelp()
+{
+    QStringList lines{QStringLiteral("  --baud N").leftJustified(HelpTextColumn)};
+    for (std::size_t i = 0; i < ModuleLists::BaudRates.size(); ++i) {
+        const QString rate = ModuleLists::BaudRateText(static_cast<int>(i));
+        QString &line = lines.last();
+        const bool first = line.size() == HelpTextColumn;
+        if (!first && line.size() + 1 + rate.size() > HelpWidth)
+            lines << QString(HelpTextColumn, u' ') + rate;
+        else
+            line += (first ? QString() : QStringLiteral(" ")) + rate;
+    }
+    lines.last() += QStringLiteral(" (default %1)").arg(ModuleLists::BaudRateText(ModuleLists::Baud9600Index));
+    return lines.join(u'\n');
+}
+
 QString SimulatorOptions::HelpText()
 {
     return QStringLiteral(R"(Usage: htx7520-sim [options]
@@ -144,8 +170,7 @@ Options:
                       (an existing symbolic link is replaced, any other file
                       is not); removed at exit
   --address N         station address, 1 to 254 (default 1)
-  --baud N            300 600 1200 2400 4800 9600 19200 38400 43000 56000
-                      57600 115200 (default 9600)
+%1
   --parity P          none, odd or even (default none)
   --stop N            1, 1.5 or 2 stop bits (default 1)
   --open-sensor N     channel N (1 to 10) reports an open sensor; repeatable
@@ -194,5 +219,6 @@ read-only register, 03 a value the module cannot hold (nothing changes).
 Commands on standard input, one a line, each answered on standard output:
   fault MODE[:ARG]  open-sensor N  connect-sensor N  temperature N TENTHS
   (N 0 is the cold junction)
-)");
+)")
+        .arg(BaudOptionHelp());
 }

@@ -24,4 +24,7 @@ struct SimulatorOptions
     // first. On a mistake, error holds one line that says what was wrong.
     static SimulatorOptions Parse(const QStringList &arguments, QString &error);
     static QString HelpText();
+
+private:
+    static QString BaudOptionHelp();
 };
