@@ -3,7 +3,9 @@
 #include "simulatorprocess.h"
 
 #include "ccomm.h"
+#include "devicereply.h"
 #include "frmmain.h"
+#include "requestengine.h"
 #include "showmessage.h"
 
 #include <QComboBox>
@@ -63,6 +65,7 @@ private slots:
     void newRateAfterRestart();
     void offsetChangesTheReading();
     void hardwareNumber();
+    void programRequestsShareTheLine();
     void searchFindsTheModule_data();
     void searchFindsTheModule();
 
@@ -112,17 +115,20 @@ bool tst_EndToEnd::Open(const QString &rate)
     return m_window->Comm()->PortOpen();
 }
 
-// Clicks a request's button and waits until its answer has been handled.
+// Clicks a request's button and waits until its answer has been handled;
+// false as soon as the tool has given up on an answer.
 bool tst_EndToEnd::Request(const char *button)
 {
     auto *control = m_window->findChild<QPushButton *>(QString::fromLatin1(button));
+    QSignalSpy givenUp(m_window->Engine(), &RequestEngine::NotAnswered);
     m_handled->clear();
     m_simulator->err.clear();
     if (control->isVisibleTo(m_window.get()))
         QTest::mouseClick(control, Qt::LeftButton);
     else
         control->click();
-    return m_handled->wait(HandlingTimeoutMs);
+    return QTest::qWaitFor([&] { return !m_handled->isEmpty() || !givenUp.isEmpty(); }, HandlingTimeoutMs)
+        && !m_handled->isEmpty();
 }
 
 void tst_EndToEnd::readsTemperatures()
@@ -215,6 +221,46 @@ void tst_EndToEnd::hardwareNumber()
     w.Slaveaddr->setText(QStringLiteral("1"));
     QVERIFY(Request("Command29"));
     QCOMPARE(w.random_ID->text(), QStringLiteral("13579"));
+}
+
+// A program's requests through the window's engine: they wait for the
+// window's request on the line, each is checked, and a silent station costs
+// only the time the line needs.
+void tst_EndToEnd::programRequestsShareTheLine()
+{
+    using namespace DeviceFunctions;
+    frmMain &w = StartWindow({QStringLiteral("--address"), QStringLiteral("3")});
+    QVERIFY(Open(QStringLiteral("9600")));
+    w.Slaveaddr->setText(QStringLiteral("3"));
+    m_handled->clear();
+    QTest::mouseClick(w.Command29, Qt::LeftButton);
+    constexpr std::int32_t Absent = 9;
+    constexpr std::int32_t TooLargeOffset = 200;
+    std::unique_ptr<DeviceReply> reply(w.Engine()->Submit({
+        {FunctionId::ReadAllChannels, 3, 0, 0},
+        {FunctionId::WriteOffset, 3, 1, TooLargeOffset},
+        {FunctionId::ReadHardwareNumber, Absent, 0, 0},
+        {FunctionId::ReadOffset, 3, 1, 0},
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->IsFinished(), HandlingTimeoutMs);
+    QCOMPARE(m_handled->count(), 1);
+    QCOMPARE(w.random_ID->text(), QStringLiteral("13579"));
+
+    const auto &o = reply->Outcomes();
+    QVERIFY2(o[0].Ok(), qPrintable(o[0].ErrorText()));
+    QCOMPARE(o[0].Value.Readings.size(), std::size_t{10});
+    QCOMPARE(o[1].Error, RequestError::Exception);
+    QCOMPARE(o[1].ExceptionCode, std::uint8_t{3});
+    QCOMPARE(o[2].Error, RequestError::NoAnswer);
+    QCOMPARE(o[3].Value.Value, std::optional<std::int32_t>(0));
+
+    // One request at a time: the window's request and its answer come before
+    // the program's first request.
+    const QString monitor = w.MonitorText();
+    const auto windowAnswer = monitor.indexOf(QStringLiteral("接收: \r\n03 03 02 35 0B"));
+    const auto programRequest = monitor.indexOf(QStringLiteral("发送: \r\n03 03 00 28 00 0A"));
+    QVERIFY(windowAnswer >= 0 && programRequest > windowAnswer);
+    QVERIFY(monitor.contains(QStringLiteral("无应答: ")));
 }
 
 void tst_EndToEnd::searchFindsTheModule_data()
