@@ -111,8 +111,10 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
         m_ParityCode = Global::P_ODD;
     else if (Parity == 2)
         m_ParityCode = Global::P_EVEN;
-    if (m_BaudCode == Global::NoBaudCode)
+    if (m_BaudCode == Global::NoBaudCode) {
+        m_LastOpenFailure = {OpenFailure::Reason::NoRate};
         return OpenNoBaudCode;
+    }
     return OpenAndSetUp();
 }
 
@@ -120,7 +122,14 @@ std::int32_t cComm::OpenAndSetUp()
 {
     if (m_oTimer)
         m_oTimer->stop();
-    if (sio_open(m_PortNo) != SIO_OK || !SetupPort()) {
+    const bool opened = sio_open(m_PortNo) == SIO_OK;
+    // The layer's reason is taken now: listing the ports opens others later.
+    m_LastOpenFailure = opened ? OpenFailure{} : PComm::LastOpenFailure();
+    if (!opened || !SetupPort()) {
+        // A device that opens but refuses the line settings gives no reason
+        // of its own.
+        if (opened)
+            m_LastOpenFailure = {OpenFailure::Reason::Other};
         sio_close(m_PortNo);
         return OpenFailed;
     }
@@ -154,6 +163,8 @@ void cComm::CloseComm()
 
 void cComm::SendData(const ByteArray &arrData)
 {
+    if (!m_PortOpen)
+        return;
     long saved = 0;
     sio_GetWriteTimeouts(m_PortNo, saved);
     sio_SetWriteTimeouts(m_PortNo, sendWriteTimeout(sio_getbaud(m_PortNo)));
@@ -170,14 +181,19 @@ void cComm::PollTick()
         m_RxIdle = false;
         m_LastRxTick = Now();
     }
-    if (m_RxIdle)
-        return;
+    // The port is closed before the owner hears of anything, so that nothing
+    // it does on the answer goes to the dead line. An answer collected before
+    // the loss still ends as usual, on this tick or a later one.
+    const bool lost = n == SIO_NODEVICE && m_PortOpen;
+    if (lost)
+        CloseComm();
     // Unsigned 32-bit difference: right across a wrap of the counter.
-    const std::uint32_t elapsed = Now() - m_LastRxTick;
-    if (elapsed > static_cast<std::uint32_t>(m_FrameGapMs)) {
+    if (!m_RxIdle && Now() - m_LastRxTick > static_cast<std::uint32_t>(m_FrameGapMs)) {
         m_RxIdle = true;
         emit OnComm();
     }
+    if (lost)
+        emit OnLost();
 }
 
 // The buffer keeps the first RxBufSize bytes of an answer; anything beyond

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytearray.h"
+#include "openfailure.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,8 @@
 // The tool's only access to the serial line: lists the openable ports, opens
 // one, sends frames under a write time-out scaled to the rate, and collects
 // answers by polling. A quiet gap of more than FrameGapMs after received bytes
-// ends an answer, announced by OnComm.
+// ends an answer, announced by OnComm. A device that goes away under the open
+// port is let go on the poll tick that finds it, announced by OnLost.
 class cComm : public QObject
 {
     Q_OBJECT
@@ -42,11 +44,14 @@ public:
     std::int32_t GetComPortList(std::vector<std::int32_t> &outComPortList);
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity);
     void CloseComm();
+    // Writes nothing and raises nothing while the port is not open.
     void SendData(const ByteArray &arrData);
     ByteArray GetData();
 
     std::int32_t DataLen() const { return m_DataLen; }
     bool PortOpen() const { return m_PortOpen; }
+    // Why the last OpenComm failed; Reason::None after one that succeeded.
+    const OpenFailure &LastOpenFailure() const { return m_LastOpenFailure; }
 
     // Read-only views for diagnostics and tests.
     std::int32_t PortNo() const { return m_PortNo; }
@@ -62,6 +67,9 @@ public:
 signals:
     void OnComm();
     void OnSend(const ByteArray &SendBytes);
+    // The open port's device went away (unplugged, hung up). The port is
+    // closed already: PortOpen() is false. Raised once, from a poll tick.
+    void OnLost();
 
 private:
     void PollTick();
@@ -89,4 +97,5 @@ private:
     QPointer<QTimer> m_oTimer;
     QMetaObject::Connection m_TimerConnection;
     TickSource m_Tick;
+    OpenFailure m_LastOpenFailure;
 };

@@ -1,6 +1,7 @@
 #include "pcomm.h"
 
 #include "portmap.h"
+#include "portwatcher.h"
 #include "qserialbackend.h"
 #include "serialbackend.h"
 
@@ -12,13 +13,16 @@ namespace PComm {
 
 namespace {
 
-// The layer's one piece of state: the port numbering, the default backend and
-// the backend that tests installed in its place.
+// The layer's one piece of state: the port numbering and the watcher that
+// keeps it current, the default backend and the backend that tests installed
+// in its place.
 struct Layer
 {
     PortMap ports;
     SerialBackend *installed = nullptr;
     std::unique_ptr<QSerialBackend> standard;
+    std::unique_ptr<PortWatcher> watcher;
+    bool releaseRegistered = false;
 };
 
 Layer &layer()
@@ -27,11 +31,37 @@ Layer &layer()
     return l;
 }
 
-// Ports still open when the application object goes away are closed while
-// Qt's event machinery still exists, not during static destruction.
-void releaseStandardBackend()
+// Ports still open when the application object goes away are closed, and the
+// watcher's notifier removed, while Qt's event machinery still exists, not
+// during static destruction.
+void releaseQtParts()
 {
     layer().standard.reset();
+    layer().watcher.reset();
+    layer().releaseRegistered = false;
+}
+
+void releaseWithApplication()
+{
+    Layer &l = layer();
+    if (!l.releaseRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(&releaseQtParts);
+        l.releaseRegistered = true;
+    }
+}
+
+// The watcher needs the application's event loop; without one the map is
+// only taken when the port list is.
+PortWatcher *watcher()
+{
+    Layer &l = layer();
+    if (!l.watcher && QCoreApplication::instance()) {
+        l.watcher = std::make_unique<PortWatcher>();
+        // Connected first, so that every other receiver finds the map taken.
+        QObject::connect(l.watcher.get(), &PortWatcher::PortsChanged, [] { layer().ports.Refresh(); });
+        releaseWithApplication();
+    }
+    return l.watcher.get();
 }
 
 QSerialBackend &standardBackend()
@@ -39,8 +69,8 @@ QSerialBackend &standardBackend()
     Layer &l = layer();
     if (!l.standard) {
         l.standard = std::make_unique<QSerialBackend>(l.ports);
-        if (QCoreApplication::instance())
-            qAddPostRoutine(&releaseStandardBackend);
+        watcher();
+        releaseWithApplication();
     }
     return *l.standard;
 }
@@ -73,6 +103,11 @@ const PortMap &Ports()
 QString PortDescription(int port)
 {
     return layer().ports.Description(port);
+}
+
+PortWatcher *PortChanges()
+{
+    return watcher();
 }
 
 int sio_open(int port)
@@ -128,6 +163,11 @@ int sio_write(int port, const std::uint8_t *buf, int len)
 int sio_read(int port, std::uint8_t *buf, int len)
 {
     return Backend().Read(port, buf, len);
+}
+
+OpenFailure LastOpenFailure()
+{
+    return Backend().LastOpenFailure();
 }
 
 } // namespace PComm

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "openfailure.h"
+
 #include <QString>
 
 #include <cstdint>
 
 class PortMap;
+class PortWatcher;
 class SerialBackend;
 
 // The serial library's routines that the channel calls. Each forwards to the
@@ -19,6 +22,10 @@ constexpr int SIO_OPENFAIL = -5;
 constexpr int SIO_BADPARM = -7;
 constexpr int SIO_FAIL = -10;
 constexpr int SIO_WRITETIMEOUT = -12;
+// Not one of the library's codes: the layer's own, for a port whose device
+// went away while it was open. The device is already let go; the number stays
+// taken until sio_close.
+constexpr int SIO_NODEVICE = -100;
 
 // Flow-control mode bits of sio_flowctrl.
 constexpr int FlowCtsRts = 0x03;
@@ -35,13 +42,20 @@ int sio_GetWriteTimeouts(int port, long &TotalTimeouts);
 int sio_SetWriteTimeouts(int port, long TotalTimeouts);
 int sio_write(int port, const std::uint8_t *buf, int len);
 int sio_read(int port, std::uint8_t *buf, int len);
+// Why the most recent sio_open failed; Reason::None after one that succeeded.
+OpenFailure LastOpenFailure();
 
 // The numbering of ports: taken anew by RefreshPortMap when the port list is
-// taken (and at the first open if never taken), kept until the next listing.
+// taken, at the first open if never taken, and when serial devices come or
+// go. A known adapter keeps its number across these (see PortMap).
 void RefreshPortMap();
 const PortMap &Ports();
 // Device path and system description of a port number, for the port list.
 QString PortDescription(int port);
+// Raises PortsChanged when serial devices came or went, after the port map
+// has been taken anew. Created at the first call or the first use of the
+// default backend; nullptr without an application object.
+PortWatcher *PortChanges();
 
 // Installs a backend (tests install a fake) and returns the one it replaces,
 // nullptr when that was the default. nullptr restores the default backend,

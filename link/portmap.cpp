@@ -1,7 +1,6 @@
 #include "portmap.h"
 
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -75,15 +74,11 @@ int compareNatural(const QString &a, const QString &b)
     return a.compare(b);
 }
 
-QString describe(const QString &path, const QSerialPortInfo *info)
+QString describe(const QString &path, const SystemPort *port)
 {
-    if (!info)
+    if (!port || port->description.isEmpty())
         return path;
-    QString text = info->description();
-    const QString maker = info->manufacturer();
-    if (!maker.isEmpty())
-        text = text.isEmpty() ? maker : QStringLiteral("%1 (%2)").arg(text, maker);
-    return text.isEmpty() ? path : QStringLiteral("%1: %2").arg(path, text);
+    return QStringLiteral("%1: %2").arg(path, port->description);
 }
 
 QString canonical(const QString &path)
@@ -92,15 +87,36 @@ QString canonical(const QString &path)
     return c.isEmpty() ? path : c;
 }
 
-const QSerialPortInfo *findInfo(const QList<QSerialPortInfo> &infos, const QString &path)
+#ifndef Q_OS_WIN
+const SystemPort *findPresent(const std::vector<SystemPort> &present, const QString &path)
 {
     const QString wanted = canonical(path);
-    for (const QSerialPortInfo &info : infos) {
-        if (info.systemLocation() == path || canonical(info.systemLocation()) == wanted)
-            return &info;
+    for (const SystemPort &port : present) {
+        if (port.path == path || canonical(port.path) == wanted)
+            return &port;
     }
     return nullptr;
 }
+
+// The adapter's udev link names it and the interface it serves, so it is
+// the surest sign of the same port coming back.
+bool sameLink(const SystemPort &port, const QString &link)
+{
+    return !port.byIdLink.isEmpty() && port.byIdLink == link;
+}
+
+// A serial number is shared by the ports of a multi-port adapter: it decides
+// only where a link cannot (udev may not have made it yet).
+bool sameSerial(const SystemPort &port, const QString &serial, const QString &link)
+{
+    return !port.serialNumber.isEmpty() && port.serialNumber == serial && (port.byIdLink.isEmpty() || link.isEmpty());
+}
+
+bool anonymous(const QString &serial, const QString &link)
+{
+    return serial.isEmpty() && link.isEmpty();
+}
+#endif
 
 } // namespace
 
@@ -132,37 +148,85 @@ QStringList PortMap::SplitEnvList(const QString &value)
 
 void PortMap::Refresh()
 {
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    Refresh(SystemPort::Present());
+}
+
+void PortMap::Refresh(std::vector<SystemPort> present)
+{
+    std::vector<Entry> known(m_entries.begin() + static_cast<std::ptrdiff_t>(m_envCount), m_entries.end());
+    for (Entry &entry : known)
+        entry.present = false;
     m_entries.clear();
-    AddEnvPorts(infos);
-    AddSystemPorts(infos);
+    AddEnvPorts(present);
+    m_envCount = m_entries.size();
+    PlaceSystemPorts(std::move(present), std::move(known));
     m_taken = true;
 }
 
-void PortMap::AddEnvPorts(const QList<QSerialPortInfo> &infos)
+void PortMap::AddEnvPorts(const std::vector<SystemPort> &present)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(infos);
+    Q_UNUSED(present);
 #else
     for (const QString &path : SplitEnvList(qEnvironmentVariable(EnvVar)))
-        m_entries.push_back({path, describe(path, findInfo(infos, path))});
+        m_entries.push_back({path, describe(path, findPresent(present, path)), {}, {}, true});
 #endif
 }
 
-// On Windows the entries only carry the descriptions; the number is the name.
-void PortMap::AddSystemPorts(QList<QSerialPortInfo> infos)
+// On Windows the entries only carry the descriptions; the number is the name,
+// which Windows itself keeps with the adapter.
+void PortMap::PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entry> known)
 {
-    std::stable_sort(infos.begin(), infos.end(), [](const QSerialPortInfo &a, const QSerialPortInfo &b) {
-        return NaturalLess(a.portName(), b.portName());
-    });
-    for (const QSerialPortInfo &info : infos) {
+    std::stable_sort(present.begin(), present.end(),
+                     [](const SystemPort &a, const SystemPort &b) { return NaturalLess(a.name, b.name); });
 #ifdef Q_OS_WIN
-        m_entries.push_back({info.portName(), describe(info.portName(), &info)});
+    Q_UNUSED(known);
 #else
-        // A device already named in HTX7520_PORTS keeps the number it has there.
-        if (!Contains(info.systemLocation()))
-            m_entries.push_back({info.systemLocation(), describe(info.systemLocation(), &info)});
+    // A device already named in HTX7520_PORTS keeps the number it has there.
+    std::erase_if(present, [this](const SystemPort &port) { return Contains(port.path); });
+    std::vector<bool> placed(present.size(), false);
+    Reclaim(known, present, placed,
+            [](const Entry &e, const SystemPort &p) { return sameLink(p, e.byIdLink); });
+    Reclaim(known, present, placed,
+            [](const Entry &e, const SystemPort &p) { return sameSerial(p, e.serialNumber, e.byIdLink); });
+    // Board ports and adapters that tell nothing of themselves are known by
+    // their device name alone.
+    Reclaim(known, present, placed, [](const Entry &e, const SystemPort &p) {
+        return anonymous(p.serialNumber, p.byIdLink) && anonymous(e.serialNumber, e.byIdLink) && e.path == p.path;
+    });
+    m_entries.insert(m_entries.end(), known.begin(), known.end());
 #endif
+    for (std::size_t i = 0; i < present.size(); ++i) {
+#ifndef Q_OS_WIN
+        if (placed[i])
+            continue;
+#endif
+        const SystemPort &port = present[i];
+        m_entries.push_back({port.path, describe(port.path, &port), port.serialNumber, port.byIdLink, true});
+    }
+}
+
+// Gives each present adapter not yet placed the first number, among those
+// whose adapter is away, that `match` takes for its own.
+void PortMap::Reclaim(std::vector<Entry> &known, const std::vector<SystemPort> &present, std::vector<bool> &placed,
+                      Match match)
+{
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (placed[i])
+            continue;
+        const SystemPort &port = present[i];
+        const auto slot = std::find_if(known.begin(), known.end(),
+                                       [&](const Entry &e) { return !e.present && match(e, port); });
+        if (slot == known.end())
+            continue;
+        slot->path = port.path;
+        slot->description = describe(port.path, &port);
+        if (!port.serialNumber.isEmpty())
+            slot->serialNumber = port.serialNumber;
+        if (!port.byIdLink.isEmpty())
+            slot->byIdLink = port.byIdLink;
+        slot->present = true;
+        placed[i] = true;
     }
 }
 
@@ -192,7 +256,7 @@ QString PortMap::DevicePath(int port) const
     return port >= 1 ? QStringLiteral("COM%1").arg(port) : QString();
 #else
     const Entry *e = Find(port);
-    return e ? e->path : QString();
+    return e && e->present ? e->path : QString();
 #endif
 }
 
@@ -200,6 +264,6 @@ QString PortMap::Description(int port) const
 {
     const Entry *e = Find(port);
     if (e)
-        return e->description;
+        return e->present ? e->description : QString();
     return DevicePath(port);
 }

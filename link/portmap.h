@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QList>
-#include <QSerialPortInfo>
+#include "systemport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +10,13 @@
 // The numbering of serial ports. On Windows port n is "COMn". Elsewhere port n
 // is the n-th entry of the map: first the device paths named in HTX7520_PORTS
 // (comma-separated; pseudo-terminals, the module simulator, other virtual
-// ports), then the system's serial ports in natural order. The map is taken
-// by Refresh, when the port list is taken, and stays as it is until the next
-// Refresh, so a number keeps naming the device the user saw listed.
+// ports), then the system's serial ports. The first Refresh numbers those in
+// natural order; later ones keep every known adapter at its number, even when
+// it comes back under another device name (identified by its serial/by-id
+// link or its USB serial number), leave the number of an adapter that is away
+// empty for its return, and give new adapters the numbers after the last.
+// Between refreshes the map stays as it is, so a number keeps naming the
+// device the user saw listed.
 class PortMap
 {
 public:
@@ -20,13 +24,18 @@ public:
 
     // Takes the map anew from the environment and the system's ports.
     void Refresh();
+    // The same with the system's ports given, as Refresh asks the system for
+    // them.
+    void Refresh(std::vector<SystemPort> present);
     // True once Refresh has run.
     bool Taken() const { return m_taken; }
 
-    // Entries taken. Numbers start at 1; on Windows every number maps to its
-    // COM name whether or not it was listed.
+    // Entries taken, numbers of adapters that are away included. Numbers
+    // start at 1; on Windows every number maps to its COM name whether or not
+    // it was listed.
     int Count() const { return static_cast<int>(m_entries.size()); }
-    // The device to open for a port number; empty when the number maps to none.
+    // The device to open for a port number; empty when the number maps to
+    // none, or to an adapter that is away.
     QString DevicePath(int port) const;
     // Device path and what the system says of the device, for a tooltip;
     // empty when the number maps to none.
@@ -45,13 +54,21 @@ private:
     {
         QString path;
         QString description;
+        // What the adapter is known by; kept while it is away.
+        QString serialNumber;
+        QString byIdLink;
+        bool present = true;
     };
+    using Match = bool (*)(const Entry &known, const SystemPort &port);
 
-    void AddEnvPorts(const QList<QSerialPortInfo> &infos);
-    void AddSystemPorts(QList<QSerialPortInfo> infos);
+    void AddEnvPorts(const std::vector<SystemPort> &present);
+    void PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entry> known);
+    static void Reclaim(std::vector<Entry> &known, const std::vector<SystemPort> &present, std::vector<bool> &placed,
+                        Match match);
     bool Contains(const QString &path) const;
     const Entry *Find(int port) const;
 
     std::vector<Entry> m_entries;
+    std::size_t m_envCount = 0;
     bool m_taken = false;
 };

@@ -5,14 +5,19 @@
 #include "portmap.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <linux/serial.h>
 #include <sys/sysmacros.h>
 #endif
 
@@ -117,6 +122,96 @@ bool markPseudoTerminalParity(QSerialPort &serial, QSerialPort::Parity parity)
 }
 #endif
 
+#ifdef Q_OS_LINUX
+// USB adapters (FTDI ones above all) hold received bytes back for their
+// latency timer, 16 ms unless the port asks for low latency. Drivers without
+// the request (a pseudo-terminal) are left as they are. True when this call
+// changed the mode.
+bool setLowLatency(QSerialPort &serial, bool on)
+{
+    const int fd = static_cast<int>(serial.handle());
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0)
+        return false;
+    constexpr int LowLatency = ASYNC_LOW_LATENCY;
+    if (((info.flags & LowLatency) != 0) == on)
+        return false;
+    info.flags = on ? (info.flags | LowLatency) : (info.flags & ~LowLatency);
+    return ::ioctl(fd, TIOCSSERIAL, &info) == 0;
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// What poll() reports of a line whose device is gone: a hung-up tty (an
+// unplugged USB adapter, a pseudo-terminal whose other side closed) reports
+// POLLHUP from then on.
+constexpr short LineGoneEvents = POLLHUP | POLLERR | POLLNVAL;
+constexpr short InputEvents = POLLIN;
+#else
+constexpr short LineGoneEvents = 0;
+constexpr short InputEvents = 0;
+#endif
+
+// A line that polls readable and then yields no byte is at its end, as a
+// hung-up device is. Once could be input flushed between the poll and the
+// read; twice running is the end.
+constexpr int EmptyReadsAtEnd = 2;
+
+// What poll() says of the port's descriptor now, without waiting.
+short lineEvents(QSerialPort &serial)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(serial.handle()), InputEvents, 0};
+    return ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+#else
+    Q_UNUSED(serial);
+    return 0;
+#endif
+}
+
+// Collects what the driver holds now, so that bytes are seen even when no
+// event loop has run since they arrived. A zero wait never blocks.
+qint64 collect(QSerialPort &serial, std::uint8_t *buffer, int max)
+{
+    serial.waitForReadyRead(0);
+    return serial.read(reinterpret_cast<char *>(buffer), max);
+}
+
+// This user may not open the device: open(2) refuses it with EACCES.
+bool accessRefused(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+// QSerialPort folds three refusals into PermissionError: the user may not open
+// the device, another program opened it exclusively (EBUSY from TIOCEXCL), and
+// another program's lock file (no system error at all; on Windows, any other
+// holder). Whether this user may open the device at all tells the first from
+// the others, which mean the same to the user: the port is in use.
+OpenFailure openFailureOf(const QString &path, const QSerialPort &serial, int error)
+{
+    int cause = error;
+    switch (serial.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        if (OpenFailure::ReasonOfError(error) != OpenFailure::Reason::Missing)
+            cause = ENOENT;
+        break;
+    case QSerialPort::PermissionError:
+        cause = accessRefused(path) ? EACCES : EBUSY;
+        break;
+    default:
+        break;
+    }
+    OpenFailure failure = OpenFailure::FromError(path, cause);
+    failure.systemText = serial.errorString();
+    return failure;
+}
+
 bool applyParity(QSerialPort &serial, QSerialPort::Parity parity)
 {
 #ifdef Q_OS_LINUX
@@ -157,56 +252,93 @@ QSerialBackend::OpenPort *QSerialBackend::Usable(int port)
     return &it->second;
 }
 
-// An adapter unplugged (or a pseudo-terminal hung up) shows as a resource
-// error. The device is let go at once, so that it and its lock are free when
-// it comes back; the number stays taken until the channel closes it.
+int QSerialBackend::NotUsable(int port) const
+{
+    return m_open.count(port) != 0 ? SIO_NODEVICE : SIO_BADPORT;
+}
+
+// An adapter unplugged (or a pseudo-terminal hung up) shows as a hang-up on
+// the descriptor, and at times as a resource error of QSerialPort.
 bool QSerialBackend::CheckLost(OpenPort &p)
 {
-    if (!p.lost && p.serial->error() == QSerialPort::ResourceError) {
-        p.serial->close();
-        p.lost = true;
-    }
-    return p.lost;
+    if (!p.serial)
+        return true;
+    if (p.serial->error() != QSerialPort::ResourceError && (lineEvents(*p.serial) & LineGoneEvents) == 0)
+        return false;
+    Release(p);
+    return true;
+}
+
+// The device is let go at once: it and its lock are free when it comes back
+// (under the same or another name), and no notifier is left firing on a
+// descriptor that stays readable for ever. The number stays taken until the
+// channel closes it.
+void QSerialBackend::Release(OpenPort &p)
+{
+    p.serial.reset();
 }
 
 int QSerialBackend::Result(OpenPort &p, bool ok, int failure)
 {
     if (ok)
         return SIO_OK;
-    CheckLost(p);
-    return failure;
+    return CheckLost(p) ? SIO_NODEVICE : failure;
+}
+
+int QSerialBackend::Refuse(const OpenFailure &failure, int code)
+{
+    m_lastOpenFailure = failure;
+    return code;
 }
 
 int QSerialBackend::Open(int port)
 {
-    // One holder per device: the library refuses a port it already has open.
-    if (m_open.count(port) != 0)
-        return SIO_OPENFAIL;
+    m_lastOpenFailure = {};
     if (!m_ports.Taken())
         m_ports.Refresh();
     const QString path = m_ports.DevicePath(port);
+    // One holder per device: the library refuses a port it already has open.
+    if (m_open.count(port) != 0)
+        return Refuse(OpenFailure::FromError(path, EBUSY), SIO_OPENFAIL);
     if (path.isEmpty())
-        return SIO_BADPORT;
+        return Refuse(OpenFailure::FromError(path, ENODEV), SIO_BADPORT);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(path);
     // QSerialPort locks the device, so a port that another program holds
     // fails here and is left out of the port list.
-    if (!serial->open(QIODevice::ReadWrite))
-        return SIO_OPENFAIL;
-    m_open[port].serial = std::move(serial);
+    if (!serial->open(QIODevice::ReadWrite)) {
+        const int error = errno;
+        return Refuse(openFailureOf(path, *serial, error), SIO_OPENFAIL);
+    }
+    OpenPort &p = m_open[port];
+    p.serial = std::move(serial);
+#ifdef Q_OS_LINUX
+    p.lowLatencySet = setLowLatency(*p.serial, true);
+#endif
     return SIO_OK;
 }
 
 int QSerialBackend::Close(int port)
 {
-    return m_open.erase(port) != 0 ? SIO_OK : SIO_BADPORT;
+    const auto it = m_open.find(port);
+    if (it == m_open.end())
+        return SIO_BADPORT;
+#ifdef Q_OS_LINUX
+    // The mode outlives the descriptor; the next program finds the driver as
+    // this one found it.
+    OpenPort &p = it->second;
+    if (p.serial && p.lowLatencySet)
+        setLowLatency(*p.serial, false);
+#endif
+    m_open.erase(it);
+    return SIO_OK;
 }
 
 int QSerialBackend::Ioctl(int port, int baudCode, int mode)
 {
     OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     const long rate = Global::BaudRateOfCode(baudCode);
     QSerialPort::Parity parity = QSerialPort::NoParity;
     if (rate <= 0 || !parityOf(mode, parity))
@@ -221,7 +353,7 @@ int QSerialBackend::FlowCtrl(int port, int mode)
 {
     OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     return Result(*p, p->serial->setFlowControl(flowOf(mode)), SIO_FAIL);
 }
 
@@ -229,7 +361,7 @@ int QSerialBackend::SetModemLine(int port, bool (QSerialPort::*set)(bool), int l
 {
     OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     QSerialPort &s = *p->serial;
     if ((s.*set)(level != 0))
         return SIO_OK;
@@ -264,7 +396,7 @@ int QSerialBackend::GetWriteTimeouts(int port, long &ms)
 {
     const OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     ms = p->writeTimeoutMs;
     return SIO_OK;
 }
@@ -273,7 +405,7 @@ int QSerialBackend::SetWriteTimeouts(int port, long ms)
 {
     OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     if (ms < 0)
         return SIO_BADPARM;
     p->writeTimeoutMs = ms;
@@ -284,7 +416,7 @@ int QSerialBackend::Write(int port, const std::uint8_t *data, int count)
 {
     OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     if (count <= 0)
         return 0;
     if (p->serial->write(reinterpret_cast<const char *>(data), count) != count)
@@ -303,7 +435,7 @@ int QSerialBackend::WaitWritten(OpenPort &p, int count)
             break;
     }
     if (CheckLost(p))
-        return SIO_FAIL;
+        return SIO_NODEVICE;
     if (s.bytesToWrite() > 0) {
         s.clear(QSerialPort::Output);
         return SIO_WRITETIMEOUT;
@@ -315,15 +447,17 @@ int QSerialBackend::Read(int port, std::uint8_t *buffer, int max)
 {
     OpenPort *p = Usable(port);
     if (!p)
-        return SIO_BADPORT;
+        return NotUsable(port);
     if (max <= 0)
         return 0;
-    QSerialPort &s = *p->serial;
-    // Collect what the driver holds now, so that bytes are seen even when no
-    // event loop has run since they arrived. A zero wait never blocks.
-    s.waitForReadyRead(0);
-    const qint64 n = s.read(reinterpret_cast<char *>(buffer), max);
-    if (CheckLost(*p))
-        return SIO_FAIL;
-    return n < 0 ? SIO_FAIL : static_cast<int>(n);
+    for (int attempt = 0; attempt < EmptyReadsAtEnd; ++attempt) {
+        const bool readable = (lineEvents(*p->serial) & InputEvents) != 0;
+        const qint64 n = collect(*p->serial, buffer, max);
+        if (CheckLost(*p))
+            return SIO_NODEVICE;
+        if (n != 0 || !readable)
+            return n < 0 ? SIO_FAIL : static_cast<int>(n);
+    }
+    Release(*p);
+    return SIO_NODEVICE;
 }

@@ -12,7 +12,8 @@ class PortMap;
 
 // The serial library's routines on QSerialPort. Port numbers are resolved
 // through the port map. Everything runs on the calling thread: reads never
-// wait, and a write waits at most for the port's write time-out.
+// wait, and a write waits at most for the port's write time-out. Every call
+// on an open port first looks whether its device is still there.
 class QSerialBackend : public SerialBackend
 {
 public:
@@ -35,23 +36,31 @@ public:
     int SetWriteTimeouts(int port, long ms) override;
     int Write(int port, const std::uint8_t *data, int count) override;
     int Read(int port, std::uint8_t *buffer, int max) override;
+    OpenFailure LastOpenFailure() const override { return m_lastOpenFailure; }
 
 private:
     struct OpenPort
     {
+        // Null once the device went away: the number stays taken until closed.
         std::unique_ptr<QSerialPort> serial;
         long writeTimeoutMs = DefaultWriteTimeout.count();
-        // The device went away while open; the number stays taken until closed.
-        bool lost = false;
+        // This port turned the driver's low-latency mode on, and turns it off
+        // again when it closes.
+        bool lowLatencySet = false;
     };
 
-    // The port while it is open and usable, else nullptr.
+    // The port while it is open and its device there, else nullptr.
     OpenPort *Usable(int port);
+    // What a call on a port that is not usable returns.
+    int NotUsable(int port) const;
     bool CheckLost(OpenPort &p);
+    void Release(OpenPort &p);
     int Result(OpenPort &p, bool ok, int failure);
     int SetModemLine(int port, bool (QSerialPort::*set)(bool), int level);
     int WaitWritten(OpenPort &p, int count);
+    int Refuse(const OpenFailure &failure, int code);
 
     PortMap &m_ports;
     std::map<int, OpenPort> m_open;
+    OpenFailure m_lastOpenFailure;
 };

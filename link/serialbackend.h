@@ -1,10 +1,16 @@
 #pragma once
 
+#include "openfailure.h"
+
 #include <cstdint>
 
 // What the serial routines of the PComm layer forward to. Ports are numbered
 // from 1. Results follow the library's convention: 0 on success, non-zero on
 // failure; Read returns the number of bytes, 0 for none, negative on failure.
+//
+// A device that goes away while its port is open (an adapter unplugged, a line
+// hung up) is let go by the backend at once; the number stays taken until it
+// is closed, and Read and Write on it return SIO_NODEVICE until then.
 class SerialBackend
 {
 public:
@@ -23,4 +29,6 @@ public:
     virtual int Write(int port, const std::uint8_t *data, int count) = 0;
     // Never blocks.
     virtual int Read(int port, std::uint8_t *buffer, int max) = 0;
+    // Why the most recent Open failed; Reason::None after one that succeeded.
+    virtual OpenFailure LastOpenFailure() const = 0;
 };

@@ -53,6 +53,27 @@ bool FakeSerialBackend::IsOpen(int port) const
     return p && p->open;
 }
 
+bool FakeSerialBackend::Usable(int port) const
+{
+    const PortState *p = Find(port);
+    return p && p->open && !p->lost;
+}
+
+int FakeSerialBackend::NotUsable(int port) const
+{
+    return IsOpen(port) ? SIO_NODEVICE : SIO_BADPORT;
+}
+
+void FakeSerialBackend::Vanish(int port)
+{
+    OpenablePorts.erase(port);
+    const auto it = m_ports.find(port);
+    if (it != m_ports.end() && it->second.open) {
+        it->second.lost = true;
+        it->second.queued.clear();
+    }
+}
+
 int FakeSerialBackend::LastBaudCode(int port) const
 {
     const PortState *p = Find(port);
@@ -80,11 +101,17 @@ int FakeSerialBackend::OpenCount(int port) const
 int FakeSerialBackend::Open(int port)
 {
     Log(callText("open", {port}));
-    if (OpenablePorts.count(port) == 0)
+    m_lastOpenFailure = {};
+    if (OpenablePorts.count(port) == 0) {
+        const auto failure = OpenFailures.find(port);
+        m_lastOpenFailure = failure != OpenFailures.end() ? failure->second : OpenFailure{OpenFailure::Reason::Missing};
         return SIO_BADPORT;
+    }
     PortState &p = m_ports[port];
-    if (p.open)
+    if (p.open) {
+        m_lastOpenFailure = {OpenFailure::Reason::Busy};
         return SIO_OPENFAIL;
+    }
     p.open = true;
     ++p.openCount;
     return SIO_OK;
@@ -97,6 +124,7 @@ int FakeSerialBackend::Close(int port)
     if (it == m_ports.end() || !it->second.open)
         return SIO_BADPORT;
     it->second.open = false;
+    it->second.lost = false;
     it->second.queued.clear();
     return SIO_OK;
 }
@@ -104,8 +132,8 @@ int FakeSerialBackend::Close(int port)
 int FakeSerialBackend::Ioctl(int port, int baudCode, int mode)
 {
     Log(callText("ioctl", {port, baudCode, mode}));
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     if (FailIoctl)
         return SIO_FAIL;
     if (Global::BaudRateOfCode(baudCode) <= 0)
@@ -118,24 +146,24 @@ int FakeSerialBackend::Ioctl(int port, int baudCode, int mode)
 int FakeSerialBackend::FlowCtrl(int port, int mode)
 {
     Log(callText("flowctrl", {port, mode}));
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     return FailFlowCtrl ? SIO_FAIL : SIO_OK;
 }
 
 int FakeSerialBackend::SetDtr(int port, int level)
 {
     Log(callText("dtr", {port, level}));
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     return FailDtr ? SIO_OUTCONTROL : SIO_OK;
 }
 
 int FakeSerialBackend::SetRts(int port, int level)
 {
     Log(callText("rts", {port, level}));
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     return FailRts ? SIO_OUTCONTROL : SIO_OK;
 }
 
@@ -146,14 +174,14 @@ long FakeSerialBackend::GetBaud(int port)
         return SIO_BADPORT;
     if (ReportedBaud >= 0)
         return ReportedBaud;
-    return IsOpen(port) ? Global::BaudRateOfCode(LastBaudCode(port)) : 0;
+    return Usable(port) ? Global::BaudRateOfCode(LastBaudCode(port)) : 0;
 }
 
 int FakeSerialBackend::GetWriteTimeouts(int port, long &ms)
 {
     Log(callText("getwritetimeouts", {port}));
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     ms = WriteTimeout(port);
     return SIO_OK;
 }
@@ -162,8 +190,8 @@ int FakeSerialBackend::SetWriteTimeouts(int port, long ms)
 {
     Log(callText("setwritetimeouts", {port, ms}));
     WriteTimeoutsSet.push_back(ms);
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     m_ports[port].writeTimeout = ms;
     return SIO_OK;
 }
@@ -173,8 +201,8 @@ int FakeSerialBackend::Write(int port, const std::uint8_t *data, int count)
     Log(callText("write", {port, count}));
     const ByteArray frame(data, data + std::max(count, 0));
     Written.emplace_back(port, frame);
-    if (!IsOpen(port))
-        return SIO_BADPORT;
+    if (!Usable(port))
+        return NotUsable(port);
     if (OnWrite)
         OnWrite(port, frame);
     return count;
@@ -186,8 +214,10 @@ int FakeSerialBackend::Read(int port, std::uint8_t *buffer, int max)
         FailNextRead = false;
         return SIO_FAIL;
     }
+    if (!Usable(port))
+        return IsOpen(port) ? SIO_NODEVICE : 0;
     const auto it = m_ports.find(port);
-    if (it == m_ports.end() || !it->second.open || it->second.queued.empty() || max <= 0)
+    if (it->second.queued.empty() || max <= 0)
         return 0;
     ByteArray &chunk = it->second.queued.front();
     const int n = std::min(max, static_cast<int>(chunk.size()));

@@ -13,7 +13,8 @@
 
 // A serial library in memory, for tests. Ports in OpenablePorts open; every
 // call is logged; what a Read returns is queued by the test, chunk by chunk,
-// so the timing of an answer's pieces is under the test's control.
+// so the timing of an answer's pieces is under the test's control. Vanish
+// pulls a port's device out from under it.
 class FakeSerialBackend : public SerialBackend
 {
 public:
@@ -29,6 +30,9 @@ public:
     long ReportedBaud = -1;
     // One Read returns -1, then the flag clears.
     bool FailNextRead = false;
+    // What Open reports for a port that does not open; a Missing failure
+    // without a device for ports not listed here.
+    std::map<int, OpenFailure> OpenFailures;
 
     // Every SetWriteTimeouts value, in order.
     std::vector<long> WriteTimeoutsSet;
@@ -50,6 +54,11 @@ public:
     // Bytes queued and not yet read on the port.
     std::size_t PendingReadBytes(int port) const;
 
+    // The port's device goes away: it no longer opens, and while the port is
+    // open every call on it but Close fails, Read and Write with SIO_NODEVICE.
+    void Vanish(int port);
+
+    // True while the port's number is taken, whether or not its device is there.
     bool IsOpen(int port) const;
     // -1 until an Ioctl succeeded on the port.
     int LastBaudCode(int port) const;
@@ -70,11 +79,13 @@ public:
     int SetWriteTimeouts(int port, long ms) override;
     int Write(int port, const std::uint8_t *data, int count) override;
     int Read(int port, std::uint8_t *buffer, int max) override;
+    OpenFailure LastOpenFailure() const override { return m_lastOpenFailure; }
 
 private:
     struct PortState
     {
         bool open = false;
+        bool lost = false;
         int openCount = 0;
         int baudCode = -1;
         int mode = -1;
@@ -84,8 +95,13 @@ private:
 
     void Log(std::string call);
     const PortState *Find(int port) const;
+    // The port is open and its device there.
+    bool Usable(int port) const;
+    // What a call on a port that is not usable returns.
+    int NotUsable(int port) const;
 
     std::map<int, PortState> m_ports;
+    OpenFailure m_lastOpenFailure;
 };
 
 // Installs a FakeSerialBackend for the lifetime of the object and restores the

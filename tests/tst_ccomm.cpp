@@ -81,11 +81,20 @@ private slots:
     void noBaudCodeLeavesTimerAsItWas();
     void secondOpenChangesNothing();
     void failedOpenStopsPolling();
+    void openFailureReachesTheOwner();
 
     void setupWriteTimeout_data();
     void setupWriteTimeout();
     void sendWriteTimeout_data();
     void sendWriteTimeout();
+    void sendOnClosedPortDoesNothing_data();
+    void sendOnClosedPortDoesNothing();
+
+    void lossIsReportedOnceAndLetsGo();
+    void lossAndAnswerEnd_data();
+    void lossAndAnswerEnd();
+    void noLossReported_data();
+    void noLossReported();
 
     void portList_data();
     void portList();
@@ -277,20 +286,25 @@ void tst_cComm::openComm_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("baudCode");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("reason");
 
-    QTest::newRow("9600 8N1") << 9600 << 0 << 0 << "" << 0 << 12 << 3;
-    QTest::newRow("stop 2, even") << 9600 << 1 << 2 << "" << 0 << 12 << 31;
-    QTest::newRow("odd") << 19200 << 0 << 1 << "" << 0 << 13 << 11;
-    QTest::newRow("stop 2, none") << 4800 << 1 << 0 << "" << 0 << 10 << 7;
-    QTest::newRow("50") << 50 << 0 << 0 << "" << 0 << 0 << 3;
-    QTest::newRow("921600") << 921600 << 0 << 2 << "" << 0 << 19 << 27;
-    QTest::newRow("43000 has no code") << 43000 << 1 << 2 << "" << 3 << -1 << 31;
-    QTest::newRow("56000 has no code") << 56000 << 0 << 0 << "" << 3 << -1 << 3;
-    QTest::newRow("port does not open") << 9600 << 0 << 0 << "open" << 1 << 12 << 3;
-    QTest::newRow("ioctl fails") << 9600 << 0 << 0 << "ioctl" << 1 << 12 << 3;
-    QTest::newRow("flow control fails") << 9600 << 0 << 0 << "flowctrl" << 1 << 12 << 3;
-    QTest::newRow("DTR fails") << 9600 << 0 << 0 << "dtr" << 1 << 12 << 3;
-    QTest::newRow("RTS fails") << 9600 << 0 << 0 << "rts" << 1 << 12 << 3;
+    constexpr int None = int(OpenFailure::Reason::None);
+    constexpr int NoRate = int(OpenFailure::Reason::NoRate);
+    constexpr int Missing = int(OpenFailure::Reason::Missing);
+    constexpr int Other = int(OpenFailure::Reason::Other);
+    QTest::newRow("9600 8N1") << 9600 << 0 << 0 << "" << 0 << 12 << 3 << None;
+    QTest::newRow("stop 2, even") << 9600 << 1 << 2 << "" << 0 << 12 << 31 << None;
+    QTest::newRow("odd") << 19200 << 0 << 1 << "" << 0 << 13 << 11 << None;
+    QTest::newRow("stop 2, none") << 4800 << 1 << 0 << "" << 0 << 10 << 7 << None;
+    QTest::newRow("50") << 50 << 0 << 0 << "" << 0 << 0 << 3 << None;
+    QTest::newRow("921600") << 921600 << 0 << 2 << "" << 0 << 19 << 27 << None;
+    QTest::newRow("43000 has no code") << 43000 << 1 << 2 << "" << 3 << -1 << 31 << NoRate;
+    QTest::newRow("56000 has no code") << 56000 << 0 << 0 << "" << 3 << -1 << 3 << NoRate;
+    QTest::newRow("port does not open") << 9600 << 0 << 0 << "open" << 1 << 12 << 3 << Missing;
+    QTest::newRow("ioctl fails") << 9600 << 0 << 0 << "ioctl" << 1 << 12 << 3 << Other;
+    QTest::newRow("flow control fails") << 9600 << 0 << 0 << "flowctrl" << 1 << 12 << 3 << Other;
+    QTest::newRow("DTR fails") << 9600 << 0 << 0 << "dtr" << 1 << 12 << 3 << Other;
+    QTest::newRow("RTS fails") << 9600 << 0 << 0 << "rts" << 1 << 12 << 3 << Other;
 }
 
 void tst_cComm::openComm()
@@ -302,6 +316,7 @@ void tst_cComm::openComm()
     QFETCH(int, status);
     QFETCH(int, baudCode);
     QFETCH(int, mode);
+    QFETCH(int, reason);
 
     Channel ch;
     FakeSerialBackend &fake = ch.fake();
@@ -319,6 +334,7 @@ void tst_cComm::openComm()
     QCOMPARE(ch.comm.PortOpen(), status == cComm::OpenOk);
     QCOMPARE(fake.IsOpen(3), status == cComm::OpenOk);
     QCOMPARE(ch.timer.isActive(), status == cComm::OpenOk);
+    QCOMPARE(int(ch.comm.LastOpenFailure().reason), reason);
     if (status == cComm::OpenOk) {
         QCOMPARE(fake.LastBaudCode(3), baudCode);
         QCOMPARE(fake.LastMode(3), mode);
@@ -411,6 +427,30 @@ void tst_cComm::failedOpenStopsPolling()
     QVERIFY(ch.timer.isActive());
 }
 
+// The layer's full account of a refused open reaches the window unchanged,
+// and stays until the next open is tried: listing the ports tries every
+// number but leaves it alone.
+void tst_cComm::openFailureReachesTheOwner()
+{
+    Channel ch;
+    const OpenFailure denied{OpenFailure::Reason::PermissionDenied, QStringLiteral("/dev/ttyUSB0"),
+                             QStringLiteral("Permission denied"), QStringLiteral("dialout")};
+    ch.fake().OpenFailures[3] = denied;
+    QCOMPARE(ch.comm.OpenComm(3, 9600, 0, 0), cComm::OpenFailed);
+    QCOMPARE(ch.comm.LastOpenFailure(), denied);
+
+    std::vector<std::int32_t> list;
+    ch.comm.GetComPortList(list);
+    QCOMPARE(ch.comm.LastOpenFailure(), denied);
+
+    ch.fake().OpenablePorts.insert(3);
+    QCOMPARE(ch.comm.OpenComm(3, 9600, 0, 0), cComm::OpenOk);
+    QCOMPARE(ch.comm.LastOpenFailure(), OpenFailure{});
+    // Asking an open channel to open again tries nothing.
+    QCOMPARE(ch.comm.OpenComm(3, 43000, 0, 0), cComm::OpenAlreadyOpen);
+    QCOMPARE(ch.comm.LastOpenFailure(), OpenFailure{});
+}
+
 void tst_cComm::setupWriteTimeout_data()
 {
     QTest::addColumn<int>("baud");
@@ -488,6 +528,135 @@ void tst_cComm::sendWriteTimeout()
     QCOMPARE(ch.fake().Written[0], std::make_pair(2, frame));
     QCOMPARE(onSend.count(), 1);
     QCOMPARE(onSend.at(0).at(0).value<ByteArray>(), frame);
+}
+
+void tst_cComm::sendOnClosedPortDoesNothing_data()
+{
+    QTest::addColumn<bool>("openedBefore");
+    QTest::newRow("never opened") << false;
+    QTest::newRow("closed") << true;
+}
+
+// The window logs what OnSend reports: a frame that cannot go out is neither
+// written nor reported.
+void tst_cComm::sendOnClosedPortDoesNothing()
+{
+    QFETCH(bool, openedBefore);
+    Channel ch;
+    if (openedBefore) {
+        ch.open(1);
+        ch.comm.CloseComm();
+    }
+    ch.fake().OpenablePorts.insert(1);
+    ch.fake().Calls.clear();
+    QSignalSpy onSend(&ch.comm, &cComm::OnSend);
+    ch.comm.SendData(Answer);
+    QCOMPARE(onSend.count(), 0);
+    QVERIFY(ch.fake().Calls.empty());
+    QVERIFY(ch.fake().Written.empty());
+}
+
+// The adapter is pulled while the port is open: the next poll tick closes the
+// port and tells the owner, once; nothing more goes out on it; the adapter
+// plugged back in opens again.
+void tst_cComm::lossIsReportedOnceAndLetsGo()
+{
+    Channel ch;
+    ch.open(2);
+    QSignalSpy onLost(&ch.comm, &cComm::OnLost);
+    QSignalSpy onSend(&ch.comm, &cComm::OnSend);
+    ch.tick(0, 0);
+    QCOMPARE(onLost.count(), 0);
+
+    ch.fake().Vanish(2);
+    ch.tick(0, 1);
+    QCOMPARE(onLost.count(), 1);
+    QVERIFY(!ch.comm.PortOpen());
+    QVERIFY(!ch.fake().IsOpen(2));
+    for (int t = 2; t <= 5; ++t)
+        ch.tick(0, t);
+    QCOMPARE(onLost.count(), 1);
+    ch.comm.SendData(Answer);
+    QCOMPARE(onSend.count(), 0);
+    QVERIFY(ch.fake().Written.empty());
+    QCOMPARE(ch.comm.OpenComm(2, 9600, 0, 0), cComm::OpenFailed);
+    QCOMPARE(int(ch.comm.LastOpenFailure().reason), int(OpenFailure::Reason::Missing));
+
+    ch.fake().OpenablePorts.insert(2);
+    QCOMPARE(ch.comm.OpenComm(2, 9600, 0, 0), cComm::OpenOk);
+    ch.fake().QueueRead(2, Answer);
+    for (int t = 6; t <= 9; ++t)
+        ch.tick(0, t);
+    QCOMPARE(onLost.count(), 1);
+    QCOMPARE(ch.onComm.count(), 1);
+    QCOMPARE(ch.comm.GetData(), Answer);
+}
+
+void tst_cComm::lossAndAnswerEnd_data()
+{
+    QTest::addColumn<int>("vanishTick");
+    QTest::addColumn<QStringList>("events");
+
+    // Bytes arrive at tick 0; the answer ends at tick 3.
+    QTest::newRow("lost while the answer comes in") << 1 << QStringList{"lost at 1, closed", "comm at 3, closed"};
+    QTest::newRow("lost on the tick that ends the answer") << 3 << QStringList{"comm at 3, closed", "lost at 3, closed"};
+    QTest::newRow("lost after the answer") << 5 << QStringList{"comm at 3, open", "lost at 5, closed"};
+}
+
+// What came in before the loss is still an answer; the owner hears of the
+// answer and of the loss in the order they happened, and finds the port
+// closed when the loss is among them.
+void tst_cComm::lossAndAnswerEnd()
+{
+    QFETCH(int, vanishTick);
+    QFETCH(QStringList, events);
+
+    Channel ch;
+    ch.open();
+    int tick = 0;
+    QStringList seen;
+    const auto record = [&](const char *what) {
+        seen << QStringLiteral("%1 at %2, %3").arg(QLatin1String(what)).arg(tick).arg(ch.comm.PortOpen() ? "open" : "closed");
+    };
+    connect(&ch.comm, &cComm::OnComm, this, [&] { record("comm"); });
+    connect(&ch.comm, &cComm::OnLost, this, [&] { record("lost"); });
+    ch.fake().QueueRead(1, Answer);
+    for (; tick <= 6; ++tick) {
+        if (tick == vanishTick)
+            ch.fake().Vanish(1);
+        ch.tick(0, tick);
+    }
+    QCOMPARE(seen, events);
+    QCOMPARE(ch.comm.GetData(), Answer);
+}
+
+void tst_cComm::noLossReported_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("openAfter");
+    QTest::newRow("failed reads") << "failed reads" << true;
+    QTest::newRow("device gone after the owner closed") << "closed first" << false;
+}
+
+void tst_cComm::noLossReported()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, openAfter);
+
+    Channel ch;
+    ch.open();
+    QSignalSpy onLost(&ch.comm, &cComm::OnLost);
+    if (situation == QLatin1String("closed first")) {
+        ch.comm.CloseComm();
+        ch.fake().Vanish(1);
+    }
+    for (int t = 0; t <= 4; ++t) {
+        ch.fake().FailNextRead = situation == QLatin1String("failed reads");
+        ch.tick(0, t);
+    }
+    QCOMPARE(onLost.count(), 0);
+    QCOMPARE(ch.comm.PortOpen(), openAfter);
+    QCOMPARE(ch.fake().IsOpen(1), openAfter);
 }
 
 void tst_cComm::portList_data()

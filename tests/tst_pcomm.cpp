@@ -5,14 +5,23 @@
 #include "pcomm.h"
 #include "portmap.h"
 #include "ptypair.h"
+#include "systemport.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
 
 
 namespace {
@@ -29,7 +38,72 @@ struct RealChannel
     cComm comm;
 
     RealChannel() { comm.InitObject(&timer); }
+
+    // Stops the running timer; from then on the test delivers each tick.
+    void tickByHand() { timer.stop(); }
+    void tick() { QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection); }
 };
+
+// How many of this process's descriptors are open on the device. A hung-up
+// pseudo-terminal's node is gone: the kernel then names it "(deleted)".
+int descriptorsOn(const QString &device)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const QString deleted = device + QStringLiteral(" (deleted)");
+    int count = 0;
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[PATH_MAX] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        const QString name = QString::fromLocal8Bit(target, n > 0 ? n : 0);
+        if (name == device || name == deleted)
+            ++count;
+    }
+    return count;
+}
+
+// Counts the activations of serial ports' descriptor notifiers, as the event
+// loop delivers them, while it lives.
+class SerialNotifications : public QObject
+{
+public:
+    SerialNotifications() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SerialNotifications() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == QEvent::SockAct && qobject_cast<QSerialPort *>(receiver->parent()))
+            ++Count;
+        return false;
+    }
+};
+
+// "ttyUSB0", "ttyUSB0@link" (a serial/by-id link), "ttyUSB0#serial" or both,
+// "ttyUSB0@link#serial": a device as the system would list it.
+SystemPort fabricated(const QString &spec)
+{
+    static const QRegularExpression form(QStringLiteral("^([^@#]+)(?:@([^#]+))?(?:#(.+))?$"));
+    const QRegularExpressionMatch m = form.match(spec);
+    SystemPort port;
+    port.name = m.captured(1);
+    port.path = QStringLiteral("/dev/") + port.name;
+    port.description = QStringLiteral("adapter ") + spec;
+    if (m.hasCaptured(2))
+        port.byIdLink = QStringLiteral("/dev/serial/by-id/") + m.captured(2);
+    if (m.hasCaptured(3))
+        port.serialNumber = m.captured(3);
+    return port;
+}
+
+// A device name, a full path, or "" for a number whose adapter is away.
+QString expectedPath(const QString &entry)
+{
+    if (entry.isEmpty() || entry.startsWith(QLatin1Char('/')))
+        return entry;
+    return QStringLiteral("/dev/") + entry;
+}
 
 std::vector<std::int32_t> listedPorts(cComm &comm)
 {
@@ -69,12 +143,25 @@ private slots:
     void readSeesBytesWithoutEventLoop();
     void portHeldElsewhereIsNotListed();
     void hangUpWhileOpen();
+    void lostPortAtTheLayer();
+
+    void openFailureReasons_data();
+    void openFailureReasons();
+    void openFailureOfSystemError_data();
+    void openFailureOfSystemError();
+
+    void numbersStayWithTheirAdapters_data();
+    void numbersStayWithTheirAdapters();
+    void byIdLinksLeadToTheirDevices();
 };
 
 void tst_PComm::init()
 {
-    // Each test lays out its own ports; none sees the previous test's map.
+    // Each test lays out its own ports; none sees the previous test's map or
+    // a port that a failed test left open.
     qunsetenv(PortMap::EnvVar);
+    for (int port = 1; port <= cComm::PortListSize; ++port)
+        PComm::sio_close(port);
 }
 
 void tst_PComm::naturalOrder_data()
@@ -309,29 +396,43 @@ void tst_PComm::portHeldElsewhereIsNotListed()
     ch.comm.CloseComm();
 }
 
+// The other side of the pseudo-terminal closes: the same hang-up an unplugged
+// USB adapter gives. The first poll tick after it lets go of the device, tells
+// the owner once, and leaves nothing behind that keeps the event loop busy.
 void tst_PComm::hangUpWhileOpen()
 {
     PtyPair pty;
     QVERIFY2(pty.IsOpen(), qPrintable(pty.ErrorString()));
+    const QString device = pty.SlavePath();
     RealChannel ch;
     PComm::RefreshPortMap();
     QCOMPARE(ch.comm.OpenComm(1, 9600, 0, 0), cComm::OpenOk);
+    ch.tickByHand();
+    QSignalSpy onLost(&ch.comm, &cComm::OnLost);
     QSignalSpy onSend(&ch.comm, &cComm::OnSend);
+    ch.tick();
+    QCOMPARE(onLost.count(), 0);
 
     pty.Master().Close();
-    std::uint8_t buffer[cComm::ReadChunkSize];
-    QVERIFY(PComm::sio_read(1, buffer, cComm::ReadChunkSize) <= 0);
-    // Polling goes on against the dead line; a few ticks of the real timer.
-    QSignalSpy ticks(&ch.timer, &QTimer::timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, Generous);
-    QVERIFY(PComm::sio_write(1, Request.data(), int(Request.size())) < 0);
-    ch.comm.SendData(Request);
-    QCOMPARE(onSend.count(), 1);
-    QCOMPARE(ch.comm.DataLen(), 0);
-    QVERIFY(ch.comm.PortOpen());
-
-    ch.comm.CloseComm();
+    QCOMPARE(descriptorsOn(device), 1);
+    ch.tick();
+    QCOMPARE(onLost.count(), 1);
     QVERIFY(!ch.comm.PortOpen());
+    QCOMPARE(descriptorsOn(device), 0);
+
+    constexpr int Turns = 200;
+    SerialNotifications notifications;
+    for (int turn = 0; turn < Turns; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(notifications.Count, 0);
+
+    ch.tick();
+    ch.tick();
+    QCOMPARE(onLost.count(), 1);
+    // Nothing is sent on the dead line, and nothing claims it was.
+    ch.comm.SendData(Request);
+    QCOMPARE(onSend.count(), 0);
+    QVERIFY(PComm::sio_write(1, Request.data(), int(Request.size())) < 0);
 
     // A new line on the same number opens as usual.
     PtyPair again;
@@ -339,8 +440,218 @@ void tst_PComm::hangUpWhileOpen()
     PComm::RefreshPortMap();
     QCOMPARE(ch.comm.OpenComm(1, 9600, 0, 0), cComm::OpenOk);
     ch.comm.SendData(Request);
+    QCOMPARE(onSend.count(), 1);
     QCOMPARE(again.ReadMaster(Request.size(), Generous), Request);
+    ch.tick();
+    QCOMPARE(onLost.count(), 1);
     ch.comm.CloseComm();
+}
+
+// Below the channel: once the device is gone, every call on the number says
+// so with its own code until the number is closed.
+void tst_PComm::lostPortAtTheLayer()
+{
+    PtyPair pty;
+    QVERIFY2(pty.IsOpen(), qPrintable(pty.ErrorString()));
+    PComm::RefreshPortMap();
+    QCOMPARE(PComm::sio_open(1), PComm::SIO_OK);
+    pty.Master().Close();
+
+    std::uint8_t buffer[cComm::ReadChunkSize];
+    QCOMPARE(PComm::sio_write(1, Request.data(), int(Request.size())), PComm::SIO_NODEVICE);
+    QCOMPARE(descriptorsOn(pty.SlavePath()), 0);
+    QCOMPARE(PComm::sio_read(1, buffer, cComm::ReadChunkSize), PComm::SIO_NODEVICE);
+    QCOMPARE(PComm::sio_ioctl(1, Global::GetBaudCode(9600), Global::BIT_8), PComm::SIO_NODEVICE);
+    QCOMPARE(PComm::sio_getbaud(1), 0L);
+    QCOMPARE(PComm::sio_close(1), PComm::SIO_OK);
+    QCOMPARE(PComm::sio_read(1, buffer, cComm::ReadChunkSize), PComm::SIO_BADPORT);
+}
+
+void tst_PComm::openFailureReasons_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("reason");
+
+    using Reason = OpenFailure::Reason;
+    QTest::newRow("opens") << "opens" << int(Reason::None);
+    QTest::newRow("no such device") << "missing" << int(Reason::Missing);
+    QTest::newRow("number maps to no device") << "unmapped" << int(Reason::Missing);
+    // QSerialPort's lock file refuses it, root or not.
+    QTest::newRow("held by another program") << "held" << int(Reason::Busy);
+    QTest::newRow("already open in this program") << "open here" << int(Reason::Busy);
+}
+
+// Through the channel on the real library layer, as the window sees it.
+void tst_PComm::openFailureReasons()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, reason);
+
+    const QString missing = QStringLiteral("/dev/htx7520-missing");
+    if (situation == QLatin1String("missing"))
+        qputenv(PortMap::EnvVar, missing.toLocal8Bit());
+    PtyPair pty;
+    QVERIFY2(pty.IsOpen(), qPrintable(pty.ErrorString()));
+    RealChannel ch;
+    PComm::RefreshPortMap();
+    int port = 1;
+    QString device = pty.SlavePath();
+    QSerialPort other;
+    if (situation == QLatin1String("missing")) {
+        port = 2;
+        device = missing;
+    } else if (situation == QLatin1String("unmapped")) {
+        port = PComm::Ports().Count() + 1;
+        device.clear();
+    } else if (situation == QLatin1String("held")) {
+        other.setPortName(pty.SlavePath());
+        QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+    } else if (situation == QLatin1String("open here")) {
+        QCOMPARE(PComm::sio_open(port), PComm::SIO_OK);
+    }
+
+    const bool opens = reason == int(OpenFailure::Reason::None);
+    QCOMPARE(ch.comm.OpenComm(port, 9600, 0, 0), opens ? cComm::OpenOk : cComm::OpenFailed);
+    const OpenFailure failure = ch.comm.LastOpenFailure();
+    QCOMPARE(int(failure.reason), reason);
+    QCOMPARE(failure.device, opens ? QString() : device);
+    QCOMPARE(failure.systemText.isEmpty(), opens);
+    QVERIFY(failure.group.isEmpty());
+    // Listing the ports opens every number, and leaves the reason alone.
+    listedPorts(ch.comm);
+    QCOMPARE(ch.comm.LastOpenFailure(), failure);
+    ch.comm.CloseComm();
+    PComm::sio_close(port);
+}
+
+void tst_PComm::openFailureOfSystemError_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("reason");
+
+    using Reason = OpenFailure::Reason;
+    QTest::newRow("EACCES") << EACCES << int(Reason::PermissionDenied);
+    QTest::newRow("EPERM") << EPERM << int(Reason::PermissionDenied);
+    QTest::newRow("EBUSY, opened exclusively elsewhere") << EBUSY << int(Reason::Busy);
+    QTest::newRow("EAGAIN") << EAGAIN << int(Reason::Busy);
+    QTest::newRow("ENOENT") << ENOENT << int(Reason::Missing);
+    QTest::newRow("ENODEV, node left by an unplugged adapter") << ENODEV << int(Reason::Missing);
+    QTest::newRow("ENXIO") << ENXIO << int(Reason::Missing);
+    QTest::newRow("EIO") << EIO << int(Reason::Other);
+    QTest::newRow("ENOTTY, not a terminal") << ENOTTY << int(Reason::Other);
+}
+
+// Root may open any device, so a refused permission is shown from the error
+// number, on a file whose group is known.
+void tst_PComm::openFailureOfSystemError()
+{
+    QFETCH(int, error);
+    QFETCH(int, reason);
+
+    QTemporaryFile device;
+    QVERIFY(device.open());
+    const OpenFailure failure = OpenFailure::FromError(device.fileName(), error);
+    QCOMPARE(int(failure.reason), reason);
+    QCOMPARE(failure.device, device.fileName());
+    QCOMPARE(failure.systemText, QString::fromLocal8Bit(std::strerror(error)));
+    const bool denied = reason == int(OpenFailure::Reason::PermissionDenied);
+    QCOMPARE(failure.group, denied ? QFileInfo(device.fileName()).group() : QString());
+    QVERIFY(!failure.group.isEmpty() || !denied);
+    QVERIFY(OpenFailure::OwningGroup(device.fileName() + QStringLiteral(".gone")).isEmpty());
+}
+
+void tst_PComm::numbersStayWithTheirAdapters_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QList<QStringList>>("listings");
+    QTest::addColumn<QList<QStringList>>("numbering");
+
+    using Steps = QList<QStringList>;
+    QTest::newRow("first listing in natural order")
+        << "" << Steps{{"ttyUSB10@A", "ttyACM0", "ttyUSB9@B", "ttyS1"}}
+        << Steps{{"ttyS1", "ttyUSB9", "ttyUSB10", "ttyACM0"}};
+    QTest::newRow("adapter back under another name, known by its link")
+        << "" << Steps{{"ttyS0", "ttyUSB0@A", "ttyUSB1@B"}, {"ttyS0", "ttyUSB1@B"}, {"ttyS0", "ttyUSB1@B", "ttyUSB2@A"}}
+        << Steps{{"ttyS0", "ttyUSB0", "ttyUSB1"}, {"ttyS0", "", "ttyUSB1"}, {"ttyS0", "ttyUSB2", "ttyUSB1"}};
+    QTest::newRow("adapter back under another name, known by its serial number")
+        << "" << Steps{{"ttyUSB0#S1", "ttyUSB1#S2"}, {"ttyUSB1#S2"}, {"ttyUSB0#S1", "ttyUSB1#S2"}, {"ttyUSB1#S2", "ttyUSB2#S1"}}
+        << Steps{{"ttyUSB0", "ttyUSB1"}, {"", "ttyUSB1"}, {"ttyUSB0", "ttyUSB1"}, {"ttyUSB2", "ttyUSB1"}};
+    // The new adapter took the freed name: the away adapter's number must
+    // not open it.
+    QTest::newRow("new adapter takes neither the number nor the name of an away one")
+        << "" << Steps{{"ttyUSB0@A"}, {"ttyUSB0@C"}, {"ttyUSB0@C", "ttyUSB1@A"}}
+        << Steps{{"ttyUSB0"}, {"", "ttyUSB0"}, {"ttyUSB1", "ttyUSB0"}};
+    QTest::newRow("new adapters after the known ones, in natural order")
+        << "" << Steps{{"ttyUSB5@A"}, {"ttyACM0@C", "ttyUSB5@A", "ttyUSB1@B"}}
+        << Steps{{"ttyUSB5"}, {"ttyUSB5", "ttyUSB1", "ttyACM0"}};
+    // Both ports carry the adapter's serial number; their links tell them
+    // apart.
+    QTest::newRow("ports of a two-port adapter back in the other order")
+        << "" << Steps{{"ttyUSB0@X-if00#S", "ttyUSB1@X-if01#S"}, {}, {"ttyUSB2@X-if01#S", "ttyUSB3@X-if00#S"}}
+        << Steps{{"ttyUSB0", "ttyUSB1"}, {"", ""}, {"ttyUSB3", "ttyUSB2"}};
+    // Listed before udev made its link, the adapter first looks new.
+    QTest::newRow("adapter's link made after the listing")
+        << "" << Steps{{"ttyUSB0@A"}, {"ttyUSB1"}, {"ttyUSB1@A"}}
+        << Steps{{"ttyUSB0"}, {"", "ttyUSB1"}, {"ttyUSB1", ""}};
+    QTest::newRow("board ports and adapters without identity by name")
+        << "" << Steps{{"ttyS0", "ttyUSB0"}, {"ttyS0"}, {"ttyS0", "ttyUSB0"}}
+        << Steps{{"ttyS0", "ttyUSB0"}, {"ttyS0", ""}, {"ttyS0", "ttyUSB0"}};
+    QTest::newRow("named ports first")
+        << "/tmp/htx-sim, /dev/htx-other" << Steps{{"ttyS0", "ttyUSB0@A"}, {"ttyS0"}, {"ttyS0", "ttyUSB3@A"}}
+        << Steps{{"/tmp/htx-sim", "/dev/htx-other", "ttyS0", "ttyUSB0"},
+                 {"/tmp/htx-sim", "/dev/htx-other", "ttyS0", ""},
+                 {"/tmp/htx-sim", "/dev/htx-other", "ttyS0", "ttyUSB3"}};
+    QTest::newRow("named system port listed once")
+        << "/dev/ttyUSB0" << Steps{{"ttyS0", "ttyUSB0@A"}} << Steps{{"/dev/ttyUSB0", "ttyS0"}};
+}
+
+void tst_PComm::numbersStayWithTheirAdapters()
+{
+    QFETCH(QString, named);
+    QFETCH(QList<QStringList>, listings);
+    QFETCH(QList<QStringList>, numbering);
+
+    if (!named.isEmpty())
+        qputenv(PortMap::EnvVar, named.toLocal8Bit());
+    PortMap map;
+    for (qsizetype step = 0; step < listings.size(); ++step) {
+        std::vector<SystemPort> present;
+        for (const QString &spec : listings[step])
+            present.push_back(fabricated(spec));
+        map.Refresh(present);
+
+        const QStringList &expected = numbering[step];
+        QStringList paths;
+        for (int port = 1; port <= map.Count(); ++port)
+            paths << map.DevicePath(port);
+        QStringList expectedPaths;
+        for (const QString &entry : expected)
+            expectedPaths << expectedPath(entry);
+        QVERIFY2(paths == expectedPaths, qPrintable(QStringLiteral("listing %1: %2").arg(step).arg(paths.join(u' '))));
+        for (int port = 1; port <= map.Count(); ++port) {
+            const QString path = map.DevicePath(port);
+            QCOMPARE(map.Description(port).isEmpty(), path.isEmpty());
+            QVERIFY(map.Description(port).startsWith(path));
+        }
+    }
+}
+
+void tst_PComm::byIdLinksLeadToTheirDevices()
+{
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("serial/by-id")));
+    QFile node(dev.filePath(QStringLiteral("ttyUSB0")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    const QString links = dev.filePath(QStringLiteral("serial/by-id"));
+    const QString link = links + QStringLiteral("/usb-FTDI_FT232R_A10K7B2C-if00-port0");
+    // udev's links are relative; one left behind by a gone adapter leads nowhere.
+    QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), link));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyUSB7"), links + QStringLiteral("/usb-gone-if00-port0")));
+
+    const QHash<QString, QString> found = SystemPort::ByIdLinks(links);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.value(QFileInfo(node.fileName()).canonicalFilePath()), link);
 }
 
 QTEST_GUILESS_MAIN(tst_PComm)
