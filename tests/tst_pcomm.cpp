@@ -82,14 +82,14 @@ protected:
 
 // "ttyUSB0", "ttyUSB0@link" (a serial/by-id link), "ttyUSB0#serial" or both,
 // "ttyUSB0@link#serial": a device as the system would list it.
-SystemPort fabricated(const QString &spec)
+SystemPort fabricated(const QString &listed)
 {
     static const QRegularExpression form(QStringLiteral("^([^@#]+)(?:@([^#]+))?(?:#(.+))?$"));
-    const QRegularExpressionMatch m = form.match(spec);
+    const QRegularExpressionMatch m = form.match(listed);
     SystemPort port;
     port.name = m.captured(1);
     port.path = QStringLiteral("/dev/") + port.name;
-    port.description = QStringLiteral("adapter ") + spec;
+    port.description = QStringLiteral("adapter ") + listed;
     if (m.hasCaptured(2))
         port.byIdLink = QStringLiteral("/dev/serial/by-id/") + m.captured(2);
     if (m.hasCaptured(3))
@@ -616,8 +616,8 @@ void tst_PComm::numbersStayWithTheirAdapters()
     PortMap map;
     for (qsizetype step = 0; step < listings.size(); ++step) {
         std::vector<SystemPort> present;
-        for (const QString &spec : listings[step])
-            present.push_back(fabricated(spec));
+        for (const QString &listed : listings[step])
+            present.push_back(fabricated(listed));
         map.Refresh(present);
 
         const QStringList &expected = numbering[step];
