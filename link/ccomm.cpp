@@ -180,6 +180,7 @@ void cComm::PollTick()
         AppendReceived(std::min(n, ReadChunkSize));
         m_RxIdle = false;
         m_LastRxTick = Now();
+        emit OnReceive();
     }
     // The port is closed before the owner hears of anything, so that nothing
     // it does on the answer goes to the dead line. An answer collected before
@@ -216,4 +217,9 @@ ByteArray cComm::GetData()
     ByteArray copy(m_RxBuf.begin(), m_RxBuf.begin() + static_cast<std::ptrdiff_t>(length));
     m_DataLen = 0;
     return copy;
+}
+
+ByteArray cComm::PeekData() const
+{
+    return ByteArray(m_RxBuf.begin(), m_RxBuf.begin() + m_DataLen);
 }

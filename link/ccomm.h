@@ -26,6 +26,8 @@ public:
     using TickSource = std::function<std::uint32_t()>;
 
     static constexpr std::chrono::milliseconds PollInterval{50};
+    // Quiet time, more than which ends an answer.
+    static constexpr std::chrono::milliseconds FrameGap{100};
     static constexpr int ReadChunkSize = 1024;
     static constexpr int RxBufSize = 0x5000; // 20480
     static constexpr int PortListSize = 100;
@@ -49,6 +51,8 @@ public:
     ByteArray GetData();
 
     std::int32_t DataLen() const { return m_DataLen; }
+    // The bytes received so far, leaving them for GetData.
+    ByteArray PeekData() const;
     bool PortOpen() const { return m_PortOpen; }
     // Why the last OpenComm failed; Reason::None after one that succeeded.
     const OpenFailure &LastOpenFailure() const { return m_LastOpenFailure; }
@@ -70,6 +74,9 @@ signals:
     // The open port's device went away (unplugged, hung up). The port is
     // closed already: PortOpen() is false. Raised once, from a poll tick.
     void OnLost();
+    // A poll tick found bytes; they are in the buffer (PeekData) before the
+    // quiet gap ends the answer. For callers that know how long an answer is.
+    void OnReceive();
 
 private:
     void PollTick();
@@ -91,7 +98,7 @@ private:
     std::array<std::uint8_t, RxBufSize> m_RxBuf{};
     std::int32_t m_DataLen = 0;
     bool m_PortOpen = false;
-    std::int32_t m_FrameGapMs = 100;
+    std::int32_t m_FrameGapMs = static_cast<std::int32_t>(FrameGap.count());
     std::uint32_t m_LastRxTick = 0;
     bool m_RxIdle = true;
     QPointer<QTimer> m_oTimer;
