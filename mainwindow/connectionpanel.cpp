@@ -18,14 +18,19 @@ const QString ComPortKey = QStringLiteral("ComPort");
 const QString BaudrateKey = QStringLiteral("Baudrate");
 const QString PortPrefix = QStringLiteral("COM");
 
+constexpr int NoSelection = -1;
+
 // A stored list position, or the first entry when it is missing, not a
-// number or not a position of the list.
-int storedIndex(const QString &key, int entries)
+// number or not a position of the list. Where noneAllowed, -1 (no entry
+// chosen, as a list stores it) stays none.
+int storedIndex(const QString &key, int entries, bool noneAllowed = false)
 {
     QSettings settings(QSettings::UserScope, AppInfo::ExecutableName, AppInfo::ExecutableName);
     settings.beginGroup(ConfigGroup);
     bool ok = false;
     const int index = settings.value(key, 0).toString().trimmed().toInt(&ok);
+    if (ok && noneAllowed && index == NoSelection)
+        return NoSelection;
     return ok && index >= 0 && index < entries ? index : 0;
 }
 
@@ -77,7 +82,7 @@ void ConnectionPanel::FillPortList(const std::vector<std::int32_t> &ports, std::
 void ConnectionPanel::RestoreSelections(bool portsFound)
 {
     if (portsFound)
-        m.ComboPort->setCurrentIndex(storedIndex(ComPortKey, m.ComboPort->count()));
+        m.ComboPort->setCurrentIndex(storedIndex(ComPortKey, m.ComboPort->count(), true));
     m.Combt->setCurrentIndex(storedIndex(BaudrateKey, m.Combt->count()));
 }
 
@@ -101,17 +106,36 @@ std::int32_t ConnectionPanel::SelectedRate() const
 
 bool ConnectionPanel::Open()
 {
-    if (m.ComboPort->currentIndex() < 0)
+    if (m.ComboPort->currentIndex() < 0) {
+        ShowMessage(m.Window, QStringLiteral("请先选择串口"), QMessageBox::Information);
         return false;
-    // "不支持" carries no rate: the channel finds no code for it and opens
-    // nothing.
-    oComm->OpenComm(SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex());
+    }
+    // "不支持" carries no rate: the channel would find no code for it.
+    if (SelectedRate() == NoRate) {
+        ShowMessage(m.Window, QStringLiteral("请先选择波特率 (\"不支持\"的波特率无法打开)"), QMessageBox::Information);
+        return false;
+    }
+    const std::int32_t status =
+        oComm->OpenComm(SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex());
     SetButtonState();
+    if (!oComm->PortOpen()) {
+        ShowMessage(m.Window, OpenFailureText(status), QMessageBox::Warning);
+        return false;
+    }
+    // Only a port that opened is worth remembering.
     storeIndex(ComPortKey, m.ComboPort->currentIndex());
     storeIndex(BaudrateKey, m.Combt->currentIndex());
     m.Command1->setEnabled(false);
-    emit PortStateChanged(oComm->PortOpen());
-    return oComm->PortOpen();
+    emit PortStateChanged(true);
+    return true;
+}
+
+QString ConnectionPanel::OpenFailureText(std::int32_t status) const
+{
+    const QString port = m.ComboPort->currentText();
+    if (status == cComm::OpenNoBaudCode)
+        return QStringLiteral("%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(SelectedRate());
+    return QStringLiteral("%1 无法打开").arg(port);
 }
 
 void ConnectionPanel::Close()

@@ -57,6 +57,8 @@ signals:
 private:
     void FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count);
     void RestoreSelections(bool portsFound);
+    // Why an open failed, as a sentence for the user.
+    QString OpenFailureText(std::int32_t status) const;
 
     Controls m;
     cComm *oComm;

@@ -19,7 +19,7 @@ namespace {
 const QString Blank = QStringLiteral(" ");
 const QString SelectFirst = QStringLiteral("请先选择\r\n");
 const QString SelectChannelFirst = QStringLiteral("请先选择通道");
-const QString BadStationAddress = QStringLiteral("站地址无效，请输入整数");
+const QString BadStationAddress = QStringLiteral("站地址无效，请输入数字");
 const QString BadNewAddress = QStringLiteral("站地址设置值无效，请输入数字");
 const QString BadOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
 const QString WriteRefused = QStringLiteral("模块拒绝了设置: %1");
@@ -43,8 +43,9 @@ void selectPosition(QComboBox *list, const std::optional<std::int32_t> &position
 std::optional<std::int32_t> frmMain::BeginRequest(FunctionId function)
 {
     // Anything but a number would put a made-up station on the line; such a
-    // request changes nothing.
-    const auto station = ParseWholeNumber(Slaveaddr->text());
+    // request changes nothing. A number is rounded half to even, as the new
+    // station address is.
+    const auto station = ParseRoundedNumber(Slaveaddr->text());
     if (!station) {
         ShowMessage(this, BadStationAddress, QMessageBox::Information);
         return std::nullopt;

@@ -15,25 +15,30 @@ namespace {
 
 constexpr double TenthsPerDegree = 10.0;
 
-QLocale displayLocale()
+// Only the decimal mark follows the user's number settings: digits stay
+// ASCII and the minus sign a hyphen, as the module's documentation and the
+// monitor write them, and as the fields read them back.
+QString userDecimalMark()
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
+    return QLocale().decimalPoint();
+}
+
+QString withUserDecimalMark(QString number)
+{
+    return number.replace(u'.', userDecimalMark());
 }
 
 // A decimal number in ASCII digits with a point or the user's decimal mark.
 std::optional<double> parseReal(const QString &text)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
+        QStringLiteral("^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?$"));
     QString t = text.trimmed();
+    const QString mark = userDecimalMark();
+    if (mark != QStringLiteral("."))
+        t.replace(mark, QStringLiteral("."));
     if (!pattern.match(t).hasMatch())
         return std::nullopt;
-    const QChar userMark = QLocale().decimalPoint().at(0);
-    if (t.contains(u',') && userMark != u',')
-        return std::nullopt;
-    t.replace(u',', u'.');
     bool ok = false;
     const double value = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(value))
@@ -81,12 +86,12 @@ QString ReadingText(std::int16_t tenths, bool openSensor)
 {
     if (openSensor)
         return QStringLiteral("错误");
-    return displayLocale().toString(tenths / TenthsPerDegree, 'f', 1);
+    return withUserDecimalMark(QString::number(tenths / TenthsPerDegree, 'f', 1));
 }
 
 QString OffsetText(std::int16_t tenths)
 {
-    return displayLocale().toString(tenths / TenthsPerDegree, 'f', QLocale::FloatingPointShortest);
+    return withUserDecimalMark(QString::number(tenths / TenthsPerDegree, 'f', QLocale::FloatingPointShortest));
 }
 
 } // namespace FieldFormats

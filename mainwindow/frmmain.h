@@ -96,6 +96,7 @@ private:
     void BuildTemperatureFrame();
     void BuildMonitor();
     void BuildHiddenFrames();
+    void SetTabOrder();
     void ConnectHandlers();
 
     // Life cycle.

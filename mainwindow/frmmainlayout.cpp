@@ -165,6 +165,7 @@ void frmMain::BuildLayout()
     BuildTemperatureFrame();
     BuildMonitor();
     BuildHiddenFrames();
+    SetTabOrder();
 
     timerPCComm = new QTimer(this);
     timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
@@ -175,6 +176,25 @@ void frmMain::BuildLayout()
     // timers on common instants: 15 ms either way on the response delay,
     // which every request waits out in full.
     Timer1->setTimerType(Qt::PreciseTimer);
+}
+
+// Tab follows the layout, frame by frame, top to bottom and left to right.
+// The first control to take the focus is the port list, never a button: a
+// Space or Enter pressed after opening the window must not restart a module.
+void frmMain::SetTabOrder()
+{
+    std::vector<QWidget *> chain{ComboPort, Combt, StopBit, Parity, cmdClosePort, cmdOpenPort, CHx, Slaveaddr,
+                                 Command38, Command21, fhGPRSaddr, Command20, Command6, bt, Command7, Command64,
+                                 usart_stop, Command65, Command60, usart_PS, Command55, Command10, TM_User_revise,
+                                 Command11, random_ID, Command29};
+    for (std::size_t row = 0; row < PT_T.size(); ++row) {
+        chain.push_back(PT_T[row]);
+        chain.push_back(ChannelButtons[row]);
+    }
+    chain.insert(chain.end(), {Command45, txtMonitor, Command23});
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    ComboPort->setFocus();
 }
 
 void frmMain::BuildPortFrame()

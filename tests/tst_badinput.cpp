@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString BadStation = QStringLiteral("站地址无效，请输入整数");
+const QString BadStation = QStringLiteral("站地址无效，请输入数字");
 const QString BadNewAddress = QStringLiteral("站地址设置值无效，请输入数字");
 const QString BadOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
 
@@ -42,6 +42,8 @@ private slots:
     void initTestCase();
     void typedText_data();
     void typedText();
+    void numbersRoundTripInTheUsersLocale_data();
+    void numbersRoundTripInTheUsersLocale();
 };
 
 void tst_BadInput::initTestCase()
@@ -82,9 +84,9 @@ void tst_BadInput::typedText_data()
             QTest::addRow("%s %s", f.name, tag) << f.name << text << QString() << f.refused;
     }
 
-    // A station must be whole; the new address rounds half to even; the
-    // offset is sent in tenths.
-    QTest::newRow("Slaveaddr 12.5") << "Slaveaddr" << "12.5" << QString() << BadStation;
+    // Station and new address round half to even; the offset is sent in
+    // tenths.
+    QTest::newRow("Slaveaddr 12.5") << "Slaveaddr" << "12.5" << "0C 03 00 28 00 01" << QString();
     QTest::newRow("fhGPRSaddr 12.5") << "fhGPRSaddr" << "12.5" << "01 06 00 1E 00 0C" << QString();
     QTest::newRow("TM_User_revise 12.5") << "TM_User_revise" << "12.5" << "00 06 02 F8 00 7D" << QString();
     // A number is a number however many zeros lead it.
@@ -140,6 +142,52 @@ void tst_BadInput::typedText()
     QCOMPARE(w.MonitorText(), monitorBefore);
     QCOMPARE(w.PT_T[0]->text(), channel1Before);
     QVERIFY(w.Comm()->PortOpen());
+}
+
+void tst_BadInput::numbersRoundTripInTheUsersLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("offset");
+    QTest::newRow("C") << "C" << "-0.5" << "-1.5";
+    // A comma for the decimal mark.
+    QTest::newRow("German") << "de_DE" << "-0,5" << "-1,5";
+    // Native digits, the Arabic decimal separator and a minus sign of its own
+    // in the locale's own format: only the decimal mark is taken from it.
+    QTest::newRow("Arabic (Egypt)") << "ar_EG" << QStringLiteral("-0٫5") << QStringLiteral("-1٫5");
+    QTest::newRow("Persian") << "fa_IR" << QStringLiteral("-0٫5") << QStringLiteral("-1٫5");
+}
+
+// A value shown in a field can be sent back as it stands, whatever the
+// user's number settings.
+void tst_BadInput::numbersRoundTripInTheUsersLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, reading);
+    QFETCH(QString, offset);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    WindowFixture f;
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    w.CHx->setCurrentIndex(0);
+    f.AnswerNextWith(withCrc(QStringLiteral("01 03 02 FF FB")));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.WaitForHandling());
+    f.AnswerNextWith(withCrc(QStringLiteral("01 03 02 FF F1")));
+    f.Click(QStringLiteral("Command11"));
+    QVERIFY(f.WaitForHandling());
+    QLocale::setDefault(previous);
+    QCOMPARE(w.PT_T[0]->text(), reading);
+    QCOMPARE(w.TM_User_revise->text(), offset);
+
+    QLocale::setDefault(QLocale(locale));
+    f.TakeWritten();
+    f.Click(QStringLiteral("Command10"));
+    QLocale::setDefault(previous);
+    QCOMPARE(f.TakeWritten(), QStringList{withCrc(QStringLiteral("00 06 02 F8 FF F1"))});
+    QVERIFY(f.Messages.empty());
 }
 
 QTEST_MAIN(tst_BadInput)

@@ -95,7 +95,7 @@ void tst_DeviceFunctions::requests_data()
         QTest::newRow(tag) << QString::fromLatin1(button) << QString::fromUtf8(station) << QString::fromLatin1(control)
                            << value << channel << QString::fromLatin1(request) << pending << message;
     };
-    const QString badStation = QStringLiteral("站地址无效，请输入整数");
+    const QString badStation = QStringLiteral("站地址无效，请输入数字");
     const QString badAddress = QStringLiteral("站地址设置值无效，请输入数字");
     const QString badOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
     const QString selectFirst = QStringLiteral("请先选择\r\n");
@@ -120,7 +120,10 @@ void tst_DeviceFunctions::requests_data()
     row("station with spaces", "Command41", " 7 ", "", {}, -1, "07 03 00 28 00 01", 22);
     row("station empty", "Command41", "", "", {}, -1, "", 0, badStation);
     row("station not a number", "Command45", "abc", "", {}, -1, "", 0, badStation);
-    row("station not whole", "Command41", "12.5", "", {}, -1, "", 0, badStation);
+    // A station that is no whole number is rounded half to even, as the new
+    // station address is.
+    row("station 12.5 rounds even", "Command41", "12.5", "", {}, -1, "0C 03 00 28 00 01", 22);
+    row("station 13.5 rounds even", "Command41", "13.5", "", {}, -1, "0E 03 00 28 00 01", 22);
     row("station too large", "Command41", "2147483648", "", {}, -1, "", 0, badStation);
     row("station too small", "Command41", "-2147483649", "", {}, -1, "", 0, badStation);
     row("station hex", "Command41", "0x10", "", {}, -1, "", 0, badStation);

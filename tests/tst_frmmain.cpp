@@ -266,7 +266,8 @@ void tst_frmMain::loadRestoresStoredSelections_data()
     QTest::newRow("third port, 9600") << "2" << "5" << 2 << 5;
     QTest::newRow("past the list") << "5" << "11" << 0 << 11;
     QTest::newRow("one past the end") << "3" << "12" << 0 << 0;
-    QTest::newRow("no selection stored") << "-1" << "-1" << 0 << 0;
+    // A port list stored with nothing chosen is restored so.
+    QTest::newRow("no selection stored") << "-1" << "-1" << -1 << 0;
     QTest::newRow("negative") << "-7" << "-3" << 0 << 0;
     QTest::newRow("not numbers") << "abc" << "9600" << 0 << 0;
     QTest::newRow("huge") << "99999999999999" << "4294967296" << 0 << 0;
@@ -323,15 +324,19 @@ void tst_frmMain::openAndClose()
 void tst_frmMain::openWithoutRateOpensNothing_data()
 {
     QTest::addColumn<int>("baudIndex");
-    QTest::newRow("first 不支持") << 0;
-    QTest::newRow("second 不支持") << 1;
-    QTest::newRow("43000") << 8;
-    QTest::newRow("56000") << 9;
+    QTest::addColumn<QString>("message");
+    const QString chooseRate = QStringLiteral("请先选择波特率 (\"不支持\"的波特率无法打开)");
+    QTest::newRow("first 不支持") << 0 << chooseRate;
+    QTest::newRow("second 不支持") << 1 << chooseRate;
+    QTest::newRow("43000") << 8 << QStringLiteral("COM3 无法以 43000 波特率打开: 串口不支持该波特率");
+    QTest::newRow("56000") << 9 << QStringLiteral("COM3 无法以 56000 波特率打开: 串口不支持该波特率");
 }
 
 void tst_frmMain::openWithoutRateOpensNothing()
 {
     QFETCH(int, baudIndex);
+    QFETCH(QString, message);
+    WindowFixture::ClearSettings();
     WindowFixture f({1, 3});
     frmMain &w = f.Window();
     w.ComboPort->setCurrentIndex(1);
@@ -342,10 +347,12 @@ void tst_frmMain::openWithoutRateOpensNothing()
     QCOMPARE(f.Fake().OpenCount(3), listingOpens);
     QVERIFY(w.cmdOpenPort->isEnabled());
     QVERIFY(!w.cmdClosePort->isEnabled());
-    QVERIFY(f.Messages.empty());
-    QCOMPARE(WindowFixture::StoredSetting(QStringLiteral("ComPort")), QStringLiteral("1"));
-    QCOMPARE(WindowFixture::StoredSetting(QStringLiteral("Baudrate")), QString::number(baudIndex));
-    QVERIFY(!w.Command1->isEnabled());
+    // The user is told why, and a failed open is nothing to remember.
+    QCOMPARE(f.Messages.size(), std::size_t{1});
+    QCOMPARE(f.Messages[0].Text, message);
+    QVERIFY(WindowFixture::StoredSetting(QStringLiteral("ComPort")).isEmpty());
+    QVERIFY(WindowFixture::StoredSetting(QStringLiteral("Baudrate")).isEmpty());
+    QVERIFY(w.Command1->isEnabled());
 }
 
 void tst_frmMain::openWithEmptyPortListDoesNothing()
