@@ -3,12 +3,16 @@
 #include "appinfo.h"
 #include "ccomm.h"
 #include "pcomm.h"
+#include "portmap.h"
+#include "portwatcher.h"
 #include "showmessage.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -53,6 +57,52 @@ ConnectionPanel::ConnectionPanel(const Controls &controls, cComm *comm, QObject 
     , m(controls)
     , oComm(comm)
 {
+    m.ComboPort->installEventFilter(this);
+    if (PortWatcher *watcher = PComm::PortChanges())
+        connect(watcher, &PortWatcher::PortsChanged, this, &ConnectionPanel::RefreshPorts);
+}
+
+// The list is taken again when the user opens it, so an adapter plugged in a
+// moment ago is there.
+bool ConnectionPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m.ComboPort && m.ComboPort->isEnabled()) {
+        const bool click = event->type() == QEvent::MouseButtonPress;
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        const bool popupKey = key
+            && (key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space
+                || (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier));
+        if (click || popupKey)
+            RefreshPorts();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ConnectionPanel::RefreshPorts()
+{
+    if (oComm->PortOpen())
+        return;
+    const std::int32_t chosen = SelectedPort();
+    std::vector<std::int32_t> ports;
+    const std::int32_t count = oComm->GetComPortList(ports);
+    const QSignalBlocker quiet(m.ComboPort);
+    FillPortList(ports, count);
+    m.ComboPort->setCurrentIndex(count == 0 ? -1 : std::max(0, static_cast<int>(m.ComboPort->findData(chosen))));
+}
+
+void ConnectionPanel::PortLost()
+{
+    const QString device = m_OpenDevice;
+    SetButtonState();
+    m.Command1->setEnabled(true);
+    emit PortStateChanged(false);
+    ShowMessage(m.Window, QStringLiteral("串口已断开: %1 (%2)。请检查适配器与连线；插回后重新打开即可。").arg(PortName(), device),
+                QMessageBox::Warning);
+}
+
+QString ConnectionPanel::PortName() const
+{
+    return m.ComboPort->currentText();
 }
 
 void ConnectionPanel::Load()
@@ -122,6 +172,8 @@ bool ConnectionPanel::Open()
         ShowMessage(m.Window, OpenFailureText(status), QMessageBox::Warning);
         return false;
     }
+    // The map may lose the device once it is gone: name it now.
+    m_OpenDevice = PComm::Ports().DevicePath(SelectedPort());
     // Only a port that opened is worth remembering.
     storeIndex(ComPortKey, m.ComboPort->currentIndex());
     storeIndex(BaudrateKey, m.Combt->currentIndex());
@@ -132,10 +184,23 @@ bool ConnectionPanel::Open()
 
 QString ConnectionPanel::OpenFailureText(std::int32_t status) const
 {
-    const QString port = m.ComboPort->currentText();
+    const QString port = PortName();
     if (status == cComm::OpenNoBaudCode)
         return QStringLiteral("%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(SelectedRate());
-    return QStringLiteral("%1 无法打开").arg(port);
+    const OpenFailure &failure = oComm->LastOpenFailure();
+    const QString device = failure.device.isEmpty() ? port : QStringLiteral("%1 (%2)").arg(port, failure.device);
+    switch (failure.reason) {
+    case OpenFailure::Reason::PermissionDenied:
+        return QStringLiteral("没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。")
+            .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
+    case OpenFailure::Reason::Busy:
+        return QStringLiteral("%1 正被其他程序占用，请先关闭该程序。").arg(device);
+    case OpenFailure::Reason::Missing:
+        return QStringLiteral("%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);
+    default:
+        return QStringLiteral("%1 无法打开: %2").arg(device, failure.systemText.isEmpty() ? QStringLiteral("串口设置失败")
+                                                                                      : failure.systemText);
+    }
 }
 
 void ConnectionPanel::Close()

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QComboBox;
+class QEvent;
 class QPushButton;
 class QWidget;
 class cComm;
@@ -41,6 +42,12 @@ public:
     bool Open();
     void Close();
     void SetButtonState();
+    // Takes the port list again (ports came or went, or the user opens the
+    // list), keeping the chosen port when it is still there. Only while the
+    // port is closed: listing probes every number.
+    void RefreshPorts();
+    // The open port's device went away.
+    void PortLost();
 
     // The search's findings: the port it answered on and the rate, when the
     // lists have them; otherwise the selection stays.
@@ -50,16 +57,22 @@ public:
     std::int32_t SelectedPort() const;
     std::int32_t SelectedRate() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The port was opened or closed through the panel.
     void PortStateChanged(bool open);
 
 private:
     void FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count);
+    QString PortName() const;
     void RestoreSelections(bool portsFound);
     // Why an open failed, as a sentence for the user.
     QString OpenFailureText(std::int32_t status) const;
 
     Controls m;
     cComm *oComm;
+    // The device path of the port open now, for telling its loss.
+    QString m_OpenDevice;
 };

@@ -110,6 +110,14 @@ void frmMain::Form_Load()
         ConnectionPanel::Controls{this, ComboPort, Combt, StopBit, Parity, cmdOpenPort, cmdClosePort, Command1},
         oComm.get());
     m_Panel->Load();
+    connect(oComm.get(), &cComm::OnLost, this, &frmMain::oComm_OnLost);
+}
+
+void frmMain::oComm_OnLost()
+{
+    oEngine->AbandonAll(RequestError::PortClosed);
+    AppendMonitor(QStringLiteral("串口已断开"));
+    m_Panel->PortLost();
 }
 
 void frmMain::Form_Unload()

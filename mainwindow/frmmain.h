@@ -60,6 +60,7 @@ private slots:
     // Connection panel.
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
+    void oComm_OnLost();
     // Temperatures.
     void Command45_Click();
     void Command37_Click();

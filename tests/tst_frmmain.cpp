@@ -2,6 +2,10 @@
 // selections, over the fake serial library.
 #include "windowfixture.h"
 
+#include "connectionpanel.h"
+#include "devicereply.h"
+#include "requestengine.h"
+
 #include "appinfo.h"
 #include "ccomm.h"
 
@@ -37,6 +41,10 @@ private slots:
     void openWithEmptyPortListDoesNothing();
     void reopenUsesNewParity();
     void closingTheWindowClosesThePort();
+    void closingDuringTheResponseDelay();
+    void lostPortIsToldAndClosed();
+    void portListFollowsDevices();
+    void focusStartsOnThePortList();
 };
 
 void tst_frmMain::initTestCase()
@@ -385,6 +393,84 @@ void tst_frmMain::closingTheWindowClosesThePort()
     f.Window().show();
     QVERIFY(f.Window().close());
     QVERIFY(!f.Fake().IsOpen(1));
+}
+
+// The response delay may still run when the window goes: its tick must find
+// nothing to handle, not a channel that is gone.
+void tst_frmMain::closingDuringTheResponseDelay()
+{
+    WindowFixture f({1});
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    f.AnswerNextWith(QStringLiteral("01 03 02 00 FA 38 07"));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Timer1->isActive(); }, std::chrono::seconds{5}));
+    w.show();
+    QVERIFY(w.close());
+    QVERIFY(QMetaObject::invokeMethod(w.Timer1, "timeout", Qt::DirectConnection));
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral(" "));
+}
+
+// An adapter pulled out while open: told at once (one poll), the port shown
+// closed, a program's requests ended, and the dead port polled no more than
+// any closed one.
+void tst_frmMain::lostPortIsToldAndClosed()
+{
+    WindowFixture f({1});
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    std::unique_ptr<DeviceReply> reply(
+        w.Engine()->Submit({{DeviceFunctions::FunctionId::ReadHardwareNumber, 1, 0, 0}}));
+    QCoreApplication::sendPostedEvents();
+    f.Fake().Vanish(1);
+    f.Clock().Advance(cComm::PollInterval);
+    QVERIFY(!w.Comm()->PortOpen());
+    QCOMPARE(f.Messages.size(), std::size_t{1});
+    QVERIFY2(f.Messages[0].Text.startsWith(QStringLiteral("串口已断开: COM1")), qPrintable(f.Messages[0].Text));
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("串口已断开\r\n")));
+    QVERIFY(w.cmdOpenPort->isEnabled() && w.ComboPort->isEnabled() && !w.cmdClosePort->isEnabled());
+    QVERIFY(w.Command1->isEnabled());
+    QVERIFY(reply->IsFinished());
+    QCOMPARE(reply->Outcomes().at(0).Error, RequestError::PortClosed);
+    // Told once, however long the window stays.
+    f.Clock().Advance(std::chrono::seconds{5});
+    QCOMPARE(f.Messages.size(), std::size_t{1});
+}
+
+// Devices that come or go show in the list the next time it is taken; the
+// chosen port stays chosen; an open port's list is left alone.
+void tst_frmMain::portListFollowsDevices()
+{
+    WindowFixture f({1, 3});
+    frmMain &w = f.Window();
+    w.ComboPort->setCurrentIndex(1);
+    f.Fake().OpenablePorts = {1, 2, 3};
+    QTest::mouseClick(w.ComboPort, Qt::LeftButton);
+    w.ComboPort->hidePopup();
+    QStringList listed;
+    for (int i = 0; i < w.ComboPort->count(); ++i)
+        listed << w.ComboPort->itemText(i);
+    QCOMPARE(listed, (QStringList{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")}));
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
+
+    QVERIFY(f.OpenPort());
+    f.Fake().OpenablePorts = {1, 2, 3, 4};
+    w.Panel()->RefreshPorts();
+    QCOMPARE(w.ComboPort->count(), 3);
+    QVERIFY(w.Comm()->PortOpen());
+}
+
+void tst_frmMain::focusStartsOnThePortList()
+{
+    WindowFixture f({1});
+    frmMain &w = f.Window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.ComboPort);
+    // Tab follows the layout from there.
+    QCOMPARE(w.ComboPort->nextInFocusChain(), w.Combt);
+    QCOMPARE(w.Slaveaddr->nextInFocusChain(), w.Command38);
 }
 
 QTEST_MAIN(tst_frmMain)

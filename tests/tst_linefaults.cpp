@@ -216,7 +216,8 @@ void tst_LineFaults::fault()
 
 // The line dies under an open port (a pulled cable; here the simulator's
 // pseudo-terminal hangs up) and comes back on a new device behind the same
-// link. Nothing crashes or shows a value; the port closes, does not open
+// link. Nothing crashes or shows a value; the loss is told at once and the
+// port shown closed; a request then sends nothing; the port does not open
 // while the device is gone, and opens and works once it is back.
 void tst_LineFaults::hangUpWhileOpen()
 {
@@ -226,35 +227,43 @@ void tst_LineFaults::hangUpWhileOpen()
     QVERIFY2(sim.Start({"--verbose", "--link", link, "--fault", "hangup:2000"}), sim.err.constData());
     Tool tool(link);
     QVERIFY(tool.Open());
+    const QString device = QFileInfo(link).symLinkTarget();
 
     tool.Click(HardwareNumberButton);
     QTRY_VERIFY_WITH_TIMEOUT(sim.err.contains("(hang-up for 2000 ms)"), WaitMs);
-    const int ticks = tool.Ticks;
-    QTRY_VERIFY_WITH_TIMEOUT(tool.Ticks > ticks + 3, WaitMs);
-    tool.Click(HardwareNumberButton);
-    const int ticksAfterSend = tool.Ticks;
-    QTRY_VERIFY_WITH_TIMEOUT(tool.Ticks > ticksAfterSend + 10, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tool.Window->Comm()->PortOpen(), WaitMs);
+    QCOMPARE(tool.Messages.size(), std::size_t{1});
+    QVERIFY2(tool.Messages[0].Text.startsWith(QStringLiteral("串口已断开: COM1 (%1)").arg(link)),
+             qPrintable(tool.Messages[0].Text + u' ' + device));
+    QVERIFY(tool.Window->MonitorText().endsWith(QStringLiteral("串口已断开\r\n")));
+    QVERIFY(tool.Window->cmdOpenPort->isEnabled());
+    QVERIFY(!tool.Window->cmdClosePort->isEnabled());
     QCOMPARE(tool.Window->random_ID->text(), QStringLiteral(" "));
     QVERIFY(tool.Received().isEmpty());
 
-    tool.Click(QStringLiteral("cmdClosePort"));
-    QVERIFY(!tool.Window->Comm()->PortOpen());
-    QVERIFY(tool.Window->cmdOpenPort->isEnabled());
-    // Opening while the device is gone fails quietly and leaves the panel
+    // A request on the lost port says so and sends nothing.
+    const QString logged = tool.Window->MonitorText();
+    tool.Click(HardwareNumberButton);
+    QCOMPARE(tool.Messages.back().Text, QStringLiteral("串口未打开!"));
+    QCOMPARE(tool.Window->MonitorText(), logged);
+
+    // Opening while the device is gone fails, says why, and leaves the panel
     // ready. (Checked only while its node is still gone: another program may
     // take the freed pseudo-terminal number.)
     if (!QFileInfo::exists(link)) {
+        const std::size_t told = tool.Messages.size();
         QVERIFY(!tool.Open());
         QVERIFY(tool.Window->cmdOpenPort->isEnabled());
-        QVERIFY(tool.Messages.empty());
+        QCOMPARE(tool.Messages.size(), told + 1);
     }
 
     QVERIFY2(!sim.WaitForReady(1).isEmpty(), sim.out.constData());
+    const std::size_t told = tool.Messages.size();
     QVERIFY(tool.Open());
     tool.Click(HardwareNumberButton);
     QTRY_COMPARE_WITH_TIMEOUT(tool.Window->random_ID->text(), HardwareNumberShown, WaitMs);
     QCOMPARE(tool.Received(), QStringList{HardwareNumberAnswer});
-    QVERIFY(tool.Messages.empty());
+    QCOMPARE(tool.Messages.size(), told);
 }
 
 QTEST_MAIN(tst_LineFaults)
