@@ -1,26 +1,43 @@
-// HandleResponse for every request kind with arbitrary answers, through the
-// real main window (offscreen) over the serial library in memory. The first
-// input byte picks the request button (and a channel or list entry); the rest
-// is the module's answer. The window sends, the answer is queued on the line,
-// the poll timer and Timer1 tick by hand on a fake clock, and then:
+// The window's handling of answers, for every function of the module's table,
+// with arbitrary bytes on the line: the real main window (offscreen) over the
+// serial library in memory, on a virtual clock. The first input byte picks the
+// function (a row of DeviceFunctions::Table()) and the channel and list
+// entries the window is set to; the rest is what arrives after the request.
+// The window sends, the bytes are queued, and the clock runs the poll timer,
+// the response delay and the request time-out until the request has ended;
+// nothing waits in real time. Then:
 // - every field and list shows only a value of its allowed form: a
 //   temperature " ", "错误" or one decimal within the 16-bit range; the new
 //   address " " or 0 to 255; the hardware number " " or 0 to 65535; the
 //   offset "" or its shortest decimal; a list a valid entry or none (and
 //   never 43000 or 56000);
-// - an answer with a bad CRC, an exception answer and the answer to a write
-//   change nothing the request left; a valid answer changes only the fields
-//   of its request, and each to exactly the value of the bytes the module
-//   sent; a word whose bytes are not in the answer's data leaves its field
-//   blank;
-// - the monitor logs the request, and the answer exactly when its CRC holds;
-// - the channel is empty afterwards and no message is shown.
+// - an answer with a bad CRC (or too short for a frame) changes nothing and
+//   is not logged;
+// - an exception answer and an answer that fails its checks (another station,
+//   another function code, a read's byte count or length other than its
+//   registers', a write's answer that is not its echo) change nothing the
+//   request left, and are logged as "接收: " and their hex followed by one
+//   line saying why;
+// - a valid answer changes only the fields of its request, each to exactly
+//   the value of the bytes the module sent;
+// - an RS-485 adapter's echo of the request in front of the answer is noted
+//   in the monitor and left out of the answer;
+// - the monitor logs the request, and one line when no bytes came at all;
+// - no message is shown, but one for a write the module refused or left
+//   unanswered;
+// - the channel is empty afterwards.
+// The expected values are worked out here from the protocol and the module's
+// lists, not by the tool's own decoding.
 #include "ccomm.h"
+#include "devicefunctions.h"
 #include "fakeserialbackend.h"
 #include "frmmain.h"
 #include "fuzzcheck.h"
+#include "modulelists.h"
 #include "referencecrc.h"
+#include "requestengine.h"
 #include "showmessage.h"
+#include "virtualclock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,51 +49,119 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <array>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace {
 
+using DeviceFunctions::Decoding;
+using DeviceFunctions::DeviceFunction;
+using DeviceFunctions::FunctionId;
+using DeviceFunctions::StationRule;
+
 constexpr int Port = 1;
-constexpr std::uint32_t PollStepMs = 50;
-constexpr int QuietTicks = 3; // ticks after the last bytes that end an answer
+// The station typed into 地址.
+constexpr std::uint8_t Station = 1;
+// Far more than any request may wait for its answer and the response delay;
+// on the virtual clock it costs nothing.
+constexpr std::chrono::milliseconds CycleLimit{30000};
+// The channel's millisecond counter starts just before its wrap, so that the
+// first answers are timed across it.
+constexpr std::uint32_t CounterStart = 0xFFFFFF00u;
 constexpr std::int16_t OpenSensor = -2048;
-constexpr int AnswerData = 3;  // first data byte of a 03 answer
-constexpr int CrcLength = 2;
-constexpr std::array<int, 19> InputTypeCodes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr int TenthsPerDegree = 10;
+// Rates the PC side has no code for, and the module's factory rate, which
+// the window shows in their place.
+constexpr std::int32_t UnusableRateA = 43000;
+constexpr std::int32_t UnusableRateB = 56000;
+constexpr std::int32_t FactoryRate = 9600;
 
-enum class Shows { Nothing, Reading, AllReadings, ColdJunction, Address, Baud, StopBits, Parity, Offset, HardwareNumber, InputType };
+// Modbus RTU frames as the module sends them.
+constexpr std::size_t StationByte = 0;
+constexpr std::size_t FunctionByte = 1;
+constexpr std::size_t ByteCountByte = 2;
+constexpr std::size_t FirstDataByte = 3; // of a read answer
+constexpr std::size_t RegisterByte = 2;  // of a request
+constexpr std::size_t CountOrValueByte = 4;
+constexpr std::size_t CrcLength = 2;
+constexpr std::size_t RegisterBytes = 2;
+constexpr std::size_t RequestLength = 8;
+constexpr std::size_t ExceptionLength = 5;
+// Station, function and CRC: nothing shorter is a frame.
+constexpr std::size_t ShortestFrame = 4;
+constexpr std::uint8_t ExceptionFlag = 0x80;
+constexpr int BitsPerByte = 8;
+constexpr std::uint16_t LowByteMask = 0xFF;
+constexpr std::uint8_t WriteSingleRegister = 0x06;
+// A request to station 0 reaches any module, which answers with its own.
+constexpr std::uint8_t AnyStation = 0;
 
-struct Request
+// The window's controls for each function: its button and, for a read, the
+// controls that show the answer, one per register read.
+struct WindowControls
 {
     const char *button;
-    Shows shows;
-    int channel; // the PT_T field of a single reading, 0-based
+    std::vector<QString> shows;
 };
 
-// Every request button; writes show nothing.
-constexpr std::array<Request, 26> Requests{{
-    {"Command41", Shows::Reading, 0}, {"Command43", Shows::Reading, 1}, {"Command2", Shows::Reading, 2},
-    {"Command3", Shows::Reading, 3},  {"Command8", Shows::Reading, 4},  {"Command9", Shows::Reading, 5},
-    {"Command12", Shows::Reading, 6}, {"Command13", Shows::Reading, 7}, {"Command14", Shows::Reading, 8},
-    {"Command15", Shows::Reading, 9}, {"Command45", Shows::AllReadings, 0}, {"Command37", Shows::ColdJunction, 0},
-    {"Command20", Shows::Address, 0}, {"Command7", Shows::Baud, 0},     {"Command65", Shows::StopBits, 0},
-    {"Command55", Shows::Parity, 0},  {"Command11", Shows::Offset, 0},  {"Command29", Shows::HardwareNumber, 0},
-    {"Command30", Shows::InputType, 0},
-    {"Command21", Shows::Nothing, 0}, {"Command6", Shows::Nothing, 0},  {"Command64", Shows::Nothing, 0},
-    {"Command60", Shows::Nothing, 0}, {"Command10", Shows::Nothing, 0}, {"Command38", Shows::Nothing, 0},
-    {"Command31", Shows::Nothing, 0},
-}};
+const std::map<FunctionId, WindowControls> Controls{
+    {FunctionId::ReadChannel1, {"Command41", {"PT_T1"}}},
+    {FunctionId::ReadChannel2, {"Command43", {"PT_T2"}}},
+    {FunctionId::ReadChannel3, {"Command2", {"PT_T3"}}},
+    {FunctionId::ReadChannel4, {"Command3", {"PT_T4"}}},
+    {FunctionId::ReadChannel5, {"Command8", {"PT_T5"}}},
+    {FunctionId::ReadChannel6, {"Command9", {"PT_T6"}}},
+    {FunctionId::ReadChannel7, {"Command12", {"PT_T7"}}},
+    {FunctionId::ReadChannel8, {"Command13", {"PT_T8"}}},
+    {FunctionId::ReadChannel9, {"Command14", {"PT_T9"}}},
+    {FunctionId::ReadChannel10, {"Command15", {"PT_T10"}}},
+    {FunctionId::ReadAllChannels,
+     {"Command45", {"PT_T1", "PT_T2", "PT_T3", "PT_T4", "PT_T5", "PT_T6", "PT_T7", "PT_T8", "PT_T9", "PT_T10"}}},
+    {FunctionId::ReadColdJunction, {"Command37", {"device_Temp"}}},
+    {FunctionId::ReadStationAddress, {"Command20", {"fhGPRSaddr"}}},
+    {FunctionId::WriteStationAddress, {"Command21", {}}},
+    {FunctionId::ReadBaudIndex, {"Command7", {"bt"}}},
+    {FunctionId::WriteBaudIndex, {"Command6", {}}},
+    {FunctionId::ReadStopBits, {"Command65", {"usart_stop"}}},
+    {FunctionId::WriteStopBits, {"Command64", {}}},
+    {FunctionId::ReadParity, {"Command55", {"usart_PS"}}},
+    {FunctionId::WriteParity, {"Command60", {}}},
+    {FunctionId::ReadOffset, {"Command11", {"TM_User_revise"}}},
+    {FunctionId::WriteOffset, {"Command10", {}}},
+    {FunctionId::ReadInputType, {"Command30", {"IN_Type"}}},
+    {FunctionId::WriteInputType, {"Command31", {}}},
+    {FunctionId::ReadHardwareNumber, {"Command29", {"random_ID"}}},
+    {FunctionId::Restart, {"Command38", {}}},
+};
 
-// What the user sees: the text of each field and the entry of each list.
+// What the user sees: each named field's text and each named list's entry.
 struct Screen
 {
-    std::vector<QString> texts;
-    std::vector<int> entries;
+    std::map<QString, QString> texts;
+    std::map<QString, int> entries;
     bool operator==(const Screen &) const = default;
+};
+
+// How the bytes after a request stand by the protocol.
+enum class Judged {
+    Silent,   // no bytes at all
+    NoFrame,  // too short for a frame, or a bad CRC
+    Refused,  // the module's exception answer
+    Rejected, // a frame, but not this request's answer
+    Taken,
+};
+
+struct Outcome
+{
+    Judged judged = Judged::Silent;
+    ByteArray answer; // without an adapter's echo
+    bool echo = false;
 };
 
 // ---- The display forms, written from the rules the user sees ----
@@ -86,14 +171,14 @@ QString readingText(int tenths)
     if (tenths == OpenSensor)
         return QStringLiteral("错误");
     const int a = std::abs(tenths);
-    return QStringLiteral("%1%2.%3").arg(tenths < 0 ? "-" : "").arg(a / 10).arg(a % 10);
+    return QStringLiteral("%1%2.%3").arg(tenths < 0 ? "-" : "").arg(a / TenthsPerDegree).arg(a % TenthsPerDegree);
 }
 
 QString offsetText(int tenths)
 {
     const int a = std::abs(tenths);
-    const QString whole = QStringLiteral("%1%2").arg(tenths < 0 ? "-" : "").arg(a / 10);
-    return a % 10 == 0 ? whole : whole + u'.' + QString::number(a % 10);
+    const QString whole = QStringLiteral("%1%2").arg(tenths < 0 ? "-" : "").arg(a / TenthsPerDegree);
+    return a % TenthsPerDegree == 0 ? whole : whole + u'.' + QString::number(a % TenthsPerDegree);
 }
 
 std::optional<int> numberIn(const QString &text, int min, int max)
@@ -127,13 +212,19 @@ bool isOffsetForm(const QString &text)
         return false;
     bool ok = false;
     const double value = text.toDouble(&ok);
-    const long tenths = std::lround(value * 10);
+    const long tenths = std::lround(value * TenthsPerDegree);
     return ok && tenths >= INT16_MIN && tenths <= INT16_MAX && offsetText(static_cast<int>(tenths)) == text;
 }
 
 bool isListForm(const QComboBox *list)
 {
     return list->currentIndex() >= -1 && list->currentIndex() < list->count();
+}
+
+int rateIndex(std::int32_t rate)
+{
+    const auto &rates = ModuleLists::BaudRates;
+    return static_cast<int>(std::find(rates.begin(), rates.end(), rate) - rates.begin());
 }
 
 QString hexText(const ByteArray &bytes)
@@ -144,6 +235,63 @@ QString hexText(const ByteArray &bytes)
     return pieces.join(u' ');
 }
 
+std::uint16_t wordAt(const ByteArray &bytes, std::size_t position)
+{
+    return static_cast<std::uint16_t>(bytes[position] << BitsPerByte | bytes[position + 1]);
+}
+
+// ---- The answer checks, from the protocol ----
+
+bool echoesWrite(const ByteArray &request, const ByteArray &answer)
+{
+    if (answer == request)
+        return true;
+    // To station 0 the module puts its own address in front (and the CRC
+    // changes with it); the rest is the write itself.
+    return request[StationByte] == AnyStation && answer.size() == request.size()
+        && std::equal(request.begin() + FunctionByte, request.end() - CrcLength, answer.begin() + FunctionByte);
+}
+
+Judged judgeFrame(const ByteArray &request, const ByteArray &answer)
+{
+    if (answer.size() < ShortestFrame || !ReferenceCrc::EndsInCrc(answer.data(), answer.size()))
+        return Judged::NoFrame;
+    if (request[StationByte] != AnyStation && answer[StationByte] != request[StationByte])
+        return Judged::Rejected;
+    if (answer.size() == ExceptionLength && answer[FunctionByte] == (request[FunctionByte] | ExceptionFlag))
+        return Judged::Refused;
+    if (answer[FunctionByte] != request[FunctionByte])
+        return Judged::Rejected;
+    if (request[FunctionByte] == WriteSingleRegister)
+        return echoesWrite(request, answer) ? Judged::Taken : Judged::Rejected;
+    const std::size_t dataBytes = wordAt(request, CountOrValueByte) * RegisterBytes;
+    const bool whole = answer.size() == FirstDataByte + dataBytes + CrcLength && answer[ByteCountByte] == dataBytes;
+    return whole ? Judged::Taken : Judged::Rejected;
+}
+
+Outcome judge(const ByteArray &request, const ByteArray &received)
+{
+    Outcome o;
+    if (received.empty())
+        return o;
+    // An adapter that hears its own transmission hands the request back
+    // before the module's answer.
+    o.echo = received.size() > request.size() && std::equal(request.begin(), request.end(), received.begin());
+    o.answer = o.echo ? ByteArray(received.begin() + static_cast<std::ptrdiff_t>(request.size()), received.end())
+                      : received;
+    o.judged = judgeFrame(request, o.answer);
+    return o;
+}
+
+// A monitor line: exactly text, or (exact false) any non-empty line holding it.
+struct LineRule
+{
+    QString text;
+    bool exact = true;
+
+    bool Matches(const QString &line) const { return exact ? line == text : !line.isEmpty() && line.contains(text); }
+};
+
 class Harness
 {
 public:
@@ -152,19 +300,27 @@ public:
         m_fake.fake.OpenablePorts = {Port};
         SetMessageSink([this](const MessageRecord &m) { m_messages.push_back(m); });
         m_window = new frmMain; // lives for the whole run
-        m_window->Comm()->SetTickSource([this] { return m_clock; });
-        m_window->Combt->setCurrentIndex(m_window->Combt->findText(QStringLiteral("9600")));
+        m_clock.WatchAll(m_window);
+        m_clock.WatchAll(m_window->Engine());
+        m_requestTimeout = m_window->Engine()->findChild<QTimer *>(QStringLiteral("requestTimeout"));
+        FUZZ_CHECK(m_requestTimeout != nullptr);
+        QObject::connect(m_window->Timer1, &QTimer::timeout, [this] { ++m_handled; });
+        QObject::connect(m_requestTimeout, &QTimer::timeout, [this] { ++m_timedOut; });
+        const std::uint32_t offset = CounterStart - m_clock.Now();
+        m_window->Comm()->SetTickSource([this, offset] { return m_clock.Now() + offset; });
+        m_window->Combt->setCurrentIndex(m_window->Combt->findText(QString::number(FactoryRate)));
         m_window->cmdOpenPort->click();
         FUZZ_CHECK(m_window->Comm()->PortOpen());
-        // Ticks come from here only, never from the event loop.
-        m_window->timerPCComm->stop();
-        m_window->Slaveaddr->setText(QStringLiteral("1"));
-        m_window->CHx->setCurrentIndex(0);
+        m_window->Slaveaddr->setText(QString::number(Station));
+        CheckControls();
         // The layout's first texts ("0", "") are no answer's; one request of
-        // each kind, unanswered, leaves every field as a request leaves it.
-        for (const Request &r : Requests) {
-            if (r.shows != Shows::Nothing)
-                m_window->findChild<QPushButton *>(QLatin1String(r.button))->click();
+        // each read, unanswered, leaves every field as a request leaves it.
+        for (const DeviceFunction &function : DeviceFunctions::Table()) {
+            if (function.IsWrite())
+                continue;
+            Prepare(0);
+            Button(function)->click();
+            Deliver({});
         }
         CheckForms();
     }
@@ -173,30 +329,65 @@ public:
     {
         if (size == 0)
             return;
-        const Request &request = Requests[data[0] % Requests.size()];
-        const int choice = data[0] / static_cast<int>(Requests.size());
-        const ByteArray answer(data + 1, data + size);
+        const auto &table = DeviceFunctions::Table();
+        const DeviceFunction &function = table[data[0] % table.size()];
+        const int choice = static_cast<int>(data[0] / table.size());
+        const ByteArray received(data + 1, data + size);
         Prepare(choice);
-        m_window->findChild<QPushButton *>(QLatin1String(request.button))->click();
+        Button(function)->click();
         FUZZ_CHECK(m_fake.fake.Written.size() == 1);
-        const ByteArray frame = m_fake.fake.Written.back().second;
-        FUZZ_CHECK(ReferenceCrc::EndsInCrc(frame.data(), frame.size()));
+        const ByteArray request = m_fake.fake.Written.back().second;
+        CheckRequest(function, request);
         const Screen asRequested = Capture();
 
-        Deliver(answer);
+        Deliver(received);
 
+        const Outcome outcome = judge(request, received);
         CheckForms();
-        CheckShown(request, answer, asRequested);
-        CheckMonitor(frame, answer);
+        const Screen expected =
+            outcome.judged == Judged::Taken ? Expected(function, outcome.answer, asRequested) : asRequested;
+        FUZZ_CHECK(Capture() == expected);
+        CheckMonitor(request, outcome);
+        CheckMessages(function, outcome);
         FUZZ_CHECK(m_window->Comm()->DataLen() == 0);
         FUZZ_CHECK(m_fake.fake.PendingReadBytes(Port) == 0);
-        FUZZ_CHECK(m_messages.empty());
         QCoreApplication::processEvents();
     }
 
 private:
-    // A state in which every request sends: a station, a channel, a selection
-    // in each list and numbers in the two value fields.
+    QPushButton *Button(const DeviceFunction &function) const
+    {
+        return m_window->findChild<QPushButton *>(QLatin1String(Controls.at(function.Id).button));
+    }
+
+    // Every function of the table has its button, and every read the controls
+    // its values go to: a new row cannot be left out of the run.
+    void CheckControls() const
+    {
+        const auto &table = DeviceFunctions::Table();
+        FUZZ_CHECK(Controls.size() == table.size());
+        const Screen screen = Capture();
+        for (const DeviceFunction &function : table) {
+            FUZZ_CHECK(Controls.count(function.Id) == 1);
+            FUZZ_CHECK(Button(function) != nullptr);
+            const std::vector<QString> &shows = Controls.at(function.Id).shows;
+            const std::size_t values = function.IsWrite() ? 0 : function.Decode == Decoding::Readings ? function.Count : 1;
+            FUZZ_CHECK(shows.size() == values);
+            const bool list = function.Decode == Decoding::ListPosition || function.Decode == Decoding::InputType;
+            for (const QString &name : shows)
+                FUZZ_CHECK(list ? screen.entries.count(name) == 1 : screen.texts.count(name) == 1);
+            if (function.Decode == Decoding::ListPosition)
+                FUZZ_CHECK(List(shows.front())->count() == function.ListSize);
+            if (function.Decode == Decoding::InputType)
+                FUZZ_CHECK(List(shows.front())->count() == static_cast<int>(ModuleLists::InputTypes.size()));
+        }
+    }
+
+    QComboBox *List(const QString &name) const { return m_window->findChild<QComboBox *>(name); }
+
+    // A state in which every request sends, set from the input alone so that
+    // a failing input repeats on its own: a channel, an entry in each list
+    // and numbers in the two value fields.
     void Prepare(int choice)
     {
         m_messages.clear();
@@ -204,56 +395,54 @@ private:
         m_fake.fake.Written.clear();
         m_fake.fake.Calls.clear();
         m_fake.fake.WriteTimeoutsSet.clear();
-        m_window->findChild<QPushButton *>(QStringLiteral("Command23"))->click();
-        m_window->CHx->setCurrentIndex(choice % m_window->CHx->count());
-        for (QComboBox *list : {m_window->bt, m_window->usart_stop, m_window->usart_PS, m_window->IN_Type}) {
-            if (list->currentIndex() < 0)
-                list->setCurrentIndex(choice % list->count());
-        }
-        if (!numberIn(m_window->fhGPRSaddr->text(), 0, 255))
-            m_window->fhGPRSaddr->setText(QString::number(choice + 1));
-        if (m_window->TM_User_revise->text().isEmpty())
-            m_window->TM_User_revise->setText(QStringLiteral("-0.5"));
+        m_window->Command23->click();
+        for (QComboBox *list : {m_window->CHx, m_window->bt, m_window->usart_stop, m_window->usart_PS, m_window->IN_Type})
+            list->setCurrentIndex(choice % list->count());
+        m_window->fhGPRSaddr->setText(QString::number(choice + 1));
+        m_window->TM_User_revise->setText(QStringLiteral("-0.5"));
     }
 
-    // The answer arrives, the quiet gap ends it, and the response delay runs
-    // out: all on the fake clock.
-    void Deliver(const ByteArray &answer)
+    // The request is the table's row: its station, function code, register
+    // (the chosen channel's for a per-channel function) and register count.
+    void CheckRequest(const DeviceFunction &function, const ByteArray &request) const
     {
-        m_fake.fake.QueueRead(Port, answer);
-        const std::size_t ticks = QuietTicks + 1 + answer.size() / cComm::ReadChunkSize;
-        for (std::size_t i = 0; i < ticks && !m_window->Timer1->isActive(); ++i) {
-            m_clock += PollStepMs;
-            QMetaObject::invokeMethod(m_window->timerPCComm, "timeout", Qt::DirectConnection);
-        }
-        // An answer always ends; no bytes, no end.
-        FUZZ_CHECK(m_window->Timer1->isActive() == !answer.empty());
-        if (m_window->Timer1->isActive())
-            QMetaObject::invokeMethod(m_window->Timer1, "timeout", Qt::DirectConnection);
-        FUZZ_CHECK(!m_window->Timer1->isActive());
+        FUZZ_CHECK(request.size() == RequestLength);
+        FUZZ_CHECK(ReferenceCrc::EndsInCrc(request.data(), request.size()));
+        FUZZ_CHECK(request[StationByte] == (function.Station == StationRule::Any ? AnyStation : Station));
+        FUZZ_CHECK(request[FunctionByte] == function.Code);
+        const int channel = function.PerChannel ? m_window->CHx->currentIndex() : 0;
+        FUZZ_CHECK(wordAt(request, RegisterByte) == function.Register + channel);
+        if (!function.IsWrite())
+            FUZZ_CHECK(wordAt(request, CountOrValueByte) == function.Count);
     }
 
-    std::vector<QLineEdit *> Fields() const
+    // The bytes arrive at once, the quiet gap ends them and the response
+    // delay runs out; or, with no bytes, the request's time runs out.
+    void Deliver(const ByteArray &received)
     {
-        std::vector<QLineEdit *> fields(m_window->PT_T.begin(), m_window->PT_T.end());
-        fields.insert(fields.end(), {m_window->device_Temp, m_window->fhGPRSaddr, m_window->random_ID,
-                                     m_window->TM_User_revise, m_window->Slaveaddr});
-        return fields;
-    }
-
-    std::vector<QComboBox *> Lists() const
-    {
-        return {m_window->bt, m_window->usart_stop, m_window->usart_PS, m_window->IN_Type, m_window->CHx,
-                m_window->ComboPort, m_window->Combt, m_window->StopBit, m_window->Parity};
+        m_handled = 0;
+        m_timedOut = 0;
+        if (!received.empty())
+            m_fake.fake.QueueRead(Port, received);
+        const bool ended = m_clock.AdvanceUntil(
+            [this] { return !m_window->Timer1->isActive() && !m_requestTimeout->isActive(); }, CycleLimit);
+        FUZZ_CHECK(ended);
+        // Bytes always end as an answer, handled once; no bytes, no end.
+        FUZZ_CHECK(m_handled == (received.empty() ? 0 : 1));
+        FUZZ_CHECK(m_timedOut == (received.empty() ? 1 : 0));
     }
 
     Screen Capture() const
     {
         Screen s;
-        for (const QLineEdit *f : Fields())
-            s.texts.push_back(f->text());
-        for (const QComboBox *l : Lists())
-            s.entries.push_back(l->currentIndex());
+        for (const QLineEdit *f : m_window->findChildren<QLineEdit *>()) {
+            if (!f->objectName().isEmpty())
+                s.texts[f->objectName()] = f->text();
+        }
+        for (const QComboBox *l : m_window->findChildren<QComboBox *>()) {
+            if (!l->objectName().isEmpty())
+                s.entries[l->objectName()] = l->currentIndex();
+        }
         return s;
     }
 
@@ -265,95 +454,102 @@ private:
         FUZZ_CHECK(m_window->fhGPRSaddr->text() == u" " || numberIn(m_window->fhGPRSaddr->text(), 0, 255));
         FUZZ_CHECK(m_window->random_ID->text() == u" " || numberIn(m_window->random_ID->text(), 0, 65535));
         FUZZ_CHECK(isOffsetForm(m_window->TM_User_revise->text()));
-        for (const QComboBox *l : Lists())
+        for (const QComboBox *l : m_window->findChildren<QComboBox *>())
             FUZZ_CHECK(isListForm(l));
         // The PC side has no 43000 or 56000.
-        FUZZ_CHECK(m_window->bt->currentIndex() != 8 && m_window->bt->currentIndex() != 9);
+        FUZZ_CHECK(m_window->bt->currentIndex() != rateIndex(UnusableRateA));
+        FUZZ_CHECK(m_window->bt->currentIndex() != rateIndex(UnusableRateB));
     }
 
-    // What a valid answer must leave: the request's blank fields, each one
-    // whose bytes the answer carries set from exactly those bytes.
-    Screen Expected(const Request &r, const ByteArray &a, Screen s) const
+    // What a valid answer leaves: the screen as the request left it, with
+    // the request's controls set from exactly the bytes the module sent.
+    Screen Expected(const DeviceFunction &function, const ByteArray &a, Screen s) const
     {
-        const int dataEnd = static_cast<int>(a.size()) - CrcLength;
-        const auto has = [&](int position) { return position < dataEnd; };
-        const auto word = [&](int p) { return static_cast<std::int16_t>(a[p] << 8 | a[p + 1]); };
-        const int low = AnswerData + 1;
-        // Field positions as Fields() and Lists() order them.
-        constexpr int ColdJunctionField = 10, AddressField = 11, HardwareField = 12, OffsetField = 13;
-        constexpr int BaudList = 0, StopList = 1, ParityList = 2, TypeList = 3;
-        switch (r.shows) {
-        case Shows::Reading:
-            if (has(low))
-                s.texts[r.channel] = readingText(word(AnswerData));
+        const std::vector<QString> &shows = Controls.at(function.Id).shows;
+        const std::uint16_t word = function.IsWrite() ? 0 : wordAt(a, FirstDataByte);
+        const auto low = static_cast<std::uint8_t>(word & LowByteMask);
+        switch (function.Decode) {
+        case Decoding::Readings:
+            for (std::size_t k = 0; k < function.Count; ++k)
+                s.texts[shows[k]] = readingText(static_cast<std::int16_t>(wordAt(a, FirstDataByte + RegisterBytes * k)));
             break;
-        case Shows::AllReadings:
-            for (int k = 1; k <= 10; ++k) {
-                if (has(2 * k + 2))
-                    s.texts[k - 1] = readingText(word(2 * k + 1));
+        case Decoding::StationAddress:
+            s.texts[shows.front()] = QString::number(low);
+            break;
+        case Decoding::OffsetTenths:
+            s.texts[shows.front()] = offsetText(static_cast<std::int16_t>(word));
+            break;
+        case Decoding::HardwareNumber:
+            s.texts[shows.front()] = QString::number(word);
+            break;
+        case Decoding::ListPosition:
+            // The module's list position is the low byte; the high one is
+            // not its. A rate the PC side cannot use shows as 9600, the
+            // module's factory rate.
+            if (low < function.ListSize) {
+                const bool unusable = function.Id == FunctionId::ReadBaudIndex
+                    && (low == rateIndex(UnusableRateA) || low == rateIndex(UnusableRateB));
+                s.entries[shows.front()] = unusable ? rateIndex(FactoryRate) : low;
             }
             break;
-        case Shows::ColdJunction:
-            if (has(low))
-                s.texts[ColdJunctionField] = readingText(word(AnswerData));
-            break;
-        case Shows::Address:
-            if (has(low))
-                s.texts[AddressField] = QString::number(a[low]);
-            break;
-        case Shows::HardwareNumber:
-            if (has(low))
-                s.texts[HardwareField] = QString::number(a[AnswerData] * 256 + a[low]);
-            break;
-        case Shows::Offset:
-            if (has(low))
-                s.texts[OffsetField] = offsetText(word(AnswerData));
-            break;
-        case Shows::Baud:
-            if (has(low) && a[low] < 12)
-                s.entries[BaudList] = (a[low] == 8 || a[low] == 9) ? 5 : a[low];
-            break;
-        case Shows::StopBits:
-            if (has(low) && a[low] < 3)
-                s.entries[StopList] = a[low];
-            break;
-        case Shows::Parity:
-            if (has(low) && a[low] < 3)
-                s.entries[ParityList] = a[low];
-            break;
-        case Shows::InputType:
-            for (std::size_t i = 0; has(low) && i < InputTypeCodes.size(); ++i) {
-                if (InputTypeCodes[i] == a[low])
-                    s.entries[TypeList] = static_cast<int>(i);
+        case Decoding::InputType:
+            for (std::size_t i = 0; i < ModuleLists::InputTypes.size(); ++i) {
+                if (ModuleLists::InputTypes[i].Code == low)
+                    s.entries[shows.front()] = static_cast<int>(i);
             }
             break;
-        case Shows::Nothing:
+        case Decoding::None:
             break;
         }
         return s;
     }
 
-    void CheckShown(const Request &r, const ByteArray &a, const Screen &asRequested) const
+    void CheckMonitor(const ByteArray &request, const Outcome &o) const
     {
-        const bool valid = ReferenceCrc::EndsInCrc(a.data(), a.size());
-        const bool exception = a.size() > 1 && (a[1] & 0x80) != 0;
-        // A bad CRC, an exception or a write: nothing is shown.
-        const Screen expected = valid && !exception ? Expected(r, a, asRequested) : asRequested;
-        FUZZ_CHECK(Capture() == expected);
+        // CLR leaves a space, and the request follows it.
+        std::vector<LineRule> rules{{QStringLiteral(" 发送: ")}, {hexText(request)}};
+        switch (o.judged) {
+        case Judged::Silent:
+            rules.push_back({QString(), false});
+            break;
+        case Judged::NoFrame:
+            break;
+        case Judged::Refused:
+        case Judged::Rejected:
+        case Judged::Taken:
+            if (o.echo)
+                rules.push_back({hexText(request), false});
+            rules.push_back({QStringLiteral("接收: ")});
+            rules.push_back({hexText(o.answer)});
+            if (o.judged != Judged::Taken)
+                rules.push_back({QString(), false});
+            break;
+        }
+        // The last line break.
+        rules.push_back({QString()});
+        const QStringList lines = m_window->MonitorText().split(QStringLiteral("\r\n"));
+        FUZZ_CHECK(lines.size() == static_cast<qsizetype>(rules.size()));
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            FUZZ_CHECK(rules[i].Matches(lines[static_cast<qsizetype>(i)]));
     }
 
-    void CheckMonitor(const ByteArray &frame, const ByteArray &answer) const
+    // A refused or unanswered write must not look taken; reads say so in
+    // their fields and the monitor only.
+    void CheckMessages(const DeviceFunction &function, const Outcome &o) const
     {
-        QString log = QStringLiteral(" 发送: \r\n") + hexText(frame) + QStringLiteral("\r\n");
-        if (ReferenceCrc::EndsInCrc(answer.data(), answer.size()))
-            log += QStringLiteral("接收: \r\n") + hexText(answer) + QStringLiteral("\r\n");
-        FUZZ_CHECK(m_window->MonitorText() == log);
+        const bool warned = function.IsWrite() && (o.judged == Judged::Refused || o.judged == Judged::Silent);
+        FUZZ_CHECK(m_messages.size() == (warned ? 1u : 0u));
+        if (warned)
+            FUZZ_CHECK(m_messages.front().Icon == QMessageBox::Warning);
     }
 
     ScopedFakeBackend m_fake;
+    VirtualClock m_clock;
     frmMain *m_window = nullptr;
+    QTimer *m_requestTimeout = nullptr;
+    int m_handled = 0;
+    int m_timedOut = 0;
     std::vector<MessageRecord> m_messages;
-    std::uint32_t m_clock = 0xFFFFFF00u; // the counter wraps during the first answers
 };
 
 Harness *harness = nullptr;
