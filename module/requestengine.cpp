@@ -148,7 +148,9 @@ void RequestEngine::HandleResponse()
         return;
     m_RespData = oComm->GetData();
     m_WindowOnLine = false;
-    if (m_RespData.size() >= MinAnswerLength && Module1::CheckCRC(m_RespData, static_cast<std::int16_t>(m_RespData.size())))
+    // The CRC is the answer's, after an adapter's echo of the request.
+    const ByteArray answer = AnswerCheck::WithoutEcho(m_WindowRequest, m_RespData);
+    if (answer.size() >= MinAnswerLength && Module1::CheckCRC(answer, static_cast<std::int16_t>(answer.size())))
         HandleCheckedResponse();
     DispatchNext();
 }

@@ -67,6 +67,8 @@ private slots:
     void droppedAnswersLeaveNoTrace_data();
     void droppedAnswersLeaveNoTrace();
     void lateDuplicateIsDecodedAgain();
+    void adapterEchoIsRemoved();
+    void answerToAnEarlierRequestIsNotShown();
     void clearLeavesOneSpace();
     void baudListGuard_data();
     void baudListGuard();
@@ -382,6 +384,40 @@ void tst_DeviceFunctions::lateDuplicateIsDecodedAgain()
     QVERIFY(f.WaitForHandling());
     QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
     QCOMPARE(w.MonitorText().count(QStringLiteral("接收: ")), 2);
+}
+
+// An RS-485 adapter that hears its own transmission hands the request back in
+// front of the module's answer.
+void tst_DeviceFunctions::adapterEchoIsRemoved()
+{
+    WindowFixture f;
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    f.AnswerNextWith(QStringLiteral("01 03 00 28 00 01 04 02 01 03 02 00 FA 38 07"));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.WaitForHandling());
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("(已去除适配器回显的请求 01 03 00 28 00 01 04 02)\r\n"
+                                                    "接收: \r\n01 03 02 00 FA 38 07\r\n")));
+}
+
+// The echo of a station-address write, still on its way when CH1 is read, is
+// no temperature: it is logged with the reason and not shown.
+void tst_DeviceFunctions::answerToAnEarlierRequestIsNotShown()
+{
+    WindowFixture f;
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    w.fhGPRSaddr->setText(QStringLiteral("5"));
+    f.Click(QStringLiteral("Command21"));
+    f.Click(QStringLiteral("Command41"));
+    f.Fake().QueueRead(1, Module1::GetByteArrForHexString(QStringLiteral("01 06 00 1E 00 05 29 CF"), QStringLiteral(" ")));
+    QVERIFY(f.WaitForHandling());
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral(" "));
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("接收: \r\n01 06 00 1E 00 05 29 CF\r\n"
+                                                    "应答的功能码与请求不符，未采用\r\n")));
 }
 
 void tst_DeviceFunctions::clearLeavesOneSpace()
