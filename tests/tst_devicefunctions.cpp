@@ -69,6 +69,8 @@ private slots:
     void lateDuplicateIsDecodedAgain();
     void adapterEchoIsRemoved();
     void answerToAnEarlierRequestIsNotShown();
+    void refusedOrUnansweredWrite_data();
+    void refusedOrUnansweredWrite();
     void clearLeavesOneSpace();
     void baudListGuard_data();
     void baudListGuard();
@@ -418,6 +420,52 @@ void tst_DeviceFunctions::answerToAnEarlierRequestIsNotShown()
     QCOMPARE(w.PT_T[0]->text(), QStringLiteral(" "));
     QVERIFY(w.MonitorText().endsWith(QStringLiteral("接收: \r\n01 06 00 1E 00 05 29 CF\r\n"
                                                     "应答的功能码与请求不符，未采用\r\n")));
+}
+
+void tst_DeviceFunctions::refusedOrUnansweredWrite_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("模块拒绝了设置: 模块不接受该值");
+    const QString notAnswered = QStringLiteral("模块没有应答，设置未被确认");
+    // A write the module refuses must not look taken.
+    QTest::newRow("offset refused") << "Command10" << withCrc(QStringLiteral("01 86 03"))
+                                    << QStringLiteral("模块拒绝: 模块不接受该值") << refused;
+    QTest::newRow("address refused") << "Command21" << withCrc(QStringLiteral("01 86 03"))
+                                     << QStringLiteral("模块拒绝: 模块不接受该值") << refused;
+    // No answer at all: said in the monitor after the line's time, and for a
+    // write to the user.
+    QTest::newRow("offset not answered") << "Command10" << QString() << QStringLiteral("无应答: ") << notAnswered;
+    QTest::newRow("read not answered") << "Command41" << QString() << QStringLiteral("无应答: ") << QString();
+}
+
+void tst_DeviceFunctions::refusedOrUnansweredWrite()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QFETCH(QString, logged);
+    QFETCH(QString, message);
+    WindowFixture f;
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    w.CHx->setCurrentIndex(0);
+    w.TM_User_revise->setText(QStringLiteral("20"));
+    w.fhGPRSaddr->setText(QStringLiteral("300"));
+    if (!answer.isEmpty())
+        f.AnswerNextWith(answer);
+    f.Click(button);
+    QVERIFY(f.Clock().AdvanceUntil([&w, &logged] { return w.MonitorText().contains(logged); },
+                                   std::chrono::seconds{5}));
+    f.Clock().Advance(std::chrono::seconds{5});
+    QCOMPARE(f.Messages.size(), message.isEmpty() ? std::size_t{0} : std::size_t{1});
+    if (!message.isEmpty()) {
+        QCOMPARE(f.Messages[0].Text, message);
+        QCOMPARE(f.Messages[0].Icon, QMessageBox::Warning);
+    }
+    QCOMPARE(w.MonitorText().count(logged), 1);
 }
 
 void tst_DeviceFunctions::clearLeavesOneSpace()
