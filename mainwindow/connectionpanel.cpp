@@ -90,14 +90,14 @@ void ConnectionPanel::RefreshPorts()
     m.ComboPort->setCurrentIndex(count == 0 ? -1 : std::max(0, static_cast<int>(m.ComboPort->findData(chosen))));
 }
 
-void ConnectionPanel::PortLost()
+QString ConnectionPanel::PortLost()
 {
-    const QString device = m_OpenDevice;
+    const QString lost = QStringLiteral("串口已断开: %1 (%2)").arg(PortName(), m_OpenDevice);
     SetButtonState();
     m.Command1->setEnabled(true);
     emit PortStateChanged(false);
-    ShowMessage(m.Window, QStringLiteral("串口已断开: %1 (%2)。请检查适配器与连线；插回后重新打开即可。").arg(PortName(), device),
-                QMessageBox::Warning);
+    ShowMessage(m.Window, lost + QStringLiteral("。请检查适配器与连线；插回后重新打开即可。"), QMessageBox::Warning);
+    return lost;
 }
 
 QString ConnectionPanel::PortName() const

@@ -46,8 +46,9 @@ public:
     // list), keeping the chosen port when it is still there. Only while the
     // port is closed: listing probes every number.
     void RefreshPorts();
-    // The open port's device went away.
-    void PortLost();
+    // The open port's device went away: tells the user and returns what to
+    // log, the port and its device.
+    QString PortLost();
 
     // The search's findings: the port it answered on and the rate, when the
     // lists have them; otherwise the selection stays.

@@ -116,8 +116,8 @@ void frmMain::Form_Load()
 void frmMain::oComm_OnLost()
 {
     oEngine->AbandonAll(RequestError::PortClosed);
-    AppendMonitor(QStringLiteral("串口已断开"));
-    m_Panel->PortLost();
+    const QString lost = m_Panel->PortLost();
+    AppendMonitor(lost);
 }
 
 void frmMain::Form_Unload()

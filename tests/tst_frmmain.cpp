@@ -4,6 +4,8 @@
 
 #include "connectionpanel.h"
 #include "devicereply.h"
+#include "pcomm.h"
+#include "portmap.h"
 #include "requestengine.h"
 
 #include "appinfo.h"
@@ -428,7 +430,7 @@ void tst_frmMain::lostPortIsToldAndClosed()
     QVERIFY(!w.Comm()->PortOpen());
     QCOMPARE(f.Messages.size(), std::size_t{1});
     QVERIFY2(f.Messages[0].Text.startsWith(QStringLiteral("串口已断开: COM1")), qPrintable(f.Messages[0].Text));
-    QVERIFY(w.MonitorText().endsWith(QStringLiteral("串口已断开\r\n")));
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("串口已断开: COM1 (%1)\r\n").arg(PComm::Ports().DevicePath(1))));
     QVERIFY(w.cmdOpenPort->isEnabled() && w.ComboPort->isEnabled() && !w.cmdClosePort->isEnabled());
     QVERIFY(w.Command1->isEnabled());
     QVERIFY(reply->IsFinished());

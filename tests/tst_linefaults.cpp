@@ -235,7 +235,7 @@ void tst_LineFaults::hangUpWhileOpen()
     QCOMPARE(tool.Messages.size(), std::size_t{1});
     QVERIFY2(tool.Messages[0].Text.startsWith(QStringLiteral("串口已断开: COM1 (%1)").arg(link)),
              qPrintable(tool.Messages[0].Text + u' ' + device));
-    QVERIFY(tool.Window->MonitorText().endsWith(QStringLiteral("串口已断开\r\n")));
+    QVERIFY(tool.Window->MonitorText().endsWith(QStringLiteral("串口已断开: COM1 (%1)\r\n").arg(link)));
     QVERIFY(tool.Window->cmdOpenPort->isEnabled());
     QVERIFY(!tool.Window->cmdClosePort->isEnabled());
     QCOMPARE(tool.Window->random_ID->text(), QStringLiteral(" "));
