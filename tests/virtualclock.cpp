@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,8 +17,9 @@ public:
 
 } // namespace
 
-VirtualClock::VirtualClock()
-    : m_blocker(std::make_unique<RealTimeBlocker>())
+VirtualClock::VirtualClock(Ties ties)
+    : m_ties(ties)
+    , m_blocker(std::make_unique<RealTimeBlocker>())
 {
 }
 
@@ -41,6 +43,7 @@ void VirtualClock::Watch(QTimer *timer)
     auto watched = std::make_unique<Watched>();
     Watched *w = watched.get();
     w->timer = timer;
+    w->order = m_watchCount++;
     timer->installEventFilter(m_blocker.get());
     const auto restart = [this, w] { w->due = m_now + static_cast<std::uint32_t>(w->timer->interval()); };
     w->activeNotifier = timer->bindableActive().addNotifier([w, restart] {
@@ -89,11 +92,20 @@ bool VirtualClock::NextDue(std::uint32_t &at) const
     return any;
 }
 
-// At one instant, actions (bytes arriving) come before the timers, and the
-// timers fire in the order they were watched.
 void VirtualClock::FireAt(std::uint32_t at)
 {
     m_now = std::max(m_now, at);
+    if (m_ties == Ties::TimersFirst) {
+        FireDueTimers();
+        RunDueActions();
+    } else {
+        RunDueActions();
+        FireDueTimers();
+    }
+}
+
+void VirtualClock::RunDueActions()
+{
     for (auto it = m_actions.begin(); it != m_actions.end();) {
         if (it->at <= m_now) {
             auto run = std::move(it->run);
@@ -105,12 +117,20 @@ void VirtualClock::FireAt(std::uint32_t at)
             ++it;
         }
     }
-    std::vector<QTimer *> due;
+}
+
+// A timer that an earlier one stopped or restarted at this instant is no
+// longer due.
+void VirtualClock::FireDueTimers()
+{
+    std::vector<std::pair<std::uint64_t, QTimer *>> due;
     for (const auto &[timer, watched] : m_timers) {
         if (timer->isActive() && watched->due <= m_now)
-            due.push_back(timer);
+            due.emplace_back(watched->order, timer);
     }
-    for (QTimer *timer : due) {
+    std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : due) {
+        QTimer *timer = entry.second;
         const auto found = m_timers.find(timer);
         if (found != m_timers.end() && timer->isActive() && found->second->due <= m_now)
             Fire(*found->second);

@@ -20,7 +20,18 @@
 class VirtualClock
 {
 public:
-    VirtualClock();
+    // What comes first when timers and actions are due at the same time.
+    // Timers fire among themselves in the order they were watched.
+    enum class Ties {
+        // Bytes landing on a tick are found by that tick.
+        ActionsFirst,
+        // Bytes landing on a tick wait for the next one, and a wait that
+        // ends as bytes land has ended before them: the later of the two
+        // moments a real line can give.
+        TimersFirst,
+    };
+
+    explicit VirtualClock(Ties ties = Ties::ActionsFirst);
     ~VirtualClock();
     VirtualClock(const VirtualClock &) = delete;
     VirtualClock &operator=(const VirtualClock &) = delete;
@@ -46,6 +57,7 @@ private:
     struct Watched
     {
         QTimer *timer;
+        std::uint64_t order = 0;
         std::uint32_t due = 0;
         QPropertyNotifier activeNotifier;
         QPropertyNotifier intervalNotifier;
@@ -59,10 +71,14 @@ private:
     // The next time anything is due, and whether there is anything at all.
     bool NextDue(std::uint32_t &at) const;
     void FireAt(std::uint32_t at);
+    void RunDueActions();
+    void FireDueTimers();
     void Fire(Watched &watched);
     static void LetPostedEventsRun();
 
+    Ties m_ties;
     std::uint32_t m_now = 1000;
+    std::uint64_t m_watchCount = 0;
     std::map<QTimer *, std::unique_ptr<Watched>> m_timers;
     std::vector<Action> m_actions;
     std::unique_ptr<QObject> m_blocker;
