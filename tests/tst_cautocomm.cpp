@@ -8,15 +8,15 @@
 #include "fakeserialbackend.h"
 #include "framecodec.h"
 #include "global.h"
+#include "virtualclock.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
-#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -30,6 +30,7 @@ const ByteArray Noise{0x5A, 0xF0, 0x0F, 0xA5};
 const QList<std::int32_t> AllRates{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
 constexpr std::chrono::milliseconds PollInterval{50};
 constexpr double BitsPerByte = 10;
+constexpr double MsPerSecond = 1000.0;
 
 QString Start(int port, int rate)
 {
@@ -76,21 +77,18 @@ QStringList AnsweredAt(int port, std::int32_t rate, const ByteArray &reply)
     return lines;
 }
 
-// Timer events of the real clock never reach the watched timers.
-class RealTimeBlocker : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::Timer; }
-};
-
-// The detector's owner and its two timers, a channel on the fake serial
-// library, and a scheduler that advances a virtual millisecond clock from
-// one timer expiry or line delivery to the next.
+// The detector's owner and its two timers and a channel on the fake serial
+// library, all on one virtual clock. At equal times Timer1 fires before the
+// poll tick and both before bytes land, the later of the moments a real
+// machine could give: a step's wait that ends on the tick that would announce
+// the answer has ended without it, and bytes landing on a tick are found by
+// the next one.
 class VirtualSearch
 {
 public:
     ScopedFakeBackend backend;
     FakeSerialBackend &fake = backend.fake;
+    VirtualClock clock{VirtualClock::Ties::TimersFirst};
     QTimer pollTimer; // the owner's timerPCComm
     QTimer timer1;    // the owner's response timer, borrowed by the search
     std::unique_ptr<cComm> comm;
@@ -98,19 +96,19 @@ public:
     QStringList events;
     bool continueSearch = false;
     bool releaseInAllOk = false;
-    std::uint32_t now = 1000;
     // Called for every probe written on an open port, with the port's rate.
     std::function<void(int port, std::int32_t rate)> onProbe;
 
     VirtualSearch()
     {
-        pollTimer.installEventFilter(&m_Blocker);
-        timer1.installEventFilter(&m_Blocker);
         timer1.setInterval(300ms);
         // The owner's own tick handler was connected first and stops the timer.
         QObject::connect(&timer1, &QTimer::timeout, &timer1, &QTimer::stop);
+        // Watched first, Timer1 fires first.
+        clock.Watch(&timer1);
+        clock.Watch(&pollTimer);
         comm = std::make_unique<cComm>();
-        comm->SetTickSource([this] { return now; });
+        comm->SetTickSource(clock.TickSource());
         comm->InitObject(&pollTimer);
         fake.OnWrite = [this](int port, const ByteArray &frame) {
             if (frame == Probe && onProbe)
@@ -122,15 +120,22 @@ public:
 
     ~VirtualSearch() { delete detector.data(); }
 
+    std::uint32_t Now() const { return clock.Now(); }
+
     void StartSearch()
     {
-        Act([this] {
-            detector->InitComm(comm.get(), &timer1, Probe);
-            detector->StartAutoDetect();
-        });
+        detector->InitComm(comm.get(), &timer1, Probe);
+        detector->StartAutoDetect();
     }
 
-    void Deliver(std::uint32_t at, int port, const ByteArray &bytes) { m_Deliveries.push_back({at, port, bytes}); }
+    // Bytes that reach a closed port are lost, as on a real line.
+    void Deliver(std::uint32_t at, int port, const ByteArray &bytes)
+    {
+        clock.At(at, [this, port, bytes] {
+            if (fake.IsOpen(port))
+                fake.QueueRead(port, bytes);
+        });
+    }
 
     // A module on `port` that understands only `rate` and answers the probe
     // after `turnaround`; its answer's last byte lands at the end of its time
@@ -139,71 +144,23 @@ public:
     {
         onProbe = [this, port, rate, turnaround](int p, std::int32_t r) {
             if (p == port && r == rate)
-                Deliver(now + PromptAnswerDelay(rate, turnaround), port, Answer);
+                Deliver(Now() + PromptAnswerDelay(rate, turnaround), port, Answer);
         };
     }
 
     static std::uint32_t PromptAnswerDelay(std::int32_t rate, std::chrono::milliseconds turnaround)
     {
-        const double lineMs = double(Probe.size() + Answer.size()) * BitsPerByte * 1000.0 / rate;
+        const double lineMs = double(Probe.size() + Answer.size()) * BitsPerByte * MsPerSecond / rate;
         return static_cast<std::uint32_t>(std::ceil(lineMs)) + static_cast<std::uint32_t>(turnaround.count());
     }
 
     // Runs until the search is over; a generous virtual limit catches a stall.
-    void RunSearch()
-    {
-        const std::uint32_t limit = now + 10 * 60 * 1000;
-        while (!m_AllOk && now < limit) {
-            if (!FireNext())
-                break;
-        }
-    }
+    void RunSearch() { clock.AdvanceUntil([this] { return m_AllOk; }, SearchLimit); }
 
-    void RunFor(std::uint32_t ms)
-    {
-        const std::uint32_t until = now + ms;
-        while (std::optional<Next> next = NextEvent()) {
-            if (next->at > until)
-                break;
-            FireNext();
-        }
-        now = until;
-    }
-
-    // Runs one handler and notes the timers it (re)started: Timer1 is only
-    // ever restarted with a freshly set interval, the poll timer only by a
-    // successful open.
-    void Act(const std::function<void()> &handler)
-    {
-        const std::chrono::milliseconds interval = timer1.intervalAsDuration();
-        const bool wasActive = timer1.isActive();
-        if (wasActive)
-            timer1.setInterval(Untouched);
-        const int opens = TotalOpens();
-        handler();
-        const bool restarted = timer1.intervalAsDuration() != Untouched;
-        if (!restarted)
-            timer1.setInterval(interval);
-        if (timer1.isActive() && (restarted || !wasActive))
-            m_Timer1Due = now + static_cast<std::uint32_t>(timer1.interval());
-        if (TotalOpens() > opens && pollTimer.isActive())
-            m_PollDue = now + static_cast<std::uint32_t>(PollInterval.count());
-    }
+    void RunFor(std::chrono::milliseconds span) { clock.Advance(span); }
 
 private:
-    enum class Source { Timer1, Poll, Line }; // fired in this order at equal times
-    struct Next
-    {
-        std::uint32_t at;
-        Source source;
-    };
-    struct Delivery
-    {
-        std::uint32_t at;
-        int port;
-        ByteArray bytes;
-    };
-    static constexpr std::chrono::milliseconds Untouched{987654};
+    static constexpr std::chrono::milliseconds SearchLimit = 10min;
 
     void ConnectOwner()
     {
@@ -232,65 +189,6 @@ private:
         return code < 0 ? 0 : Global::BaudCodeTable()[static_cast<std::size_t>(code)].Name.toInt();
     }
 
-    int TotalOpens() const
-    {
-        int total = 0;
-        for (int port = cAutoComm::FirstPort; port <= cAutoComm::LastPort; ++port)
-            total += fake.OpenCount(port);
-        return total;
-    }
-
-    std::optional<Next> NextEvent() const
-    {
-        std::optional<Next> next;
-        auto consider = [&next](std::uint32_t at, Source source) {
-            if (!next || at < next->at || (at == next->at && source < next->source))
-                next = Next{at, source};
-        };
-        if (timer1.isActive())
-            consider(m_Timer1Due, Source::Timer1);
-        if (pollTimer.isActive())
-            consider(m_PollDue, Source::Poll);
-        for (const Delivery &d : m_Deliveries)
-            consider(d.at, Source::Line);
-        return next;
-    }
-
-    bool FireNext()
-    {
-        const std::optional<Next> next = NextEvent();
-        if (!next)
-            return false;
-        now = std::max(now, next->at);
-        switch (next->source) {
-        case Source::Timer1:
-            Act([this] { QMetaObject::invokeMethod(&timer1, "timeout"); });
-            break;
-        case Source::Poll:
-            m_PollDue = now + static_cast<std::uint32_t>(PollInterval.count());
-            Act([this] { QMetaObject::invokeMethod(&pollTimer, "timeout"); });
-            break;
-        case Source::Line:
-            DeliverDue();
-            break;
-        }
-        return true;
-    }
-
-    // Bytes that reach a closed port are lost, as on a real line.
-    void DeliverDue()
-    {
-        const auto due = std::find_if(m_Deliveries.begin(), m_Deliveries.end(),
-                                      [this](const Delivery &d) { return d.at <= now; });
-        if (fake.IsOpen(due->port))
-            fake.QueueRead(due->port, due->bytes);
-        m_Deliveries.erase(due);
-    }
-
-    RealTimeBlocker m_Blocker;
-    std::vector<Delivery> m_Deliveries;
-    std::uint32_t m_Timer1Due = 0;
-    std::uint32_t m_PollDue = 0;
     bool m_AllOk = false;
 };
 
@@ -453,10 +351,10 @@ void tst_cAutoComm::staleBytesAreNotCredited()
     s.fake.OpenablePorts = {1};
     s.onProbe = [&s](int port, std::int32_t rate) {
         if (rate == 1200)
-            s.Deliver(s.now + static_cast<std::uint32_t>(cAutoComm::ProbeWaitTime(Probe.size(), rate).count()) - 60,
+            s.Deliver(s.Now() + static_cast<std::uint32_t>(cAutoComm::ProbeWaitTime(Probe.size(), rate).count()) - 60,
                       port, Noise);
         if (rate == 9600)
-            s.Deliver(s.now + VirtualSearch::PromptAnswerDelay(rate, 20ms), port, Answer);
+            s.Deliver(s.Now() + VirtualSearch::PromptAnswerDelay(rate, 20ms), port, Answer);
     };
     s.StartSearch();
     s.RunSearch();
@@ -472,14 +370,14 @@ void tst_cAutoComm::endOfAnswerBeforeFirstCombinationIsNoAnswer()
 {
     VirtualSearch s;
     s.fake.OpenablePorts = {1};
-    s.Act([&s] { s.comm->OpenComm(1, 9600, 0, 0); });
+    s.comm->OpenComm(1, 9600, 0, 0);
     QVERIFY(s.comm->PortOpen());
     s.fake.QueueRead(1, Answer);
-    s.RunFor(60); // the open started polling; its first tick finds the bytes
+    s.RunFor(60ms); // the open started polling; its first tick finds the bytes
     QCOMPARE(s.comm->DataLen(), static_cast<std::int32_t>(Answer.size()));
 
     s.StartSearch();
-    s.RunFor(200); // the end of that answer is announced meanwhile
+    s.RunFor(200ms); // the end of that answer is announced meanwhile
     QCOMPARE(s.detector->ComPort(), 0);
     QCOMPARE(s.detector->DetectState(), std::int32_t(cAutoComm::StateTryNext));
     s.RunSearch();
@@ -518,7 +416,7 @@ void tst_cAutoComm::releasedObjectsDoNotCrash()
     });
     s.StartSearch();
     s.RunSearch();
-    s.RunFor(10000);
+    s.RunFor(10s);
 
     QStringList expected = UnopenablePort(1) + UnopenablePort(2);
     if (release == "detector") {
