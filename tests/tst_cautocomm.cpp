@@ -31,6 +31,10 @@ const QList<std::int32_t> AllRates{300, 600, 1200, 2400, 4800, 9600, 19200, 3840
 constexpr std::chrono::milliseconds PollInterval{50};
 constexpr double BitsPerByte = 10;
 constexpr double MsPerSecond = 1000.0;
+// Modbus RTU: a module keeps at least 3.5 characters of silence before its
+// answer, and then takes its own time to process the request.
+constexpr double SilenceCharacters = 3.5;
+constexpr std::chrono::milliseconds ModuleProcessing{100};
 
 QString Start(int port, int rate)
 {
@@ -205,6 +209,7 @@ private slots:
     void noModuleTriesEveryRateOfEveryOpenablePort();
     void promptModuleIsFoundAtItsOwnRate_data();
     void promptModuleIsFoundAtItsOwnRate();
+    void moduleKeepingTheFullSilenceIsFoundAt300();
     void continueFlagSearchesOn();
     void staleBytesAreNotCredited();
     void endOfAnswerBeforeFirstCombinationIsNoAnswer();
@@ -319,6 +324,26 @@ void tst_cAutoComm::promptModuleIsFoundAtItsOwnRate()
     QVERIFY(!s.comm->PortOpen());
     QVERIFY(!s.timer1.isActive());
     QCOMPARE(s.timer1.intervalAsDuration(), cAutoComm::SettleInterval);
+}
+
+// At 300 baud the silence alone is 117 ms: a module that keeps it and then
+// processes for 100 ms answers later than any flat allowance for processing
+// would wait, and must still be found at its own rate.
+void tst_cAutoComm::moduleKeepingTheFullSilenceIsFoundAt300()
+{
+    constexpr std::int32_t Rate = 300;
+    const auto silence = std::chrono::milliseconds(
+        static_cast<std::int64_t>(std::ceil(SilenceCharacters * BitsPerByte * MsPerSecond / Rate)));
+    VirtualSearch s;
+    s.fake.OpenablePorts = {1};
+    s.ModuleAt(1, Rate, silence + ModuleProcessing);
+    s.StartSearch();
+    s.RunSearch();
+
+    QCOMPARE(s.events, AnsweredAt(1, Rate, Answer) << AllOk);
+    QCOMPARE(s.detector->ComPort(), 1);
+    QCOMPARE(s.detector->Baudrate(), Rate);
+    QCOMPARE(s.detector->ReplyData(), Answer);
 }
 
 // The owner's isContinue reaches the detector: the search goes on with the
