@@ -58,7 +58,7 @@ struct IdleUsage
     long long Switches = 0;
     int Threads = 0;
 
-    void Idle(std::chrono::seconds duration)
+    void Idle(std::chrono::milliseconds duration)
     {
         const ProcessUsage before = ProcessUsage::Take();
         const BenchClock::Instant start = BenchClock::Now();
@@ -98,14 +98,16 @@ struct IdleUsage
 // alternate stretches the tool's poll is replaced by a bare timer of the same
 // interval that does nothing: what any program pays on this machine for 20
 // wake-ups a second. The difference is the poll's own work.
-void measureCost(QTimer &poll, std::chrono::seconds duration)
+void measureCost(QTimer &poll, std::chrono::milliseconds duration)
 {
     QTimer bare;
     bare.setInterval(poll.interval());
     QObject::connect(&bare, &QTimer::timeout, [] {});
     IdleUsage tool;
     IdleUsage reference;
-    const auto stretch = duration / Stretches;
+    // In milliseconds, so that a span of seconds not divisible by the
+    // stretches is idled in full.
+    const std::chrono::milliseconds stretch = duration / Stretches;
     for (int i = 0; i < Stretches; ++i) {
         tool.Idle(stretch);
         poll.stop();
