@@ -11,7 +11,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHTX_SANITIZE=ON -DBUI
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure
+# The tests that talk to the simulator run in real time; the rest run on a
+# virtual clock. Independent tests run side by side.
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 fuzz/run-short.sh
 
 # The Debian package: built, unpacked and its tool started in a real X server.
