@@ -85,23 +85,40 @@ RequestEngine::SendResult RequestEngine::SendCommand(const QString &text)
     const ByteArray frame = Module1::FrameWithCRC(text);
     if (!PortOpen())
         return SendResult::PortClosed;
+    const WindowRequest request{frame, m_PendingCmd};
     if (m_ProgramOnLine) {
-        m_HeldWindowFrames.push_back(frame);
+        m_HeldWindowFrames.push_back(request);
         return SendResult::Waiting;
     }
-    TransmitWindowFrame(frame);
+    TransmitWindowFrame(request);
     return SendResult::Sent;
 }
 
-void RequestEngine::TransmitWindowFrame(const ByteArray &frame)
+void RequestEngine::TransmitWindowFrame(const WindowRequest &request)
 {
-    oComm->SendData(frame);
-    LogSend(frame);
-    m_WindowRequest = frame;
+    HandleCollectedAnswer();
+    oComm->SendData(request.Frame);
+    LogSend(request.Frame);
+    m_WindowRequest = request;
     m_WindowOnLine = true;
     m_SwallowGapEnd = false;
     const auto delay = Timer1 ? Timer1->intervalAsDuration() : std::chrono::milliseconds{0};
-    StartLineTimer(AnswerWaitTime(frame.size(), longestAnswer(frame)) + delay);
+    StartLineTimer(AnswerWaitTime(request.Frame.size(), longestAnswer(request.Frame)) + delay);
+}
+
+// A new request while the last one's answer is in but not yet handled (its
+// delay runs, or its quiet gap has not ended): the answer is handled now,
+// under its own request, so that it is neither glued to the next answer nor
+// taken for it.
+void RequestEngine::HandleCollectedAnswer()
+{
+    if (!oComm || oComm->DataLen() == 0 || m_PendingCmd == Detecting)
+        return;
+    if (!m_WindowOnLine && !(Timer1 && Timer1->isActive()))
+        return;
+    if (Timer1)
+        Timer1->stop();
+    TakeAnswer();
 }
 
 void RequestEngine::SetSearching(bool searching)
@@ -146,13 +163,18 @@ void RequestEngine::HandleResponse()
     // The window may be closing: the channel can be gone before the delay ends.
     if (m_PendingCmd == Detecting || !oComm)
         return;
+    TakeAnswer();
+    DispatchNext();
+}
+
+void RequestEngine::TakeAnswer()
+{
     m_RespData = oComm->GetData();
     m_WindowOnLine = false;
     // The CRC is the answer's, after an adapter's echo of the request.
-    const ByteArray answer = AnswerCheck::WithoutEcho(m_WindowRequest, m_RespData);
+    const ByteArray answer = AnswerCheck::WithoutEcho(m_WindowRequest.Frame, m_RespData);
     if (answer.size() >= MinAnswerLength && Module1::CheckCRC(answer, static_cast<std::int16_t>(answer.size())))
         HandleCheckedResponse();
-    DispatchNext();
 }
 
 void RequestEngine::HandleCheckedResponse()
@@ -160,23 +182,26 @@ void RequestEngine::HandleCheckedResponse()
     AnswerCheck::Result check;
     check.Outcome = AnswerCheck::Verdict::Valid;
     check.Answer = m_RespData;
-    if (!m_WindowRequest.empty())
-        check = AnswerCheck::Check(m_WindowRequest, m_RespData);
+    if (!m_WindowRequest.Frame.empty())
+        check = AnswerCheck::Check(m_WindowRequest.Frame, m_RespData);
     if (check.Outcome == AnswerCheck::Verdict::TooShort || check.Outcome == AnswerCheck::Verdict::BadCrc)
         return;
     m_RespData = check.Answer;
+    // Decoded by the kind of the request it answers: the window may have asked
+    // for something else since, without sending it.
     if (check.Outcome == AnswerCheck::Verdict::Valid) {
-        if (const DeviceFunction *function = ReadOfKind(m_PendingCmd))
+        const std::int32_t kind = m_WindowRequest.Frame.empty() ? m_PendingCmd : m_WindowRequest.Kind;
+        if (const DeviceFunction *function = ReadOfKind(kind))
             emit Answered(*function, Decode(*function, m_RespData));
     }
     if (check.EchoRemoved)
-        emit MonitorEntry(echoRemovedText(m_WindowRequest));
+        emit MonitorEntry(echoRemovedText(m_WindowRequest.Frame));
     LogReceive(m_RespData);
     if (check.Outcome == AnswerCheck::Verdict::Valid)
         return;
     emit MonitorEntry(AnswerCheck::VerdictText(check));
     if (check.Outcome == AnswerCheck::Verdict::Exception)
-        emit Refused(isWriteFrame(m_WindowRequest), AnswerCheck::ExceptionMeaning(check.ExceptionCode));
+        emit Refused(isWriteFrame(m_WindowRequest.Frame), AnswerCheck::ExceptionMeaning(check.ExceptionCode));
 }
 
 void RequestEngine::LineTimeUp()
@@ -190,7 +215,7 @@ void RequestEngine::LineTimeUp()
     m_WindowOnLine = false;
     const auto waited = m_LineTimer.intervalAsDuration();
     emit MonitorEntry(noAnswerText(waited));
-    emit NotAnswered(isWriteFrame(m_WindowRequest));
+    emit NotAnswered(isWriteFrame(m_WindowRequest.Frame));
     DispatchNext();
 }
 
@@ -240,10 +265,10 @@ void RequestEngine::DispatchNext()
     if (LineBusy())
         return;
     if (!m_HeldWindowFrames.empty()) {
-        const ByteArray frame = m_HeldWindowFrames.front();
+        const WindowRequest request = m_HeldWindowFrames.front();
         m_HeldWindowFrames.pop_front();
         if (PortOpen())
-            TransmitWindowFrame(frame);
+            TransmitWindowFrame(request);
         return;
     }
     while (!m_Queue.empty()) {

@@ -71,14 +71,23 @@ signals:
     void NotAnswered(bool write);
 
 private:
+    // A window's request with the kind of answer it expects.
+    struct WindowRequest
+    {
+        ByteArray Frame;
+        std::int32_t Kind = DeviceFunctions::WriteOnly;
+    };
+
     void oComm_OnComm();
     void oComm_OnReceive();
     void Timer1_Timer();
     void HandleResponse();
+    void TakeAnswer();
     void HandleCheckedResponse();
     void LineTimeUp();
 
-    void TransmitWindowFrame(const ByteArray &frame);
+    void TransmitWindowFrame(const WindowRequest &request);
+    void HandleCollectedAnswer();
     void TransmitProgramRequest(DeviceReply *reply);
     void FinishProgramRequest(const ByteArray &received);
     void DispatchNext();
@@ -96,10 +105,11 @@ private:
 
     std::int32_t m_PendingCmd = 0;
     ByteArray m_RespData;
-    // The window's request last on the line: its answer is checked against it.
-    ByteArray m_WindowRequest;
+    // The window's request last on the line: its answer is checked against
+    // it and decoded by its kind.
+    WindowRequest m_WindowRequest;
     bool m_WindowOnLine = false;
-    std::deque<ByteArray> m_HeldWindowFrames;
+    std::deque<WindowRequest> m_HeldWindowFrames;
     // A program's answer was taken before the quiet gap: the channel's end of
     // that answer is still to come and belongs to nobody.
     bool m_SwallowGapEnd = false;

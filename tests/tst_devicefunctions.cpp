@@ -69,6 +69,7 @@ private slots:
     void lateDuplicateIsDecodedAgain();
     void adapterEchoIsRemoved();
     void answerToAnEarlierRequestIsNotShown();
+    void nextRequestDuringTheDelay();
     void refusedOrUnansweredWrite_data();
     void refusedOrUnansweredWrite();
     void clearLeavesOneSpace();
@@ -420,6 +421,31 @@ void tst_DeviceFunctions::answerToAnEarlierRequestIsNotShown()
     QCOMPARE(w.PT_T[0]->text(), QStringLiteral(" "));
     QVERIFY(w.MonitorText().endsWith(QStringLiteral("接收: \r\n01 06 00 1E 00 05 29 CF\r\n"
                                                     "应答的功能码与请求不符，未采用\r\n")));
+}
+
+// CH1 clicked while the address write's echo waits out its delay: the echo is
+// handled there and then as the write's answer, and CH1's own answer, which
+// would otherwise be glued to it, is shown.
+void tst_DeviceFunctions::nextRequestDuringTheDelay()
+{
+    WindowFixture f;
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    w.fhGPRSaddr->setText(QStringLiteral("5"));
+    f.AnswerNextWith(QStringLiteral("01 06 00 1E 00 05 29 CF"));
+    f.Click(QStringLiteral("Command21"));
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Timer1->isActive(); }, std::chrono::seconds{5}));
+    f.AnswerNextWith(QStringLiteral("01 03 02 00 FA 38 07"));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.WaitForHandling());
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
+    QCOMPARE(w.fhGPRSaddr->text(), QStringLiteral("5"));
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("发送: \r\n01 06 00 1E 00 05 29 CF\r\n"
+                                                    "接收: \r\n01 06 00 1E 00 05 29 CF\r\n"
+                                                    "发送: \r\n01 03 00 28 00 01 04 02\r\n"
+                                                    "接收: \r\n01 03 02 00 FA 38 07\r\n")));
+    QVERIFY(f.Messages.empty());
 }
 
 void tst_DeviceFunctions::refusedOrUnansweredWrite_data()
