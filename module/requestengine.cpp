@@ -154,7 +154,9 @@ void RequestEngine::Timer1_Timer()
 {
     if (Timer1)
         Timer1->stop();
-    if (m_PendingCmd != Detecting)
+    // A program's request went out since (the window's had given up): what
+    // the channel holds now is the program's.
+    if (m_PendingCmd != Detecting && !m_ProgramOnLine)
         HandleResponse();
 }
 
