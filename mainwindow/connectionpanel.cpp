@@ -58,6 +58,7 @@ ConnectionPanel::ConnectionPanel(const Controls &controls, cComm *comm, QObject 
     , oComm(comm)
 {
     m.ComboPort->installEventFilter(this);
+    connect(m.ComboPort, &QComboBox::activated, this, [this] { m_WantedPort = SelectedPort(); });
     if (PortWatcher *watcher = PComm::PortChanges())
         connect(watcher, &PortWatcher::PortsChanged, this, &ConnectionPanel::RefreshPorts);
 }
@@ -78,16 +79,27 @@ bool ConnectionPanel::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+// The port the user chose stays chosen across listings, also while its
+// adapter is away (the list then shows none chosen rather than another
+// port), and is chosen again when the adapter comes back under its number.
 void ConnectionPanel::RefreshPorts()
 {
-    if (oComm->PortOpen())
+    // Listing opens and closes every number: never under an open port or a
+    // running search.
+    if (oComm->PortOpen() || m_Searching)
         return;
-    const std::int32_t chosen = SelectedPort();
+    const std::int32_t wanted = m_WantedPort != NoPort ? m_WantedPort : SelectedPort();
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm->GetComPortList(ports);
     const QSignalBlocker quiet(m.ComboPort);
     FillPortList(ports, count);
-    m.ComboPort->setCurrentIndex(count == 0 ? -1 : std::max(0, static_cast<int>(m.ComboPort->findData(chosen))));
+    const int index = m.ComboPort->findData(wanted);
+    m.ComboPort->setCurrentIndex(index >= 0 || m_WantedPort != NoPort || count == 0 ? index : 0);
+}
+
+void ConnectionPanel::SetSearching(bool searching)
+{
+    m_Searching = searching;
 }
 
 QString ConnectionPanel::PortLost()
@@ -172,6 +184,7 @@ bool ConnectionPanel::Open()
         ShowMessage(m.Window, OpenFailureText(status), QMessageBox::Warning);
         return false;
     }
+    m_WantedPort = SelectedPort();
     // The map may lose the device once it is gone: name it now.
     m_OpenDevice = PComm::Ports().DevicePath(SelectedPort());
     // Only a port that opened is worth remembering.
@@ -214,8 +227,10 @@ void ConnectionPanel::Close()
 void ConnectionPanel::SelectPort(std::int32_t port)
 {
     const int index = m.ComboPort->findData(port);
-    if (index >= 0)
+    if (index >= 0) {
         m.ComboPort->setCurrentIndex(index);
+        m_WantedPort = port;
+    }
 }
 
 void ConnectionPanel::SelectRate(std::int32_t rate)

@@ -46,6 +46,8 @@ public:
     // list), keeping the chosen port when it is still there. Only while the
     // port is closed: listing probes every number.
     void RefreshPorts();
+    // While the port search runs, the list is not taken again.
+    void SetSearching(bool searching);
     // The open port's device went away: tells the user and returns what to
     // log, the port and its device.
     QString PortLost();
@@ -76,4 +78,8 @@ private:
     cComm *oComm;
     // The device path of the port open now, for telling its loss.
     QString m_OpenDevice;
+    static constexpr std::int32_t NoPort = 0;
+    // The port last chosen by the user, opened, or found by the search.
+    std::int32_t m_WantedPort = NoPort;
+    bool m_Searching = false;
 };

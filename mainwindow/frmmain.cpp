@@ -225,6 +225,7 @@ void frmMain::Command1_Click()
     Command1->setEnabled(false);
     oEngine->SetPendingCmd(Detecting);
     oEngine->SetSearching(true);
+    m_Panel->SetSearching(true);
     ReleaseDetector();
     oAC = std::make_unique<cAutoComm>();
     connect(oAC.get(), &cAutoComm::StartDetect, this, &frmMain::oAC_StartDetect);
@@ -263,6 +264,7 @@ void frmMain::oAC_AllOK()
     // tick is over.
     ReleaseDetector(true);
     oEngine->SetSearching(false);
+    m_Panel->SetSearching(false);
     Command1->setEnabled(true);
 }
 

@@ -461,6 +461,18 @@ void tst_frmMain::portListFollowsDevices()
     w.Panel()->RefreshPorts();
     QCOMPARE(w.ComboPort->count(), 3);
     QVERIFY(w.Comm()->PortOpen());
+
+    // The open adapter is pulled out: the list shows none chosen rather than
+    // another port, and the adapter is chosen again when it is back.
+    f.Fake().Vanish(3);
+    f.Clock().Advance(cComm::PollInterval);
+    QVERIFY(!w.Comm()->PortOpen());
+    w.Panel()->RefreshPorts();
+    QCOMPARE(w.ComboPort->count(), 3);
+    QCOMPARE(w.ComboPort->currentIndex(), -1);
+    f.Fake().OpenablePorts.insert(3);
+    w.Panel()->RefreshPorts();
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
 }
 
 void tst_frmMain::focusStartsOnThePortList()
