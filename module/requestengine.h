@@ -19,9 +19,12 @@ class cComm;
 // goes through here, one at a time, and every frame is logged through
 // MonitorEntry.
 //
-// The window's cycle: a request text is sent at once; the channel's end of
-// answer starts the response delay (the borrowed timer), and its tick handles
-// the answer under the kind of the window's last request (PendingCmd).
+// The window's cycle: a request text is sent at once (after a program's
+// request on the line); the channel's end of answer starts the response delay
+// (the borrowed timer), and its tick checks the answer against the window's
+// last request and decodes it by that request's kind (PendingCmd when it was
+// sent). A request made while the last answer waits out its delay handles
+// that answer first.
 //
 // Programs: Submit queues a list of table requests behind whatever is on the
 // line. Each has a time-out worked out from the line rate; its answer is taken
