@@ -107,7 +107,6 @@ QString ConnectionPanel::PortLost()
     const QString lost = QStringLiteral("串口已断开: %1 (%2)").arg(PortName(), m_OpenDevice);
     SetButtonState();
     m.Command1->setEnabled(true);
-    emit PortStateChanged(false);
     ShowMessage(m.Window, lost + QStringLiteral("。请检查适配器与连线；插回后重新打开即可。"), QMessageBox::Warning);
     return lost;
 }
@@ -191,7 +190,6 @@ bool ConnectionPanel::Open()
     storeIndex(ComPortKey, m.ComboPort->currentIndex());
     storeIndex(BaudrateKey, m.Combt->currentIndex());
     m.Command1->setEnabled(false);
-    emit PortStateChanged(true);
     return true;
 }
 
@@ -221,7 +219,6 @@ void ConnectionPanel::Close()
     oComm->CloseComm();
     SetButtonState();
     m.Command1->setEnabled(true);
-    emit PortStateChanged(false);
 }
 
 void ConnectionPanel::SelectPort(std::int32_t port)

@@ -63,10 +63,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-signals:
-    // The port was opened or closed through the panel.
-    void PortStateChanged(bool open);
-
 private:
     void FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count);
     QString PortName() const;

@@ -57,19 +57,6 @@ std::optional<Int> roundedIn(double value)
 
 } // namespace
 
-std::optional<std::int32_t> ParseWholeNumber(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = text.trimmed();
-    if (!pattern.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong value = t.toLongLong(&ok);
-    if (!ok || value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
-
 std::optional<std::int32_t> ParseRoundedNumber(const QString &text)
 {
     const auto value = parseReal(text);

@@ -11,8 +11,6 @@ namespace FieldFormats {
 
 // Text fields read as numbers. Surrounding spaces are allowed; anything else
 // that is not the number (another digit set, hex, a second value) is refused.
-// A whole number within the signed 32-bit range.
-std::optional<std::int32_t> ParseWholeNumber(const QString &text);
 // A real number rounded half to even, within the signed 32-bit range.
 std::optional<std::int32_t> ParseRoundedNumber(const QString &text);
 // Tenths of the number, rounded half to even, within the signed 16-bit range.

@@ -103,9 +103,35 @@ void appendWord(ByteArray &bytes, std::uint16_t word)
     bytes.push_back(static_cast<std::uint8_t>(word & LowByteMask));
 }
 
+// Only bytes in the answer's data, before its two CRC bytes, are values the
+// module sent; an exception answer carries none.
+bool isExceptionAnswer(const ByteArray &answer)
+{
+    return answer.size() > ModbusFrame::FunctionPosition
+        && (answer[ModbusFrame::FunctionPosition] & ModbusException::ErrorFlag) != 0;
+}
+
+std::optional<std::uint8_t> dataByte(const ByteArray &answer, int position)
+{
+    const auto dataEnd = static_cast<int>(answer.size()) - static_cast<int>(ModbusFrame::CrcLength);
+    if (isExceptionAnswer(answer) || position < 0 || position >= dataEnd)
+        return std::nullopt;
+    return answer[static_cast<std::size_t>(position)];
+}
+
+// The big-endian register whose high byte stands at position.
+std::optional<std::int16_t> dataWord(const ByteArray &answer, int position)
+{
+    const auto high = dataByte(answer, position);
+    const auto low = dataByte(answer, position + 1);
+    if (!high || !low)
+        return std::nullopt;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(*high << BitsPerByte | *low));
+}
+
 std::optional<std::int32_t> listPosition(const DeviceFunction &function, const ByteArray &answer)
 {
-    const auto position = DataByte(answer, LowBytePosition);
+    const auto position = dataByte(answer, LowBytePosition);
     if (!position || *position >= function.ListSize)
         return std::nullopt;
     return *position;
@@ -115,17 +141,17 @@ std::optional<std::int32_t> decodedValue(const DeviceFunction &function, const B
 {
     switch (function.Decode) {
     case Decoding::StationAddress:
-        return DataByte(answer, LowBytePosition);
+        return dataByte(answer, LowBytePosition);
     case Decoding::ListPosition:
         return listPosition(function, answer);
     case Decoding::OffsetTenths:
-        return DataWord(answer, SingleRegisterPosition);
+        return dataWord(answer, SingleRegisterPosition);
     case Decoding::HardwareNumber:
-        if (const auto word = DataWord(answer, SingleRegisterPosition))
+        if (const auto word = dataWord(answer, SingleRegisterPosition))
             return static_cast<std::uint16_t>(*word);
         return std::nullopt;
     case Decoding::InputType:
-        if (const auto code = DataByte(answer, LowBytePosition))
+        if (const auto code = dataByte(answer, LowBytePosition))
             return ModuleLists::InputTypePosition(*code);
         return std::nullopt;
     case Decoding::None:
@@ -133,6 +159,22 @@ std::optional<std::int32_t> decodedValue(const DeviceFunction &function, const B
         break;
     }
     return std::nullopt;
+}
+
+// The station a request goes on the line to, as the station byte holds it.
+std::uint8_t requestStation(const DeviceRequest &request)
+{
+    if (Function(request.Function).Station == StationRule::Any)
+        return AnyStation;
+    // Only the low byte goes on the line: 300 reaches station 0x2C.
+    return lowByte(request.Station);
+}
+
+std::uint16_t requestRegister(const DeviceRequest &request)
+{
+    const DeviceFunction &function = Function(request.Function);
+    const int offset = function.PerChannel ? request.ChannelIndex : 0;
+    return static_cast<std::uint16_t>(function.Register + offset);
 }
 
 } // namespace
@@ -175,26 +217,11 @@ const DeviceFunction *ReadOfKind(std::int32_t kind)
     return nullptr;
 }
 
-std::uint8_t RequestStation(const DeviceRequest &request)
-{
-    if (Function(request.Function).Station == StationRule::Any)
-        return AnyStation;
-    // Only the low byte goes on the line: 300 reaches station 0x2C.
-    return lowByte(request.Station);
-}
-
-std::uint16_t RequestRegister(const DeviceRequest &request)
-{
-    const DeviceFunction &function = Function(request.Function);
-    const int offset = function.PerChannel ? request.ChannelIndex : 0;
-    return static_cast<std::uint16_t>(function.Register + offset);
-}
-
 ByteArray RequestBytes(const DeviceRequest &request)
 {
     const DeviceFunction &function = Function(request.Function);
-    ByteArray bytes{RequestStation(request), function.Code};
-    appendWord(bytes, RequestRegister(request));
+    ByteArray bytes{requestStation(request), function.Code};
+    appendWord(bytes, requestRegister(request));
     appendWord(bytes, function.IsWrite() ? encodedValue(function, request.Value) : function.Count);
     return bytes;
 }
@@ -220,33 +247,11 @@ DecodedAnswer Decode(const DeviceFunction &function, const ByteArray &answer)
         return decoded;
     }
     for (int k = 0; k < function.Count; ++k) {
-        const auto word = DataWord(answer, SingleRegisterPosition + static_cast<int>(ModbusFrame::BytesPerRegister) * k);
+        const auto word = dataWord(answer, SingleRegisterPosition + static_cast<int>(ModbusFrame::BytesPerRegister) * k);
         decoded.Readings.push_back(word ? std::optional<Reading>(Reading{*word}) : std::nullopt);
     }
     return decoded;
 }
 
-bool IsExceptionAnswer(const ByteArray &answer)
-{
-    return answer.size() > ModbusFrame::FunctionPosition
-        && (answer[ModbusFrame::FunctionPosition] & ModbusException::ErrorFlag) != 0;
-}
-
-std::optional<std::uint8_t> DataByte(const ByteArray &answer, int position)
-{
-    const auto dataEnd = static_cast<int>(answer.size()) - static_cast<int>(ModbusFrame::CrcLength);
-    if (IsExceptionAnswer(answer) || position < 0 || position >= dataEnd)
-        return std::nullopt;
-    return answer[static_cast<std::size_t>(position)];
-}
-
-std::optional<std::int16_t> DataWord(const ByteArray &answer, int position)
-{
-    const auto high = DataByte(answer, position);
-    const auto low = DataByte(answer, position + 1);
-    if (!high || !low)
-        return std::nullopt;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(*high << BitsPerByte | *low));
-}
 
 } // namespace DeviceFunctions

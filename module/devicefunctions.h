@@ -133,10 +133,6 @@ struct DeviceRequest
     std::int32_t Value = 0;
 };
 
-// The station a request goes on the line to, as the station byte holds it.
-std::uint8_t RequestStation(const DeviceRequest &request);
-// The request's register.
-std::uint16_t RequestRegister(const DeviceRequest &request);
 // The request's bytes, without the CRC.
 ByteArray RequestBytes(const DeviceRequest &request);
 // The same as text ("01 03 00 28 00 01"), as the window's request cycle
@@ -167,11 +163,5 @@ struct DecodedAnswer
 // Decodes what the module sent. Only bytes in the answer's data, before its
 // two CRC bytes, are values the module sent; an exception answer carries none.
 DecodedAnswer Decode(const DeviceFunction &function, const ByteArray &answer);
-
-// Answer access, for the few places that need a single byte or word.
-bool IsExceptionAnswer(const ByteArray &answer);
-std::optional<std::uint8_t> DataByte(const ByteArray &answer, int position);
-// The big-endian register whose high byte stands at position.
-std::optional<std::int16_t> DataWord(const ByteArray &answer, int position);
 
 } // namespace DeviceFunctions
