@@ -54,6 +54,10 @@ public:
     // finishes first.
     void Cancel();
     bool CancelRequested() const { return m_cancelRequested; }
+    // A program that polls can keep its frames out of the monitor; a request
+    // that fails is logged with its frames all the same.
+    void SetFramesLogged(bool logged) { m_framesLogged = logged; }
+    bool FramesLogged() const { return m_framesLogged; }
 
     // For the engine.
     const DeviceFunctions::DeviceRequest &NextRequest() const { return m_requests[m_outcomes.size()]; }
@@ -67,4 +71,5 @@ private:
     std::vector<DeviceFunctions::DeviceRequest> m_requests;
     std::vector<RequestOutcome> m_outcomes;
     bool m_cancelRequested = false;
+    bool m_framesLogged = true;
 };

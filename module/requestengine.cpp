@@ -1,6 +1,5 @@
 #include "requestengine.h"
 
-#include "answercheck.h"
 #include "ccomm.h"
 #include "framecodec.h"
 #include "global.h"
@@ -300,7 +299,9 @@ void RequestEngine::TransmitProgramRequest(DeviceReply *reply)
     // Bytes left from before belong to no request of ours.
     oComm->GetData();
     oComm->SendData(m_ProgramFrame);
-    LogSend(m_ProgramFrame);
+    m_ProgramFramesLogged = reply->FramesLogged();
+    if (m_ProgramFramesLogged)
+        LogSend(m_ProgramFrame);
     m_OnLineReply = reply;
     m_ProgramOnLine = true;
     StartLineTimer(AnswerWaitTime(m_ProgramFrame.size(), longestAnswer(m_ProgramFrame)));
@@ -322,26 +323,14 @@ void RequestEngine::FinishProgramRequest(const ByteArray &received)
     m_ProgramOnLine = false;
     DeviceReply *reply = m_OnLineReply;
     m_OnLineReply = nullptr;
-    RequestOutcome outcome;
     const AnswerCheck::Result check = AnswerCheck::Check(m_ProgramFrame, received);
-    outcome.Answer = check.Answer;
-    if (received.empty()) {
-        outcome.Error = RequestError::NoAnswer;
-        emit MonitorEntry(noAnswerText(m_LineTimer.intervalAsDuration()));
-    } else {
-        if (check.EchoRemoved)
-            emit MonitorEntry(echoRemovedText(m_ProgramFrame));
-        LogReceive(check.Answer);
-        if (check.Outcome == AnswerCheck::Verdict::Exception) {
-            outcome.Error = RequestError::Exception;
-            outcome.ExceptionCode = check.ExceptionCode;
-        } else if (check.Outcome != AnswerCheck::Verdict::Valid) {
-            outcome.Error = RequestError::InvalidAnswer;
-            outcome.Detail = AnswerCheck::VerdictText(check);
-        }
-        if (!outcome.Ok())
-            emit MonitorEntry(AnswerCheck::VerdictText(check));
-    }
+    RequestOutcome outcome = CheckProgramAnswer(received, check);
+    // A request kept out of the monitor that failed is shown with its frames:
+    // a failure is never silent.
+    if (!m_ProgramFramesLogged && !outcome.Ok())
+        LogSend(m_ProgramFrame);
+    if (m_ProgramFramesLogged || !outcome.Ok())
+        LogProgramAnswer(received, check, outcome);
     if (reply) {
         outcome.Request = reply->NextRequest();
         if (outcome.Ok())
@@ -349,6 +338,36 @@ void RequestEngine::FinishProgramRequest(const ByteArray &received)
         reply->Record(outcome);
     }
     DispatchNext();
+}
+
+RequestOutcome RequestEngine::CheckProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check) const
+{
+    RequestOutcome outcome;
+    outcome.Answer = check.Answer;
+    if (received.empty()) {
+        outcome.Error = RequestError::NoAnswer;
+    } else if (check.Outcome == AnswerCheck::Verdict::Exception) {
+        outcome.Error = RequestError::Exception;
+        outcome.ExceptionCode = check.ExceptionCode;
+    } else if (check.Outcome != AnswerCheck::Verdict::Valid) {
+        outcome.Error = RequestError::InvalidAnswer;
+        outcome.Detail = AnswerCheck::VerdictText(check);
+    }
+    return outcome;
+}
+
+void RequestEngine::LogProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check,
+                                     const RequestOutcome &outcome)
+{
+    if (received.empty()) {
+        emit MonitorEntry(noAnswerText(m_LineTimer.intervalAsDuration()));
+        return;
+    }
+    if (check.EchoRemoved)
+        emit MonitorEntry(echoRemovedText(m_ProgramFrame));
+    LogReceive(check.Answer);
+    if (!outcome.Ok())
+        emit MonitorEntry(AnswerCheck::VerdictText(check));
 }
 
 void RequestEngine::AbandonAll(RequestError why)

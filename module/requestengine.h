@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answercheck.h"
 #include "bytearray.h"
 #include "devicefunctions.h"
 #include "devicereply.h"
@@ -93,6 +94,8 @@ private:
     void HandleCollectedAnswer();
     void TransmitProgramRequest(DeviceReply *reply);
     void FinishProgramRequest(const ByteArray &received);
+    RequestOutcome CheckProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check) const;
+    void LogProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check, const RequestOutcome &outcome);
     void DispatchNext();
     void DispatchLater();
     bool LineBusy() const { return m_WindowOnLine || m_ProgramOnLine; }
@@ -122,5 +125,6 @@ private:
     QPointer<DeviceReply> m_OnLineReply;
     ByteArray m_ProgramFrame;
     bool m_ProgramOnLine = false;
+    bool m_ProgramFramesLogged = true;
     bool m_DispatchQueued = false;
 };

@@ -141,6 +141,7 @@ private slots:
     void windowRequestWaitsForProgram();
     void portClosedAndCancel();
     void deletedReplyDropsItsRequests();
+    void framesKeptOutOfMonitorUnlessFailed();
 };
 
 void tst_RequestEngine::answerTakenAtFirstTickWithItsBytes()
@@ -338,6 +339,35 @@ void tst_RequestEngine::deletedReplyDropsItsRequests()
     QVERIFY(b.Finish(*kept));
     QVERIFY(kept->Outcomes().at(0).Ok());
     QCOMPARE(b.Written(), QStringList{Module1::GetHEXString(frame(QStringLiteral("01 03 00 2A 00 01")))});
+}
+
+void tst_RequestEngine::framesKeptOutOfMonitorUnlessFailed()
+{
+    EngineBench b;
+    auto quiet = b.Submit({read(FunctionId::ReadAllChannels)});
+    quiet->SetFramesLogged(false);
+    QVERIFY(b.Finish(*quiet));
+    QVERIFY(quiet->Outcomes().at(0).Ok());
+    QVERIFY2(b.monitor.isEmpty(), qPrintable(b.monitor.join(u'|')));
+
+    b.line = Line::Fixed;
+    b.fixedAnswer = frame(QStringLiteral("01 83 02"));
+    auto refused = b.Submit({read(FunctionId::ReadColdJunction)});
+    refused->SetFramesLogged(false);
+    QVERIFY(b.Finish(*refused));
+    QCOMPARE(b.monitor,
+             (QStringList{QStringLiteral("发送: \r\n") + b.Written().last(),
+                          QStringLiteral("接收: \r\n") + Module1::GetHEXString(b.fixedAnswer),
+                          QStringLiteral("模块拒绝: ") + AnswerCheck::ExceptionMeaning(2)}));
+
+    b.monitor.clear();
+    b.line = Line::Silent;
+    auto silent = b.Submit({read(FunctionId::ReadColdJunction)});
+    silent->SetFramesLogged(false);
+    QVERIFY(b.Finish(*silent));
+    QCOMPARE(b.monitor.size(), 2);
+    QVERIFY(b.monitor.at(0).startsWith(QStringLiteral("发送: ")));
+    QVERIFY(b.monitor.at(1).startsWith(QStringLiteral("无应答: ")));
 }
 
 QTEST_MAIN(tst_RequestEngine)
