@@ -1,0 +1,67 @@
+#include "readingssample.h"
+
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int TenthsPerDegree = 10;
+
+QString errorToken(RequestError error)
+{
+    switch (error) {
+    case RequestError::None: return {};
+    case RequestError::PortClosed: return QStringLiteral("port closed");
+    case RequestError::SearchRunning: return QStringLiteral("port search running");
+    case RequestError::NoAnswer: return QStringLiteral("no answer");
+    case RequestError::Exception: return QStringLiteral("refused");
+    case RequestError::InvalidAnswer: return QStringLiteral("invalid answer");
+    case RequestError::Cancelled: return QStringLiteral("cancelled");
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<double> ReadingsSample::Degrees(int value) const
+{
+    if (States[value] != ValueState::Measured)
+        return std::nullopt;
+    return static_cast<double>(Tenths[value]) / TenthsPerDegree;
+}
+
+QString ReadingsSample::DegreesText(int value) const
+{
+    if (States[value] != ValueState::Measured)
+        return {};
+    // From the integer tenths, so that no rounding of a double can change
+    // what the module sent.
+    const int tenths = Tenths[value];
+    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
+    const int magnitude = std::abs(tenths);
+    return sign + QString::number(magnitude / TenthsPerDegree) + u'.' + QString::number(magnitude % TenthsPerDegree);
+}
+
+QString ReadingsSample::ValueName(int value)
+{
+    return value == ColdJunction ? QStringLiteral("CJ") : QStringLiteral("CH%1").arg(value + 1);
+}
+
+// Scripts read this column: its words are fixed and plain ASCII.
+QString ReadingsSample::StatusText() const
+{
+    QStringList problems;
+    if (ChannelsError != RequestError::None)
+        problems << QStringLiteral("channels: ") + errorToken(ChannelsError);
+    if (ColdJunctionError != RequestError::None)
+        problems << QStringLiteral("cold junction: ") + errorToken(ColdJunctionError);
+    QStringList open;
+    for (int value = 0; value < ValueCount; ++value) {
+        if (States[value] == ValueState::OpenSensor)
+            open << ValueName(value);
+    }
+    if (!open.isEmpty())
+        problems << QStringLiteral("open sensor: ") + open.join(u' ');
+    return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "));
+}

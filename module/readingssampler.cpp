@@ -1,0 +1,171 @@
+#include "readingssampler.h"
+
+#include "devicefunctions.h"
+#include "devicereply.h"
+#include "requestengine.h"
+
+#include <algorithm>
+
+using namespace DeviceFunctions;
+
+namespace {
+
+// The two requests of a sample, in this order.
+constexpr std::size_t ChannelsRequest = 0;
+constexpr std::size_t ColdJunctionRequest = 1;
+
+} // namespace
+
+ReadingsSampler::ReadingsSampler(RequestEngine *engine, QObject *parent)
+    : QObject(parent)
+    , m_Engine(engine)
+{
+    m_IntervalTimer.setObjectName(QStringLiteral("readingsInterval"));
+    m_IntervalTimer.setParent(this);
+    m_IntervalTimer.setSingleShot(true);
+    m_IntervalTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_IntervalTimer, &QTimer::timeout, this, &ReadingsSampler::IntervalElapsed);
+}
+
+ReadingsSampler::~ReadingsSampler() = default;
+
+void ReadingsSampler::SetInterval(std::chrono::milliseconds interval)
+{
+    m_Interval = std::max(interval, ShortestInterval);
+}
+
+void ReadingsSampler::Start()
+{
+    Stop();
+    m_Running = true;
+    m_HardwareNumber.reset();
+    SetKeepingUp(true);
+    SubmitIdentity();
+}
+
+void ReadingsSampler::Stop()
+{
+    m_Running = false;
+    m_Overdue = false;
+    m_IntervalTimer.stop();
+    // Deleting the reply drops what waits; its request on the line, if any,
+    // ends without us.
+    m_Reply.reset();
+}
+
+void ReadingsSampler::SubmitIdentity()
+{
+    if (!m_Engine) {
+        Stop();
+        emit Stopped(RequestErrorText(RequestError::PortClosed));
+        return;
+    }
+    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadHardwareNumber, m_Station, 0, 0}}));
+    m_Reply->SetFramesLogged(m_FramesLogged);
+    connect(m_Reply.get(), &DeviceReply::Finished, this, &ReadingsSampler::IdentityFinished);
+}
+
+void ReadingsSampler::IdentityFinished()
+{
+    const RequestOutcome outcome = m_Reply->Outcomes().at(0);
+    m_Reply.release()->deleteLater();
+    if (EndsReadings(outcome.Error))
+        return;
+    // A module that does not give its number is still read: the log's
+    // column stays empty.
+    if (outcome.Ok())
+        m_HardwareNumber = outcome.Value.Value;
+    emit Started(m_HardwareNumber);
+    if (m_Running)
+        SubmitSample();
+}
+
+void ReadingsSampler::SubmitSample()
+{
+    if (!m_Engine) {
+        Stop();
+        emit Stopped(RequestErrorText(RequestError::PortClosed));
+        return;
+    }
+    m_SampleTime = QDateTime::currentDateTime();
+    m_Overdue = false;
+    m_IntervalTimer.start(m_Interval);
+    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadAllChannels, m_Station, 0, 0},
+                                    {FunctionId::ReadColdJunction, m_Station, 0, 0}}));
+    m_Reply->SetFramesLogged(m_FramesLogged);
+    connect(m_Reply.get(), &DeviceReply::Finished, this, &ReadingsSampler::SampleFinished);
+}
+
+void ReadingsSampler::SampleFinished()
+{
+    const ReadingsSample sample = SampleOf(*m_Reply);
+    // Finished is emitted from within the engine: the reply goes after it.
+    m_Reply.release()->deleteLater();
+    if (EndsReadings(sample.ChannelsError) || EndsReadings(sample.ColdJunctionError))
+        return;
+    emit SampleTaken(sample);
+    if (!m_Running)
+        return;
+    if (m_Overdue) {
+        // The line needed longer than the interval: the next sample starts
+        // now instead of a backlog forming.
+        SetKeepingUp(false);
+        SubmitSample();
+        return;
+    }
+    SetKeepingUp(true);
+}
+
+void ReadingsSampler::IntervalElapsed()
+{
+    if (!m_Running)
+        return;
+    if (m_Reply) {
+        m_Overdue = true;
+        return;
+    }
+    SubmitSample();
+}
+
+bool ReadingsSampler::EndsReadings(RequestError error)
+{
+    if (error != RequestError::PortClosed && error != RequestError::SearchRunning)
+        return false;
+    Stop();
+    emit Stopped(RequestErrorText(error));
+    return true;
+}
+
+void ReadingsSampler::SetKeepingUp(bool keepingUp)
+{
+    if (m_KeepingUp == keepingUp)
+        return;
+    m_KeepingUp = keepingUp;
+    emit PaceChanged(keepingUp);
+}
+
+ReadingsSample ReadingsSampler::SampleOf(const DeviceReply &reply) const
+{
+    ReadingsSample sample;
+    sample.Time = m_SampleTime;
+    sample.Station = m_Station;
+    const auto &outcomes = reply.Outcomes();
+    const RequestOutcome &channels = outcomes.at(ChannelsRequest);
+    const RequestOutcome &coldJunction = outcomes.at(ColdJunctionRequest);
+    sample.ChannelsError = channels.Error;
+    sample.ColdJunctionError = coldJunction.Error;
+    const auto take = [&sample](int value, const std::optional<Reading> &reading) {
+        if (!reading)
+            return;
+        sample.Tenths[value] = reading->Tenths;
+        sample.States[value] = reading->OpenSensor() ? ReadingsSample::ValueState::OpenSensor
+                                                     : ReadingsSample::ValueState::Measured;
+    };
+    const auto &readings = channels.Value.Readings;
+    for (int channel = 0; channel < ReadingsSample::ChannelCount && channel < static_cast<int>(readings.size());
+         ++channel)
+        take(channel, readings[channel]);
+    if (!coldJunction.Value.Readings.empty())
+        take(ReadingsSample::ColdJunction, coldJunction.Value.Readings.front());
+    return sample;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "readingssample.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class DeviceReply;
+class RequestEngine;
+
+// Continuous readings through the engine's program interface: every interval
+// the ten channels and the cold junction, one sample at a time. A sample never
+// starts before the last has ended; when the line needs longer than the
+// interval the next starts as soon as the last ends, and Pace says so.
+class ReadingsSampler : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds ShortestInterval{100};
+    static constexpr std::chrono::milliseconds DefaultInterval{1000};
+
+    explicit ReadingsSampler(RequestEngine *engine, QObject *parent = nullptr);
+    ~ReadingsSampler() override;
+
+    void SetStation(std::int32_t station) { m_Station = station; }
+    std::int32_t Station() const { return m_Station; }
+    // Shorter intervals than the shortest are raised to it.
+    void SetInterval(std::chrono::milliseconds interval);
+    std::chrono::milliseconds Interval() const { return m_Interval; }
+    void SetFramesLogged(bool logged) { m_FramesLogged = logged; }
+
+    // Reads the hardware number first (for the log), then samples.
+    void Start();
+    // No further sample; one on the line finishes unseen.
+    void Stop();
+    bool Running() const { return m_Running; }
+    bool KeepingUp() const { return m_KeepingUp; }
+    std::optional<std::int32_t> HardwareNumber() const { return m_HardwareNumber; }
+
+signals:
+    void Started(std::optional<std::int32_t> hardwareNumber);
+    void SampleTaken(const ReadingsSample &sample);
+    // The readings ended by themselves: the port was closed or lost, or the
+    // port search took the line.
+    void Stopped(const QString &reason);
+    void PaceChanged(bool keepingUp);
+
+private:
+    void SubmitIdentity();
+    void IdentityFinished();
+    void SubmitSample();
+    void SampleFinished();
+    void IntervalElapsed();
+    void SetKeepingUp(bool keepingUp);
+    bool EndsReadings(RequestError error);
+    ReadingsSample SampleOf(const DeviceReply &reply) const;
+
+    QPointer<RequestEngine> m_Engine;
+    std::unique_ptr<DeviceReply> m_Reply;
+    QTimer m_IntervalTimer;
+    QDateTime m_SampleTime;
+    std::int32_t m_Station = 1;
+    std::chrono::milliseconds m_Interval = DefaultInterval;
+    std::optional<std::int32_t> m_HardwareNumber;
+    bool m_FramesLogged = true;
+    bool m_Running = false;
+    // The interval ran out while its sample was still on the line.
+    bool m_Overdue = false;
+    bool m_KeepingUp = true;
+};

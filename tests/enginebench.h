@@ -1,0 +1,111 @@
+#pragma once
+
+// A channel, its two timers and the request engine, as the window holds
+// them, over the fake serial library with the module model answering on the
+// line, on a virtual clock: when an answer is taken and when a request gives
+// up is exact.
+#include "ccomm.h"
+#include "devicefunctions.h"
+#include "fakeserialbackend.h"
+#include "framecodec.h"
+#include "modulemodel.h"
+#include "requestengine.h"
+#include "virtualclock.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace EngineTesting {
+
+constexpr int Port = 1;
+constexpr std::int32_t Station = 1;
+constexpr std::chrono::milliseconds ResponseDelay{300};
+// The module's answer starts this long after the request's last byte.
+constexpr std::uint32_t TurnaroundMs = 5;
+constexpr std::chrono::minutes Limit{1};
+
+inline ByteArray bytes(const QString &hex)
+{
+    return Module1::GetByteArrForHexString(hex, QStringLiteral(" "));
+}
+
+inline ByteArray frame(const QString &hex)
+{
+    return Module1::FrameWithCRC(hex);
+}
+
+// What the line does with a request instead of the module's own answer.
+enum class Line { Module, Silent, Fixed, EchoThenModule };
+
+class EngineBench
+{
+public:
+    ScopedFakeBackend backend;
+    VirtualClock clock;
+    QTimer poll;
+    QTimer timer1;
+    cComm comm;
+    std::unique_ptr<RequestEngine> engine;
+    ModuleModel module;
+    QStringList monitor;
+    std::vector<std::uint32_t> writtenAt;
+    Line line = Line::Module;
+    ByteArray fixedAnswer;
+
+    EngineBench()
+    {
+        backend.fake.OpenablePorts = {Port};
+        timer1.setInterval(ResponseDelay);
+        comm.InitObject(&poll);
+        comm.SetTickSource(clock.TickSource());
+        engine = std::make_unique<RequestEngine>(&comm, &timer1);
+        clock.Watch(&poll);
+        clock.Watch(&timer1);
+        clock.WatchAll(engine.get());
+        QObject::connect(engine.get(), &RequestEngine::MonitorEntry, engine.get(),
+                         [this](const QString &text) { monitor << text; });
+        backend.fake.OnWrite = [this](int port, const ByteArray &request) { Answer(port, request); };
+        comm.OpenComm(Port, 9600, 0, 0);
+    }
+
+    // The whole answer lands at once, a turnaround after the request.
+    void Answer(int port, const ByteArray &request)
+    {
+        writtenAt.push_back(clock.Now());
+        ByteArray answer;
+        switch (line) {
+        case Line::Silent: return;
+        case Line::Fixed: answer = fixedAnswer; break;
+        case Line::EchoThenModule: answer = request; [[fallthrough]];
+        case Line::Module:
+            for (const ByteArray &piece : module.HandleFrame(request).Pieces)
+                answer.insert(answer.end(), piece.begin(), piece.end());
+            break;
+        }
+        if (!answer.empty())
+            clock.At(clock.Now() + TurnaroundMs, [this, port, answer] { backend.fake.QueueRead(port, answer); });
+    }
+
+    std::unique_ptr<DeviceReply> Submit(std::vector<DeviceFunctions::DeviceRequest> requests)
+    {
+        return std::unique_ptr<DeviceReply>(engine->Submit(std::move(requests)));
+    }
+
+    bool Finish(DeviceReply &reply)
+    {
+        return clock.AdvanceUntil([&reply] { return reply.IsFinished(); }, Limit);
+    }
+
+    QStringList Written() const
+    {
+        QStringList frames;
+        for (const auto &[port, frame] : backend.fake.Written)
+            frames << Module1::GetHEXString(frame);
+        return frames;
+    }
+};
+
+} // namespace EngineTesting

@@ -1,0 +1,241 @@
+// Continuous readings and their CSV log: the sampler through the request
+// engine against the module model on a virtual clock, and the log's file
+// handling on real files.
+#include "enginebench.h"
+#include "readingslog.h"
+#include "readingssampler.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace EngineTesting;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::int16_t ColdJunctionTenths = 231;
+constexpr int OpenChannel = 3;
+constexpr std::uint16_t HardwareNumber = 24680;
+
+std::int16_t channelTenths(int channel)
+{
+    return static_cast<std::int16_t>(channel * 100 - 355);
+}
+
+void setFixedTemperatures(ModuleModel &module)
+{
+    for (int channel = 1; channel <= ReadingsSample::ChannelCount; ++channel)
+        module.Registers().SetChannelTemperature(channel, channelTenths(channel));
+    module.Registers().SetOpenSensor(OpenChannel, true);
+    module.Registers().SetColdJunctionTemperature(ColdJunctionTenths);
+    module.Registers().SetHardwareNumber(HardwareNumber);
+}
+
+std::vector<ReadingsSample> samplesOf(const QSignalSpy &spy)
+{
+    std::vector<ReadingsSample> samples;
+    for (const QList<QVariant> &arguments : spy)
+        samples.push_back(arguments.at(0).value<ReadingsSample>());
+    return samples;
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReadingsSample)
+
+class tst_ReadingsSampler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<ReadingsSample>(); }
+    void samplesCarryTheModulesValuesAtTheInterval();
+    void slowLineIsSaidNotPiledUp();
+    void closedPortEndsTheReadings();
+    void pollingKeptOutOfTheMonitor();
+    void logRowsAndHeader();
+    void logAppendsAfterTheLastWholeRow_data();
+    void logAppendsAfterTheLastWholeRow();
+    void logRefusesForeignFilesAndReportsFailures();
+};
+
+void tst_ReadingsSampler::samplesCarryTheModulesValuesAtTheInterval()
+{
+    EngineBench b;
+    setFixedTemperatures(b.module);
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    sampler.SetStation(Station);
+    QSignalSpy started(&sampler, &ReadingsSampler::Started);
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 3; }, Limit));
+    QCOMPARE(started.at(0).at(0).value<std::optional<std::int32_t>>(), std::optional<std::int32_t>(HardwareNumber));
+    for (const ReadingsSample &sample : samplesOf(taken)) {
+        QCOMPARE(sample.Station, Station);
+        for (int channel = 1; channel <= ReadingsSample::ChannelCount; ++channel) {
+            if (channel == OpenChannel) {
+                QCOMPARE(sample.States[channel - 1], ReadingsSample::ValueState::OpenSensor);
+                QVERIFY(!sample.Degrees(channel - 1));
+            } else {
+                QCOMPARE(sample.Tenths[channel - 1], channelTenths(channel));
+                QCOMPARE(sample.Degrees(channel - 1), std::optional<double>(channelTenths(channel) / 10.0));
+            }
+        }
+        QCOMPARE(sample.Degrees(ReadingsSample::ColdJunction), std::optional<double>(23.1));
+        QCOMPARE(sample.StatusText(), QStringLiteral("open sensor: CH3"));
+    }
+    // Identity, then two requests a sample; samples start an interval apart.
+    QCOMPARE(b.Written().at(1), Module1::GetHEXString(frame(QStringLiteral("01 03 00 28 00 0A"))));
+    QCOMPARE(b.writtenAt.at(3) - b.writtenAt.at(1), std::uint32_t{1000});
+    QCOMPARE(b.writtenAt.at(5) - b.writtenAt.at(3), std::uint32_t{1000});
+    QVERIFY(sampler.KeepingUp());
+}
+
+void tst_ReadingsSampler::slowLineIsSaidNotPiledUp()
+{
+    EngineBench b;
+    b.line = Line::Silent;
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    sampler.SetInterval(10ms); // raised to the shortest interval
+    QCOMPARE(sampler.Interval(), ReadingsSampler::ShortestInterval);
+    QSignalSpy pace(&sampler, &ReadingsSampler::PaceChanged);
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 3; }, Limit));
+    QCOMPARE(pace.count(), 1);
+    QCOMPARE(pace.at(0).at(0).toBool(), false);
+    const ReadingsSample sample = samplesOf(taken).back();
+    QCOMPARE(sample.StatusText(), QStringLiteral("channels: no answer; cold junction: no answer"));
+    QCOMPARE(sample.States[0], ReadingsSample::ValueState::Missing);
+    // Each request waits out its whole time before the next goes: one on the
+    // line at a time, none queued up behind.
+    const auto channelsWait = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 25).count());
+    const auto coldJunctionWait = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 7).count());
+    QCOMPARE(b.writtenAt.at(3) - b.writtenAt.at(2), coldJunctionWait);
+    QCOMPARE(b.writtenAt.at(4) - b.writtenAt.at(3), channelsWait);
+    QCOMPARE(b.writtenAt.at(5) - b.writtenAt.at(4), coldJunctionWait);
+}
+
+void tst_ReadingsSampler::closedPortEndsTheReadings()
+{
+    EngineBench b;
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    QSignalSpy stopped(&sampler, &ReadingsSampler::Stopped);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 1; }, Limit));
+    b.comm.CloseComm();
+    b.engine->AbandonAll(RequestError::PortClosed);
+    QVERIFY(b.clock.AdvanceUntil([&] { return !stopped.isEmpty(); }, Limit));
+    QCOMPARE(stopped.at(0).at(0).toString(), RequestErrorText(RequestError::PortClosed));
+    QVERIFY(!sampler.Running());
+    const auto written = b.Written().size();
+    b.clock.Advance(10s);
+    QCOMPARE(b.Written().size(), written);
+    QCOMPARE(taken.count(), 1);
+}
+
+void tst_ReadingsSampler::pollingKeptOutOfTheMonitor()
+{
+    EngineBench b;
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    sampler.SetFramesLogged(false);
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 2; }, Limit));
+    QVERIFY2(b.monitor.isEmpty(), qPrintable(b.monitor.join(u'|')));
+}
+
+void tst_ReadingsSampler::logRowsAndHeader()
+{
+    ReadingsSample sample;
+    sample.Time = QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7, 42), Qt::OffsetFromUTC, 3600);
+    sample.Station = 7;
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+        sample.Tenths[value] = static_cast<std::int16_t>(value * 7 - 9);
+        sample.States[value] = ReadingsSample::ValueState::Measured;
+    }
+    sample.States[4] = ReadingsSample::ValueState::OpenSensor;
+    QCOMPARE(ReadingsLog::HeaderRow(),
+             QStringLiteral("time,station,hardware_number,CH1,CH2,CH3,CH4,CH5,CH6,CH7,CH8,CH9,CH10,CJ,status"));
+    QCOMPARE(ReadingsLog::Row(sample, 13579),
+             QStringLiteral("2026-03-09T08:05:07.042+01:00,7,13579,-0.9,-0.2,0.5,1.2,,2.6,3.3,4.0,4.7,5.4,6.1,"
+                            "open sensor: CH5"));
+    sample.ChannelsError = RequestError::NoAnswer;
+    for (int value = 0; value < ReadingsSample::ChannelCount; ++value)
+        sample.States[value] = ReadingsSample::ValueState::Missing;
+    QCOMPARE(ReadingsLog::Row(sample, std::nullopt),
+             QStringLiteral("2026-03-09T08:05:07.042+01:00,7,,,,,,,,,,,,6.1,channels: no answer"));
+}
+
+void tst_ReadingsSampler::logAppendsAfterTheLastWholeRow_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray header = ReadingsLog::HeaderRow().toUtf8() + '\n';
+    const QByteArray row = QByteArrayLiteral("2026-03-09T08:05:07.042+01:00,1,,1.0,,,,,,,,,,,ok\n");
+    QTest::newRow("new file") << QByteArray() << header;
+    QTest::newRow("header only") << header << header;
+    QTest::newRow("header cut before its end") << header.chopped(1) << header;
+    QTest::newRow("whole rows") << header + row + row << header + row + row;
+    QTest::newRow("last row cut short") << header + row + row.left(20) << header + row;
+}
+
+void tst_ReadingsSampler::logAppendsAfterTheLastWholeRow()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    if (!before.isEmpty())
+        writeFile(path, before);
+    ReadingsLog log;
+    QString error;
+    QVERIFY2(log.Open(path, ReadingsLog::OpenMode::Append, &error), qPrintable(error));
+    ReadingsSample sample;
+    sample.Time = QDateTime::currentDateTime();
+    QVERIFY2(log.Write(sample, std::nullopt, &error), qPrintable(error));
+    // Each row is in the file at once, before the log is closed.
+    QCOMPARE(readAll(path), QString::fromUtf8(kept) + ReadingsLog::Row(sample, std::nullopt) + u'\n');
+}
+
+void tst_ReadingsSampler::logRefusesForeignFilesAndReportsFailures()
+{
+    QTemporaryDir dir;
+    const QString foreign = dir.filePath(QStringLiteral("notes.csv"));
+    writeFile(foreign, QByteArrayLiteral("a,b,c\n1,2,3\n"));
+    ReadingsLog log;
+    QString error;
+    QVERIFY(!log.Open(foreign, ReadingsLog::OpenMode::Append, &error));
+    QVERIFY2(error.contains(QStringLiteral("不是连续采集记录")), qPrintable(error));
+    QCOMPARE(readAll(foreign), QStringLiteral("a,b,c\n1,2,3\n"));
+    // Replacing was the user's choice: the file becomes a new log.
+    QVERIFY2(log.Open(foreign, ReadingsLog::OpenMode::Replace, &error), qPrintable(error));
+    QCOMPARE(readAll(foreign), ReadingsLog::HeaderRow() + u'\n');
+    log.Close();
+
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/log.csv"));
+    QVERIFY(!log.Open(missing, ReadingsLog::OpenMode::Append, &error));
+    QVERIFY2(error.contains(QStringLiteral("无法打开")) && error.contains(QStringLiteral("log.csv")), qPrintable(error));
+}
+
+QTEST_MAIN(tst_ReadingsSampler)
+#include "tst_readingssampler.moc"
