@@ -1,18 +1,42 @@
 #include "appinfo.h"
-#include "frmmain.h"
+#include "commandline.h"
 #include "frmsplash.h"
+#include "mainshell.h"
 #include "module1.h"
+#include "showmessage.h"
 #include "songfont.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
-// The main window lives until the user closes it; the splash only starts it.
-QWidget *CreateMainWindow()
+// Exit status for arguments that make no sense, as command-line tools use it.
+constexpr int UsageError = 2;
+
+void tellUser(const QString &text)
 {
-    auto *window = new frmMain;
+    std::fprintf(stderr, "htx7520: %s\n", qPrintable(text));
+}
+
+// The main window lives until the user closes it; the splash only starts it.
+// Readings asked for on the command line start once it is up.
+QWidget *CreateMainWindow(const CommandLine &commandLine)
+{
+    auto *window = new MainShell;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (commandLine.Readings) {
+        const UnattendedReadings readings = *commandLine.Readings;
+        QTimer::singleShot(0, window, [window, readings] {
+            QString error;
+            if (window->StartUnattendedReadings(readings, &error))
+                return;
+            tellUser(error);
+            ShowMessage(window, error, QMessageBox::Warning);
+        });
+    }
     return window;
 }
 
@@ -28,8 +52,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(AppInfo::ExecutableName);
     SongFont::InstallSubstitutions();
 
+    const CommandLine commandLine = CommandLine::Parse(QCoreApplication::arguments());
+    if (commandLine.HelpShown) {
+        std::fputs(qPrintable(CommandLine::HelpText()), stdout);
+        return 0;
+    }
+    if (!commandLine.Error.isEmpty()) {
+        tellUser(commandLine.Error + QStringLiteral(" (see --help)"));
+        return UsageError;
+    }
+
     Module1::SplashActive = true;
-    frmSplash splash(CreateMainWindow);
+    frmSplash splash([commandLine] { return CreateMainWindow(commandLine); });
     splash.show();
     return app.exec();
 }

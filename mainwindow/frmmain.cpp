@@ -7,6 +7,7 @@
 #include "fieldformats.h"
 #include "framecodec.h"
 #include "requestengine.h"
+#include "screencentre.h"
 #include "showmessage.h"
 
 #include <QCloseEvent>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -143,14 +143,11 @@ void frmMain::closeEvent(QCloseEvent *event)
 void frmMain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_Centred)
+    // Inside the menu shell the shell centres itself; the form stays put.
+    if (m_Centred || !isWindow())
         return;
     m_Centred = true;
-    if (const QScreen *display = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(display->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
 
 void frmMain::cmdOpenPort_Click()

@@ -57,7 +57,7 @@ void ReadingsSampler::SubmitIdentity()
 {
     if (!m_Engine) {
         Stop();
-        emit Stopped(RequestErrorText(RequestError::PortClosed));
+        emit Stopped(RequestError::PortClosed);
         return;
     }
     m_Reply.reset(m_Engine->Submit({{FunctionId::ReadHardwareNumber, m_Station, 0, 0}}));
@@ -84,7 +84,7 @@ void ReadingsSampler::SubmitSample()
 {
     if (!m_Engine) {
         Stop();
-        emit Stopped(RequestErrorText(RequestError::PortClosed));
+        emit Stopped(RequestError::PortClosed);
         return;
     }
     m_SampleTime = QDateTime::currentDateTime();
@@ -132,7 +132,7 @@ bool ReadingsSampler::EndsReadings(RequestError error)
     if (error != RequestError::PortClosed && error != RequestError::SearchRunning)
         return false;
     Stop();
-    emit Stopped(RequestErrorText(error));
+    emit Stopped(error);
     return true;
 }
 

@@ -48,9 +48,9 @@ public:
 signals:
     void Started(std::optional<std::int32_t> hardwareNumber);
     void SampleTaken(const ReadingsSample &sample);
-    // The readings ended by themselves: the port was closed or lost, or the
-    // port search took the line.
-    void Stopped(const QString &reason);
+    // The readings ended by themselves: the port was closed or lost
+    // (PortClosed), or the port search took the line (SearchRunning).
+    void Stopped(RequestError reason);
     void PaceChanged(bool keepingUp);
 
 private:

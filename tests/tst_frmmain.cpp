@@ -10,11 +10,14 @@
 
 #include "appinfo.h"
 #include "ccomm.h"
+#include "mainshell.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +34,8 @@ private slots:
     void controls_data();
     void controls();
     void windowFrameAndTimers();
+    void shellCarriesTheForm();
+    void closingTheShellClosesThePort();
     void fonts_data();
     void fonts();
     void loadWithoutPorts();
@@ -176,6 +181,14 @@ void tst_frmMain::controls()
         if (name != QLatin1String("ComboPort"))
             QCOMPARE(items.join(u'|'), entries);
     }
+
+    // Inside the menu shell every control keeps its place.
+    MainShell shell;
+    shell.show();
+    auto *inShell = shell.Form()->findChild<QWidget *>(name);
+    QVERIFY2(inShell, qPrintable(name));
+    QCOMPARE(inShell->geometry(), geometry);
+    QCOMPARE(inShell->isVisibleTo(shell.Form()), shown);
 }
 
 void tst_frmMain::windowFrameAndTimers()
@@ -386,6 +399,53 @@ void tst_frmMain::reopenUsesNewParity()
     QTest::mouseClick(w.cmdOpenPort, Qt::LeftButton);
     QVERIFY(w.Comm()->PortOpen());
     QCOMPARE(f.Fake().LastMode(1), 3 | 8);
+}
+
+void tst_frmMain::shellCarriesTheForm()
+{
+    WindowFixture::ClearSettings();
+    MainShell shell;
+    frmMain *form = shell.Form();
+    QCOMPARE(shell.windowTitle(), form->windowTitle());
+    QCOMPARE(shell.windowIcon().cacheKey(), form->windowIcon().cacheKey());
+    QVERIFY(!(shell.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(shell.windowFlags() & Qt::WindowMaximizeButtonHint));
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    const int menuHeight = shell.menuBar()->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(form->geometry(), QRect(0, menuHeight, 561, 649));
+    QCOMPARE(shell.size(), QSize(561, 649 + menuHeight));
+    QCOMPARE(shell.minimumSize(), shell.maximumSize());
+    const QPoint offCentre = shell.frameGeometry().center() - shell.screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2, "the shell opens centred on the screen");
+
+    QStringList menus;
+    for (QAction *menu : shell.menuBar()->actions()) {
+        QStringList entries;
+        for (QAction *entry : menu->menu()->actions()) {
+            if (!entry->isSeparator())
+                entries << entry->text();
+        }
+        menus << menu->text() + u':' + entries.join(u',');
+    }
+    QCOMPARE(menus, (QStringList{QStringLiteral("文件:保存监视记录…,退出"), QStringLiteral("工具:连续采集…"),
+                                 QStringLiteral("帮助:关于")}));
+    const QString about = MainShell::AboutText();
+    for (const QString &part : {AppInfo::Version, QStringLiteral("GPL-3.0-or-later"), QString::fromLatin1(qVersion())})
+        QVERIFY2(about.contains(part), qPrintable(part));
+}
+
+void tst_frmMain::closingTheShellClosesThePort()
+{
+    WindowFixture f({1});
+    MainShell shell;
+    shell.Form()->Combt->setCurrentIndex(shell.Form()->Combt->findText(QStringLiteral("9600")));
+    shell.Form()->cmdOpenPort->click();
+    QVERIFY(shell.Form()->Comm()->PortOpen());
+    shell.show();
+    QVERIFY(shell.close());
+    QVERIFY(!f.Fake().IsOpen(1));
 }
 
 void tst_frmMain::closingTheWindowClosesThePort()

@@ -144,7 +144,7 @@ void tst_ReadingsSampler::closedPortEndsTheReadings()
     b.comm.CloseComm();
     b.engine->AbandonAll(RequestError::PortClosed);
     QVERIFY(b.clock.AdvanceUntil([&] { return !stopped.isEmpty(); }, Limit));
-    QCOMPARE(stopped.at(0).at(0).toString(), RequestErrorText(RequestError::PortClosed));
+    QCOMPARE(stopped.at(0).at(0).value<RequestError>(), RequestError::PortClosed);
     QVERIFY(!sampler.Running());
     const auto written = b.Written().size();
     b.clock.Advance(10s);

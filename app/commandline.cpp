@@ -1,0 +1,123 @@
+#include "commandline.h"
+
+#include "modulelists.h"
+#include "readingssampler.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t HighestStation = 247;
+constexpr double MillisecondsPerSecond = 1000.0;
+
+const QCommandLineOption LogOption(QStringLiteral("log"), QStringLiteral("Start continuous readings logged to FILE (appended to)."),
+                                   QStringLiteral("FILE"));
+const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Port number as listed (COM number), with --log."),
+                                    QStringLiteral("N"));
+const QCommandLineOption BaudOption(QStringLiteral("baud"), QStringLiteral("Line rate, with --log."),
+                                    QStringLiteral("RATE"));
+const QCommandLineOption StationOption(QStringLiteral("station"),
+                                       QStringLiteral("Station address 0-247 (default: the window's)."),
+                                       QStringLiteral("S"));
+const QCommandLineOption IntervalOption(QStringLiteral("interval"),
+                                        QStringLiteral("Seconds between samples, 0.1 or more (default 1)."),
+                                        QStringLiteral("SECONDS"));
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("HTX7520 configuration and test tool."));
+    parser.addHelpOption();
+    parser.addOptions({LogOption, PortOption, BaudOption, StationOption, IntervalOption});
+}
+
+std::optional<std::int32_t> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+
+// "3" or "COM3", as the port list names it.
+std::optional<std::int32_t> portNumber(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+        text.remove(0, 3);
+    const auto port = wholeNumber(text);
+    return port && *port > 0 ? port : std::nullopt;
+}
+
+QString readingsError(const QCommandLineParser &parser, UnattendedReadings &readings)
+{
+    readings.LogPath = parser.value(LogOption);
+    if (!parser.isSet(PortOption) || !parser.isSet(BaudOption))
+        return QStringLiteral("--log needs --port and --baud.");
+    const auto port = portNumber(parser.value(PortOption));
+    if (!port)
+        return QStringLiteral("--port: '%1' is no port number.").arg(parser.value(PortOption));
+    readings.Port = *port;
+    const auto baud = wholeNumber(parser.value(BaudOption));
+    const auto &rates = ModuleLists::BaudRates;
+    if (!baud || std::find(rates.begin(), rates.end(), *baud) == rates.end())
+        return QStringLiteral("--baud: '%1' is not one of the module's rates.").arg(parser.value(BaudOption));
+    readings.Baud = *baud;
+    if (parser.isSet(StationOption)) {
+        const auto station = wholeNumber(parser.value(StationOption));
+        if (!station || *station < 0 || *station > HighestStation)
+            return QStringLiteral("--station: '%1' is not 0 to %2.").arg(parser.value(StationOption)).arg(HighestStation);
+        readings.Station = station;
+    }
+    if (parser.isSet(IntervalOption)) {
+        bool ok = false;
+        const double seconds = parser.value(IntervalOption).toDouble(&ok);
+        const auto interval = std::chrono::milliseconds(std::llround(seconds * MillisecondsPerSecond));
+        if (!ok || !std::isfinite(seconds) || interval < ReadingsSampler::ShortestInterval)
+            return QStringLiteral("--interval: '%1' is not a number of seconds of 0.1 or more.")
+                .arg(parser.value(IntervalOption));
+        readings.Interval = interval;
+    }
+    return {};
+}
+
+} // namespace
+
+CommandLine CommandLine::Parse(const QStringList &arguments)
+{
+    CommandLine result;
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        result.Error = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        result.HelpShown = true;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.Error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return result;
+    }
+    const bool lineOptions = parser.isSet(PortOption) || parser.isSet(BaudOption) || parser.isSet(StationOption)
+        || parser.isSet(IntervalOption);
+    if (!parser.isSet(LogOption)) {
+        if (lineOptions)
+            result.Error = QStringLiteral("--port, --baud, --station and --interval go with --log.");
+        return result;
+    }
+    UnattendedReadings readings;
+    result.Error = readingsError(parser, readings);
+    if (result.Error.isEmpty())
+        result.Readings = readings;
+    return result;
+}
+
+QString CommandLine::HelpText()
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    return parser.helpText();
+}

@@ -1,0 +1,176 @@
+#include "mainshell.h"
+
+#include "appinfo.h"
+#include "connectionpanel.h"
+#include "fieldformats.h"
+#include "ccomm.h"
+#include "frmmain.h"
+#include "readingswindow.h"
+#include "screencentre.h"
+#include "showmessage.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QtGlobal>
+
+namespace {
+
+const QString AboutTitle = QStringLiteral("关于");
+const QString Licence = QStringLiteral("GPL-3.0-or-later");
+const QString MonitorFileStem = QStringLiteral("monitor-");
+const QString MonitorFileTime = QStringLiteral("yyyyMMdd-HHmmss");
+
+bool writeUtf8(const QString &path, const QString &text, QString *error)
+{
+    // Written beside and moved into place: a failed save leaves any earlier
+    // file as it was.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+        return true;
+    *error = QStringLiteral("无法保存监视记录到 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+} // namespace
+
+MainShell::MainShell(QWidget *parent)
+    : QMainWindow(parent)
+    , m_Form(new frmMain(this))
+{
+    setObjectName(QStringLiteral("MainShell"));
+    // The form's window frame (fixed size, no minimise or maximise button)
+    // becomes the shell's; the form itself becomes a plain child.
+    setWindowFlags(m_Form->windowFlags());
+    m_Form->setWindowFlags(Qt::Widget);
+    setCentralWidget(m_Form);
+    setWindowTitle(m_Form->windowTitle());
+    setWindowIcon(m_Form->windowIcon());
+    BuildMenus();
+    // The form is fixed in size; the shell is the form plus its menu bar.
+    setFixedSize(m_Form->width(), menuBar()->sizeHint().height() + m_Form->height());
+}
+
+MainShell::~MainShell() = default;
+
+void MainShell::BuildMenus()
+{
+    m_FileMenu = menuBar()->addMenu(QStringLiteral("文件"));
+    m_FileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_FileMenu->addAction(QStringLiteral("保存监视记录…"), this, &MainShell::SaveMonitor_Click)
+        ->setObjectName(QStringLiteral("saveMonitorAction"));
+    m_FileMenu->addSeparator();
+    m_FileMenu->addAction(QStringLiteral("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("quitAction"));
+
+    m_ToolsMenu = menuBar()->addMenu(QStringLiteral("工具"));
+    m_ToolsMenu->setObjectName(QStringLiteral("toolsMenu"));
+    m_ToolsMenu->addAction(QStringLiteral("连续采集…"), this, &MainShell::Readings_Click)
+        ->setObjectName(QStringLiteral("readingsAction"));
+
+    m_HelpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
+    m_HelpMenu->setObjectName(QStringLiteral("helpMenu"));
+    m_HelpMenu->addAction(AboutTitle, this, &MainShell::About_Click)->setObjectName(QStringLiteral("aboutAction"));
+}
+
+QString MainShell::AboutText()
+{
+    return QStringLiteral("%1 %2\n\n"
+                          "许可证: %3 (GNU 通用公共许可证第 3 版或更新版本)\n"
+                          "本程序不提供任何担保。\n\n"
+                          "Qt 版本: %4 (编译时 %5)\n%6")
+        .arg(AppInfo::ApplicationTitle, AppInfo::Version, Licence, QString::fromLatin1(qVersion()),
+             QStringLiteral(QT_VERSION_STR), AppInfo::MakerWebAddress);
+}
+
+ReadingsWindow *MainShell::ShowReadings()
+{
+    if (!m_Readings) {
+        m_Readings = new ReadingsWindow(m_Form->Engine(), this);
+        m_Readings->setWindowIcon(windowIcon());
+        m_Readings->SetStationSource([this] { return FormStation(); });
+    }
+    m_Readings->show();
+    m_Readings->raise();
+    m_Readings->activateWindow();
+    return m_Readings;
+}
+
+bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QString *error)
+{
+    ConnectionPanel *panel = m_Form->Panel();
+    panel->SelectPort(request.Port);
+    panel->SelectRate(request.Baud);
+    if (panel->SelectedPort() != request.Port) {
+        *error = QStringLiteral("COM%1 不在端口列表中").arg(request.Port);
+        return false;
+    }
+    if (panel->SelectedRate() != request.Baud) {
+        *error = QStringLiteral("波特率 %1 不在列表中").arg(request.Baud);
+        return false;
+    }
+    if (!m_Form->Comm()->PortOpen() && !panel->Open()) {
+        *error = QStringLiteral("COM%1 无法打开").arg(request.Port);
+        return false;
+    }
+    if (request.Station)
+        m_Form->Slaveaddr->setText(QString::number(*request.Station));
+    ReadingsWindow *readings = ShowReadings();
+    if (request.Interval)
+        readings->SetInterval(*request.Interval);
+    readings->SetLogFile(request.LogPath, ReadingsLog::OpenMode::Append);
+    readings->Start();
+    if (!readings->Running()) {
+        *error = readings->ProblemText();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::int32_t> MainShell::FormStation() const
+{
+    return FieldFormats::ParseRoundedNumber(m_Form->Slaveaddr->text());
+}
+
+void MainShell::SaveMonitor_Click()
+{
+    const QString suggested = MonitorFileStem + QDateTime::currentDateTime().toString(MonitorFileTime) + ".txt";
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存监视记录"), suggested,
+                                                      QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!writeUtf8(path, m_Form->MonitorText(), &error))
+        ShowMessage(this, error, QMessageBox::Warning);
+}
+
+void MainShell::Readings_Click()
+{
+    ShowReadings();
+}
+
+void MainShell::About_Click()
+{
+    ShowMessage(this, AboutText(), QMessageBox::Information, AboutTitle);
+}
+
+void MainShell::closeEvent(QCloseEvent *event)
+{
+    // The readings stop before the form takes the engine with it.
+    if (m_Readings)
+        m_Readings->close();
+    m_Form->close();
+    event->accept();
+}
+
+void MainShell::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_Centred)
+        return;
+    m_Centred = true;
+    CentreOnScreen(this);
+}

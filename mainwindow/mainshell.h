@@ -1,0 +1,60 @@
+#pragma once
+
+#include "readingswindow.h"
+#include "unattendedreadings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class QMenu;
+class frmMain;
+
+// The main window as the user sees it: the form, unchanged and where it was,
+// with a menu bar above it for what grew around the form. It carries the
+// form's caption and icon and is as fixed in size as the form.
+class MainShell : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainShell(QWidget *parent = nullptr);
+    ~MainShell() override;
+
+    frmMain *Form() const { return m_Form; }
+    QMenu *FileMenu() const { return m_FileMenu; }
+    QMenu *ToolsMenu() const { return m_ToolsMenu; }
+    QMenu *HelpMenu() const { return m_HelpMenu; }
+
+    // The continuous-readings window, made on first use and raised after.
+    ReadingsWindow *ShowReadings();
+    ReadingsWindow *Readings() const { return m_Readings; }
+
+    // Opens the port and starts the readings with their log; false with a
+    // sentence when the port or rate is not in the lists or the port does
+    // not open (the form has said why).
+    bool StartUnattendedReadings(const UnattendedReadings &request, QString *error);
+
+    static QString AboutText();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildMenus();
+    void SaveMonitor_Click();
+    void Readings_Click();
+    void About_Click();
+    std::optional<std::int32_t> FormStation() const;
+
+    frmMain *m_Form = nullptr;
+    QMenu *m_FileMenu = nullptr;
+    QMenu *m_ToolsMenu = nullptr;
+    QMenu *m_HelpMenu = nullptr;
+    QPointer<ReadingsWindow> m_Readings;
+    bool m_Centred = false;
+};

@@ -1,0 +1,468 @@
+#include "readingswindow.h"
+
+#include "readingschart.h"
+#include "readingssampler.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString Title = QStringLiteral("连续采集");
+const QString OpenSensorText = QStringLiteral("错误");
+const QString NoValueText = QStringLiteral("--");
+constexpr double MillisecondsPerSecond = 1000.0;
+constexpr double LongestIntervalSeconds = 3600.0;
+constexpr double IntervalStepSeconds = 0.1;
+constexpr int IntervalDecimals = 1;
+constexpr std::int32_t HighestStation = 247;
+constexpr double TenthsPerDegree = 10.0;
+// Statistics over a long span cost a pass over its samples: at most this
+// often, however fast the samples come.
+constexpr std::chrono::milliseconds StatisticsRefresh = 250ms;
+const QSize InitialSize{1000, 640};
+
+enum Column { NameColumn, LatestColumn, MinimumColumn, MaximumColumn, MeanColumn, ColumnCount };
+
+QString degreesText(double tenths)
+{
+    return QString::number(tenths / TenthsPerDegree, 'f', 1);
+}
+
+QTableWidgetItem *readOnlyItem(const QString &text = {})
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+ReadingsWindow::ReadingsWindow(RequestEngine *engine, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_Sampler(new ReadingsSampler(engine, this))
+    , m_StatisticsTimer(new QTimer(this))
+    , m_History(ReadingsChart::MaxSamples)
+{
+    setObjectName(QStringLiteral("ReadingsWindow"));
+    setWindowTitle(Title);
+    m_StatisticsTimer->setObjectName(QStringLiteral("statisticsRefresh"));
+    m_StatisticsTimer->setSingleShot(true);
+    m_StatisticsTimer->setInterval(StatisticsRefresh);
+    BuildLayout();
+    ConnectControls();
+    UpdateButtons();
+    resize(InitialSize);
+}
+
+ReadingsWindow::~ReadingsWindow() = default;
+
+// ---- Layout ----
+
+void ReadingsWindow::BuildLayout()
+{
+    m_Chart = new ReadingsChart(this);
+    m_Chart->setObjectName(QStringLiteral("chart"));
+    BuildValueTable();
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(valueTable);
+    splitter->addWidget(m_Chart);
+    splitter->setStretchFactor(1, 1);
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    problemLabel = new QLabel(this);
+    problemLabel->setObjectName(QStringLiteral("problemLabel"));
+    problemLabel->setStyleSheet(QStringLiteral("color: #c00000;"));
+    problemLabel->setWordWrap(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(BuildControls());
+    layout->addWidget(BuildLogRow());
+    layout->addWidget(splitter, 1);
+    layout->addWidget(statusLabel);
+    layout->addWidget(problemLabel);
+}
+
+QWidget *ReadingsWindow::BuildControls()
+{
+    auto *row = new QWidget(this);
+    intervalSeconds = new QDoubleSpinBox(row);
+    intervalSeconds->setObjectName(QStringLiteral("intervalSeconds"));
+    intervalSeconds->setDecimals(IntervalDecimals);
+    intervalSeconds->setSingleStep(IntervalStepSeconds);
+    intervalSeconds->setRange(ReadingsSampler::ShortestInterval.count() / MillisecondsPerSecond,
+                              LongestIntervalSeconds);
+    intervalSeconds->setValue(ReadingsSampler::DefaultInterval.count() / MillisecondsPerSecond);
+    intervalSeconds->setSuffix(QStringLiteral(" 秒"));
+    const auto button = [row](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, row);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    startButton = button("startButton", QStringLiteral("开始"));
+    pauseButton = button("pauseButton", QStringLiteral("暂停"));
+    clearButton = button("clearButton", QStringLiteral("清除"));
+    exportButton = button("exportButton", QStringLiteral("导出图片…"));
+    followBox = new QCheckBox(QStringLiteral("跟随最新"), row);
+    followBox->setObjectName(QStringLiteral("followBox"));
+    followBox->setChecked(true);
+    quietBox = new QCheckBox(QStringLiteral("采集帧不进监视器"), row);
+    quietBox->setObjectName(QStringLiteral("quietBox"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("间隔"), row));
+    layout->addWidget(intervalSeconds);
+    for (QWidget *w : {static_cast<QWidget *>(startButton), static_cast<QWidget *>(pauseButton),
+                       static_cast<QWidget *>(clearButton), static_cast<QWidget *>(exportButton),
+                       static_cast<QWidget *>(followBox), static_cast<QWidget *>(quietBox)})
+        layout->addWidget(w);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *ReadingsWindow::BuildLogRow()
+{
+    auto *row = new QWidget(this);
+    logBox = new QCheckBox(QStringLiteral("记录到文件"), row);
+    logBox->setObjectName(QStringLiteral("logBox"));
+    logPath = new QLineEdit(row);
+    logPath->setObjectName(QStringLiteral("logPath"));
+    logPath->setReadOnly(true);
+    logPath->setPlaceholderText(QStringLiteral("CSV 文件: 每个采样一行"));
+    chooseLogButton = new QPushButton(QStringLiteral("选择…"), row);
+    chooseLogButton->setObjectName(QStringLiteral("chooseLogButton"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(logBox);
+    layout->addWidget(logPath, 1);
+    layout->addWidget(chooseLogButton);
+    return row;
+}
+
+void ReadingsWindow::BuildValueTable()
+{
+    valueTable = new QTableWidget(ReadingsSample::ValueCount, ColumnCount, this);
+    valueTable->setObjectName(QStringLiteral("valueTable"));
+    valueTable->setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("当前"), QStringLiteral("最小"),
+                                           QStringLiteral("最大"), QStringLiteral("平均")});
+    valueTable->verticalHeader()->hide();
+    valueTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < ReadingsSample::ValueCount; ++row) {
+        auto *name = new QTableWidgetItem(ReadingsChart::TraceName(row));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        name->setCheckState(Qt::Checked);
+        name->setData(Qt::DecorationRole, ReadingsChart::TraceColour(row));
+        valueTable->setItem(row, NameColumn, name);
+        for (int column = LatestColumn; column < ColumnCount; ++column)
+            valueTable->setItem(row, column, readOnlyItem(NoValueText));
+    }
+    valueTable->resizeColumnsToContents();
+    valueTable->horizontalHeader()->setStretchLastSection(true);
+}
+
+void ReadingsWindow::ConnectControls()
+{
+    connect(startButton, &QPushButton::clicked, this, &ReadingsWindow::Start);
+    connect(pauseButton, &QPushButton::clicked, this, &ReadingsWindow::Pause);
+    connect(clearButton, &QPushButton::clicked, this, &ReadingsWindow::Clear_Click);
+    connect(exportButton, &QPushButton::clicked, this, &ReadingsWindow::Export_Click);
+    connect(chooseLogButton, &QPushButton::clicked, this, &ReadingsWindow::ChooseLog_Click);
+    connect(logBox, &QCheckBox::toggled, this, &ReadingsWindow::LogBox_Toggled);
+    connect(followBox, &QCheckBox::toggled, m_Chart, &ReadingsChart::SetFollowing);
+    connect(m_Chart, &ReadingsChart::FollowingChanged, followBox, &QCheckBox::setChecked);
+    connect(m_Chart, &ReadingsChart::VisibleSpanChanged, this, [this] { m_StatisticsTimer->start(); });
+    connect(m_StatisticsTimer, &QTimer::timeout, this, &ReadingsWindow::RefreshStatistics);
+    connect(quietBox, &QCheckBox::toggled, this, [this](bool quiet) { m_Sampler->SetFramesLogged(!quiet); });
+    connect(intervalSeconds, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        m_Sampler->SetInterval(std::chrono::milliseconds(std::llround(seconds * MillisecondsPerSecond)));
+    });
+    connect(valueTable, &QTableWidget::cellChanged, this, &ReadingsWindow::ValueTable_Changed);
+    connect(m_Sampler, &ReadingsSampler::Started, this, &ReadingsWindow::Sampler_Started);
+    connect(m_Sampler, &ReadingsSampler::SampleTaken, this, &ReadingsWindow::Sampler_SampleTaken);
+    connect(m_Sampler, &ReadingsSampler::Stopped, this, &ReadingsWindow::Sampler_Stopped);
+    connect(m_Sampler, &ReadingsSampler::PaceChanged, this, &ReadingsWindow::Sampler_PaceChanged);
+}
+
+// ---- Start and pause ----
+
+void ReadingsWindow::SetInterval(std::chrono::milliseconds interval)
+{
+    intervalSeconds->setValue(interval.count() / MillisecondsPerSecond);
+}
+
+void ReadingsWindow::SetLogFile(const QString &path, ReadingsLog::OpenMode mode)
+{
+    logPath->setText(QDir::toNativeSeparators(path));
+    m_LogMode = mode;
+    logBox->setChecked(true);
+}
+
+void ReadingsWindow::Start()
+{
+    if (Running())
+        return;
+    const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
+    if (!station || *station < 0 || *station > HighestStation) {
+        ShowProblem(QStringLiteral("地址无效: 站地址须是 0 到 %1 的整数").arg(HighestStation));
+        return;
+    }
+    if (logBox->isChecked() && !OpenLog())
+        return;
+    ShowProblem({});
+    m_Station = *station;
+    m_KeepingUp = true;
+    m_Sampler->SetStation(m_Station);
+    m_Sampler->SetInterval(std::chrono::milliseconds(std::llround(intervalSeconds->value() * MillisecondsPerSecond)));
+    m_Sampler->SetFramesLogged(!quietBox->isChecked());
+    m_Sampler->Start();
+    UpdateButtons();
+    UpdateStatus();
+}
+
+void ReadingsWindow::Pause()
+{
+    m_Sampler->Stop();
+    m_Log.Close();
+    UpdateButtons();
+    UpdateStatus();
+}
+
+bool ReadingsWindow::Running() const
+{
+    return m_Sampler->Running();
+}
+
+void ReadingsWindow::closeEvent(QCloseEvent *event)
+{
+    Pause();
+    event->accept();
+}
+
+// ---- The sampler's results ----
+
+void ReadingsWindow::Sampler_Started(std::optional<std::int32_t> hardwareNumber)
+{
+    m_HardwareNumber = hardwareNumber;
+    UpdateStatus();
+}
+
+void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
+{
+    ++m_SampleCount;
+    WriteLog(sample);
+    ReadingsChart::SampleValues values;
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value)
+        values[value] = sample.Degrees(value);
+    m_Chart->AddSample(sample.Time, values);
+    m_History.Add(sample);
+    ShowLatest(sample);
+    if (!m_StatisticsTimer->isActive())
+        m_StatisticsTimer->start();
+    UpdateStatus();
+}
+
+void ReadingsWindow::Sampler_Stopped(RequestError reason)
+{
+    m_Log.Close();
+    const QString why = reason == RequestError::SearchRunning ? QStringLiteral("自动查找占用了串口")
+                                                              : QStringLiteral("串口已关闭或已断开");
+    ShowProblem(QStringLiteral("连续采集已停止: %1").arg(why));
+    UpdateButtons();
+    UpdateStatus();
+}
+
+void ReadingsWindow::Sampler_PaceChanged(bool keepingUp)
+{
+    m_KeepingUp = keepingUp;
+    UpdateStatus();
+}
+
+// ---- The log ----
+
+bool ReadingsWindow::OpenLog()
+{
+    const QString path = QDir::fromNativeSeparators(logPath->text());
+    if (path.isEmpty()) {
+        ShowProblem(QStringLiteral("请先选择记录文件"));
+        return false;
+    }
+    QString error;
+    if (!m_Log.Open(path, m_LogMode, &error)) {
+        ShowProblem(error);
+        return false;
+    }
+    // Replacing was agreed for this start only: a later start continues.
+    m_LogMode = ReadingsLog::OpenMode::Append;
+    return true;
+}
+
+void ReadingsWindow::WriteLog(const ReadingsSample &sample)
+{
+    if (!m_Log.IsOpen())
+        return;
+    QString error;
+    if (m_Log.Write(sample, m_HardwareNumber, &error))
+        return;
+    // The readings go on; the log does not pretend to.
+    m_Log.Close();
+    logBox->setChecked(false);
+    ShowProblem(error + QStringLiteral(" 记录已停止。"));
+}
+
+void ReadingsWindow::LogBox_Toggled(bool checked)
+{
+    if (!checked) {
+        m_Log.Close();
+        return;
+    }
+    if (logPath->text().isEmpty()) {
+        ChooseLog_Click();
+        if (logPath->text().isEmpty()) {
+            logBox->setChecked(false);
+            return;
+        }
+    }
+    if (Running() && !m_Log.IsOpen() && !OpenLog())
+        logBox->setChecked(false);
+}
+
+void ReadingsWindow::ChooseLog_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("选择记录文件"), logPath->text(),
+                                                      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    ReadingsLog::OpenMode mode = ReadingsLog::OpenMode::Append;
+    if (QFileInfo(path).size() > 0) {
+        QMessageBox question(QMessageBox::Question, Title,
+                             QStringLiteral("文件 %1 已存在。\n追加到其后, 还是覆盖它 (原有内容将丢失)?")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             QMessageBox::Cancel, this);
+        QPushButton *append = question.addButton(QStringLiteral("追加"), QMessageBox::AcceptRole);
+        QPushButton *replace = question.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+        question.setDefaultButton(append);
+        question.exec();
+        if (question.clickedButton() != append && question.clickedButton() != replace)
+            return;
+        if (question.clickedButton() == replace)
+            mode = ReadingsLog::OpenMode::Replace;
+    }
+    m_Log.Close();
+    SetLogFile(path, mode);
+    if (Running() && !OpenLog())
+        logBox->setChecked(false);
+}
+
+// ---- Chart and table ----
+
+void ReadingsWindow::ShowLatest(const ReadingsSample &sample)
+{
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+        QString text = NoValueText;
+        if (sample.States[value] == ReadingsSample::ValueState::OpenSensor)
+            text = OpenSensorText;
+        else if (sample.States[value] == ReadingsSample::ValueState::Measured)
+            text = sample.DegreesText(value);
+        valueTable->item(value, LatestColumn)->setText(text);
+    }
+}
+
+void ReadingsWindow::RefreshStatistics()
+{
+    const auto [first, last] = m_Chart->VisibleSpan();
+    const ReadingsHistory::SpanStatistics statistics = m_History.Over(first, last);
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+        const ReadingsHistory::Statistics &s = statistics[value];
+        const bool any = s.Count > 0;
+        valueTable->item(value, MinimumColumn)->setText(any ? degreesText(s.MinimumTenths) : NoValueText);
+        valueTable->item(value, MaximumColumn)->setText(any ? degreesText(s.MaximumTenths) : NoValueText);
+        valueTable->item(value, MeanColumn)->setText(any ? degreesText(s.MeanTenths) : NoValueText);
+    }
+}
+
+void ReadingsWindow::ValueTable_Changed(int row, int column)
+{
+    if (column == NameColumn)
+        m_Chart->SetTraceVisible(row, valueTable->item(row, column)->checkState() == Qt::Checked);
+}
+
+void ReadingsWindow::Clear_Click()
+{
+    m_Chart->Clear();
+    m_History.Clear();
+    m_SampleCount = 0;
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+        for (int column = LatestColumn; column < ColumnCount; ++column)
+            valueTable->item(value, column)->setText(NoValueText);
+    }
+    UpdateStatus();
+}
+
+void ReadingsWindow::Export_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), QString(),
+                                                      QStringLiteral("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!m_Chart->SavePng(path))
+        ShowProblem(QStringLiteral("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
+}
+
+// ---- Status ----
+
+void ReadingsWindow::ShowProblem(const QString &text)
+{
+    problemLabel->setText(text);
+}
+
+QString ReadingsWindow::StatusText() const
+{
+    return statusLabel->text();
+}
+
+QString ReadingsWindow::ProblemText() const
+{
+    return problemLabel->text();
+}
+
+void ReadingsWindow::UpdateButtons()
+{
+    const bool running = Running();
+    startButton->setEnabled(!running);
+    pauseButton->setEnabled(running);
+}
+
+void ReadingsWindow::UpdateStatus()
+{
+    QStringList parts;
+    parts << (Running() ? QStringLiteral("采集中") : QStringLiteral("已暂停"));
+    if (m_SampleCount > 0 || Running())
+        parts << QStringLiteral("站地址 %1").arg(m_Station);
+    if (m_HardwareNumber)
+        parts << QStringLiteral("硬件编号 %1").arg(*m_HardwareNumber);
+    parts << QStringLiteral("采样 %1 个").arg(m_SampleCount);
+    if (m_Log.IsOpen())
+        parts << QStringLiteral("记录到 %1").arg(QDir::toNativeSeparators(m_Log.FileName()));
+    if (Running() && !m_KeepingUp)
+        parts << QStringLiteral("线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准");
+    statusLabel->setText(parts.join(QStringLiteral(" · ")));
+}

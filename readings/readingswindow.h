@@ -1,0 +1,109 @@
+#pragma once
+
+#include "readingshistory.h"
+#include "readingslog.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class ReadingsChart;
+class ReadingsSampler;
+class RequestEngine;
+
+// 连续采集: the ten channels and the cold junction, read at an interval
+// through the request engine, on a chart with each value's latest reading
+// and its minimum, maximum and mean over the span shown, and, when asked, a
+// CSV log. The form's own requests take their turn on the line meanwhile.
+class ReadingsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The station to read, from wherever the user names it; none when what
+    // is there is not a station address.
+    using StationSource = std::function<std::optional<std::int32_t>()>;
+
+    explicit ReadingsWindow(RequestEngine *engine, QWidget *parent = nullptr);
+    ~ReadingsWindow() override;
+
+    void SetStationSource(StationSource source) { m_StationSource = std::move(source); }
+    void SetInterval(std::chrono::milliseconds interval);
+    // The log file for the next start; its mode as the user agreed.
+    void SetLogFile(const QString &path, ReadingsLog::OpenMode mode);
+
+    // What 开始 and 暂停 do.
+    void Start();
+    void Pause();
+    bool Running() const;
+
+    ReadingsChart *Chart() const { return m_Chart; }
+    ReadingsSampler *Sampler() const { return m_Sampler; }
+    // The latest sample's line and the last problem, as shown.
+    QString StatusText() const;
+    QString ProblemText() const;
+
+    QDoubleSpinBox *intervalSeconds = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *pauseButton = nullptr;
+    QPushButton *clearButton = nullptr;
+    QPushButton *exportButton = nullptr;
+    QCheckBox *followBox = nullptr;
+    QCheckBox *quietBox = nullptr;
+    QCheckBox *logBox = nullptr;
+    QLineEdit *logPath = nullptr;
+    QPushButton *chooseLogButton = nullptr;
+    QTableWidget *valueTable = nullptr;
+    QLabel *statusLabel = nullptr;
+    QLabel *problemLabel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildLayout();
+    QWidget *BuildControls();
+    QWidget *BuildLogRow();
+    void BuildValueTable();
+    void ConnectControls();
+
+    void Sampler_Started(std::optional<std::int32_t> hardwareNumber);
+    void Sampler_SampleTaken(const ReadingsSample &sample);
+    void Sampler_Stopped(RequestError reason);
+    void Sampler_PaceChanged(bool keepingUp);
+    void Export_Click();
+    void ChooseLog_Click();
+    void LogBox_Toggled(bool checked);
+    void ValueTable_Changed(int row, int column);
+    void Clear_Click();
+
+    bool OpenLog();
+    void WriteLog(const ReadingsSample &sample);
+    void ShowLatest(const ReadingsSample &sample);
+    void RefreshStatistics();
+    void ShowProblem(const QString &text);
+    void UpdateButtons();
+    void UpdateStatus();
+
+    ReadingsSampler *m_Sampler = nullptr;
+    ReadingsChart *m_Chart = nullptr;
+    QTimer *m_StatisticsTimer = nullptr;
+    ReadingsHistory m_History;
+    ReadingsLog m_Log;
+    ReadingsLog::OpenMode m_LogMode = ReadingsLog::OpenMode::Append;
+    StationSource m_StationSource;
+    std::optional<std::int32_t> m_HardwareNumber;
+    std::int32_t m_Station = 0;
+    std::size_t m_SampleCount = 0;
+    bool m_KeepingUp = true;
+};

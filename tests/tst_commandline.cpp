@@ -1,0 +1,77 @@
+// The tool's command line: unattended readings with a log, and arguments
+// that make no sense refused with a sentence.
+#include "commandline.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readingsWithLog();
+    void refused_data();
+    void refused();
+};
+
+void tst_CommandLine::readingsWithLog()
+{
+    const auto plain = CommandLine::Parse({QStringLiteral("htx7520")});
+    QVERIFY(plain.Error.isEmpty() && !plain.Readings && !plain.HelpShown);
+
+    const auto full = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--log"), QStringLiteral("a.csv"),
+                                          QStringLiteral("--port"), QStringLiteral("COM3"), QStringLiteral("--baud"),
+                                          QStringLiteral("115200"), QStringLiteral("--station"), QStringLiteral("12"),
+                                          QStringLiteral("--interval"), QStringLiteral("0.25")});
+    QVERIFY2(full.Error.isEmpty(), qPrintable(full.Error));
+    QVERIFY(full.Readings);
+    QCOMPARE(full.Readings->LogPath, QStringLiteral("a.csv"));
+    QCOMPARE(full.Readings->Port, 3);
+    QCOMPARE(full.Readings->Baud, 115200);
+    QCOMPARE(full.Readings->Station, std::optional<std::int32_t>(12));
+    QCOMPARE(full.Readings->Interval, std::optional<std::chrono::milliseconds>(250ms));
+
+    const auto least = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--log=b.csv"),
+                                           QStringLiteral("--port=2"), QStringLiteral("--baud=9600")});
+    QVERIFY2(least.Error.isEmpty(), qPrintable(least.Error));
+    QVERIFY(!least.Readings->Station && !least.Readings->Interval);
+}
+
+void tst_CommandLine::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    const QStringList log{QStringLiteral("--log"), QStringLiteral("x.csv")};
+    const QStringList line{QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--baud"),
+                           QStringLiteral("9600")};
+    QTest::newRow("no port") << log + QStringList{QStringLiteral("--baud"), QStringLiteral("9600")} << "--port";
+    QTest::newRow("port not a number") << log + QStringList{QStringLiteral("--port"), QStringLiteral("ttyS0"),
+                                                            QStringLiteral("--baud"), QStringLiteral("9600")}
+                                       << "--port";
+    QTest::newRow("rate not the module's") << log + QStringList{QStringLiteral("--port"), QStringLiteral("1"),
+                                                                QStringLiteral("--baud"), QStringLiteral("14400")}
+                                           << "--baud";
+    QTest::newRow("station too high") << log + line + QStringList{QStringLiteral("--station"), QStringLiteral("248")}
+                                      << "--station";
+    QTest::newRow("interval too short") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("0.05")}
+                                        << "--interval";
+    QTest::newRow("interval not a number") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("nan")}
+                                           << "--interval";
+    QTest::newRow("line options without a log") << line << "--log";
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << "colour";
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("file.csv")} << "file.csv";
+}
+
+void tst_CommandLine::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const auto result = CommandLine::Parse(QStringList{QStringLiteral("htx7520")} + arguments);
+    QVERIFY(!result.Readings);
+    QVERIFY2(result.Error.contains(named), qPrintable(result.Error));
+}
+
+QTEST_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
