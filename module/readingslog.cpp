@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -23,16 +24,28 @@ QString ReadingsLog::HeaderRow()
 
 QString ReadingsLog::Row(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
 {
-    // ISO 8601 local time with milliseconds and the offset from UTC, so that
-    // rows stay in order across a change to or from summer time.
-    const QDateTime local = sample.Time.toOffsetFromUtc(sample.Time.offsetFromUtc());
-    QStringList cells{local.toString(Qt::ISODateWithMs), QString::number(sample.Station),
+    QStringList cells{TimeText(sample.Time), QString::number(sample.Station),
                       hardwareNumber ? QString::number(*hardwareNumber) : QString()};
     for (int value = 0; value < ReadingsSample::ValueCount; ++value)
         cells << sample.DegreesText(value);
     // The status may hold "; " but never the separator or a quote.
     cells << sample.StatusText();
     return cells.join(Separator);
+}
+
+// ISO 8601 local time with milliseconds and the offset from UTC, so that
+// rows stay in order across a change to or from summer time. The offset is
+// always written as +hh:mm, UTC too, so that every row has the same form.
+QString ReadingsLog::TimeText(const QDateTime &time)
+{
+    constexpr int SecondsPerMinute = 60;
+    constexpr int MinutesPerHour = 60;
+    const int offsetMinutes = time.offsetFromUtc() / SecondsPerMinute;
+    const int magnitude = std::abs(offsetMinutes);
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offsetMinutes < 0 ? u'-' : u'+')
+        + QStringLiteral("%1:%2")
+              .arg(magnitude / MinutesPerHour, 2, 10, QLatin1Char('0'))
+              .arg(magnitude % MinutesPerHour, 2, 10, QLatin1Char('0'));
 }
 
 bool ReadingsLog::Open(const QString &path, OpenMode mode, QString *error)

@@ -22,6 +22,7 @@ public:
     // time,station,hardware_number,CH1,...,CH10,CJ,status
     static QString HeaderRow();
     static QString Row(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber);
+    static QString TimeText(const QDateTime &time);
 
     // False with a sentence for the user: the file cannot be opened or
     // written, or is no log of ours and would be mixed with one.

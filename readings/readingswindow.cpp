@@ -38,7 +38,8 @@ constexpr double TenthsPerDegree = 10.0;
 // Statistics over a long span cost a pass over its samples: at most this
 // often, however fast the samples come.
 constexpr std::chrono::milliseconds StatisticsRefresh = 250ms;
-const QSize InitialSize{1000, 640};
+const QSize InitialSize{1100, 640};
+constexpr int ValueTableWidth = 380;
 
 enum Column { NameColumn, LatestColumn, MinimumColumn, MaximumColumn, MeanColumn, ColumnCount };
 
@@ -174,8 +175,11 @@ void ReadingsWindow::BuildValueTable()
         for (int column = LatestColumn; column < ColumnCount; ++column)
             valueTable->setItem(row, column, readOnlyItem(NoValueText));
     }
-    valueTable->resizeColumnsToContents();
-    valueTable->horizontalHeader()->setStretchLastSection(true);
+    // Values such as "-204.8" and "错误" fit without being cut.
+    QHeaderView *header = valueTable->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
+    valueTable->setMinimumWidth(ValueTableWidth);
 }
 
 void ReadingsWindow::ConnectControls()
@@ -188,7 +192,7 @@ void ReadingsWindow::ConnectControls()
     connect(logBox, &QCheckBox::toggled, this, &ReadingsWindow::LogBox_Toggled);
     connect(followBox, &QCheckBox::toggled, m_Chart, &ReadingsChart::SetFollowing);
     connect(m_Chart, &ReadingsChart::FollowingChanged, followBox, &QCheckBox::setChecked);
-    connect(m_Chart, &ReadingsChart::VisibleSpanChanged, this, [this] { m_StatisticsTimer->start(); });
+    connect(m_Chart, &ReadingsChart::VisibleSpanChanged, this, &ReadingsWindow::StatisticsDue);
     connect(m_StatisticsTimer, &QTimer::timeout, this, &ReadingsWindow::RefreshStatistics);
     connect(quietBox, &QCheckBox::toggled, this, [this](bool quiet) { m_Sampler->SetFramesLogged(!quiet); });
     connect(intervalSeconds, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
@@ -274,8 +278,7 @@ void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
     m_Chart->AddSample(sample.Time, values);
     m_History.Add(sample);
     ShowLatest(sample);
-    if (!m_StatisticsTimer->isActive())
-        m_StatisticsTimer->start();
+    StatisticsDue();
     UpdateStatus();
 }
 
@@ -384,6 +387,14 @@ void ReadingsWindow::ShowLatest(const ReadingsSample &sample)
             text = sample.DegreesText(value);
         valueTable->item(value, LatestColumn)->setText(text);
     }
+}
+
+// Not restarted by later changes: while the chart follows, its span moves
+// with every sample, and the figures must still come.
+void ReadingsWindow::StatisticsDue()
+{
+    if (!m_StatisticsTimer->isActive())
+        m_StatisticsTimer->start();
 }
 
 void ReadingsWindow::RefreshStatistics()

@@ -90,6 +90,7 @@ private:
     bool OpenLog();
     void WriteLog(const ReadingsSample &sample);
     void ShowLatest(const ReadingsSample &sample);
+    void StatisticsDue();
     void RefreshStatistics();
     void ShowProblem(const QString &text);
     void UpdateButtons();

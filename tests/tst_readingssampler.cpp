@@ -179,6 +179,11 @@ void tst_ReadingsSampler::logRowsAndHeader()
     QCOMPARE(ReadingsLog::Row(sample, 13579),
              QStringLiteral("2026-03-09T08:05:07.042+01:00,7,13579,-0.9,-0.2,0.5,1.2,,2.6,3.3,4.0,4.7,5.4,6.1,"
                             "open sensor: CH5"));
+    // UTC and offsets west of it have the same form.
+    QCOMPARE(ReadingsLog::TimeText(QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7), Qt::UTC)),
+             QStringLiteral("2026-03-09T08:05:07.000+00:00"));
+    QCOMPARE(ReadingsLog::TimeText(QDateTime(QDate(2026, 3, 9), QTime(8, 5, 7), Qt::OffsetFromUTC, -(3 * 3600 + 1800))),
+             QStringLiteral("2026-03-09T08:05:07.000-03:30"));
     sample.ChannelsError = RequestError::NoAnswer;
     for (int value = 0; value < ReadingsSample::ChannelCount; ++value)
         sample.States[value] = ReadingsSample::ValueState::Missing;
