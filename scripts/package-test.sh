@@ -23,7 +23,7 @@ trap cleanup EXIT
 
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/htx7520 usr/bin/htx7520-sim usr/share/applications/htx7520.desktop \
-         usr/share/icons/hicolor/256x256/apps/htx7520.png; do
+         usr/share/icons/hicolor/256x256/apps/htx7520.png usr/share/doc/htx7520/copyright; do
     [ -e "$root/$f" ] || { echo "package-test: $f missing from $deb" >&2; exit 1; }
 done
 if command -v desktop-file-validate >/dev/null; then
