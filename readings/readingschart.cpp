@@ -205,7 +205,6 @@ void ReadingsChart::SetUpPlot()
 void ReadingsChart::SetUpTimeAxis()
 {
     m_TimeTicker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    m_TimeTicker->setDateTimeSpec(Qt::LocalTime);
     m_TimeTicker->setDateTimeFormat(TimeOnly);
     m_Plot->xAxis->setTicker(m_TimeTicker);
     connect(m_Plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,

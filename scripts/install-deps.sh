@@ -8,6 +8,7 @@ purpose=${1:-run}
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libqt6serialport6
+    libqcustomplot-dev
     fonts-arphic-uming fonts-wqy-zenhei
 )
 if [ "$purpose" = test ]; then
@@ -18,6 +19,10 @@ if [ "$purpose" = bench ]; then
     # The start-up benchmark runs the tool on its own Xvfb and watches the
     # splash appear there as an X client, through xcb.
     packages+=(xvfb libxcb1-dev)
+    # The chart benchmark draws with Qt Charts too, the library the readings
+    # chart was measured against. Debian 12's Qt Charts CMake package looks for
+    # Qt OpenGL's, which qt6-charts-dev does not bring.
+    packages+=(qt6-charts-dev libqt6opengl6-dev)
 fi
 
 missing=()

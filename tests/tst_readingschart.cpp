@@ -6,13 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
 #include <cmath>
 #include <set>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr QSize ChartSize(900, 450);
 constexpr int SpanMs = 60000;
@@ -22,6 +19,10 @@ constexpr int DragPixels = 200;
 constexpr int ManyWheelSteps = 60;
 constexpr double RoomTemperature = 20.0;
 constexpr int Hot = 500;
+constexpr int Recorded = 120;
+constexpr int FastestMs = 100;
+constexpr int HueTolerance = 4;
+constexpr int LeastSaturation = 64;
 
 // In UTC: no time-zone look-up for each of the many samples.
 const QDateTime Start(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
@@ -33,7 +34,8 @@ ReadingsChart::SampleValues allAt(double degrees)
     return values;
 }
 
-// Samples one second apart from Start, every trace at room temperature.
+// Samples one second apart from Start, every trace at the same temperature,
+// a degree higher each second for ten seconds.
 void addSeconds(ReadingsChart &chart, int from, int count)
 {
     for (int second = from; second < from + count; ++second)
@@ -58,9 +60,6 @@ QCPRange valueAxisAfterRedraw(ReadingsChart &chart)
     plot->replot();
     return plot->yAxis->range();
 }
-
-constexpr int HueTolerance = 4;
-constexpr int LeastSaturation = 64;
 
 bool containsHue(const QImage &image, const QColor &colour)
 {
@@ -234,7 +233,7 @@ void tst_ReadingsChart::userMoveStopsFollowing_data()
 void tst_ReadingsChart::userMoveStopsFollowing()
 {
     QFETCH(bool, byWheel);
-    addSeconds(*m_Chart, 0, 120);
+    addSeconds(*m_Chart, 0, Recorded);
     QSignalSpy followingChanged(m_Chart.get(), &ReadingsChart::FollowingChanged);
     QSignalSpy spanChanged(m_Chart.get(), &ReadingsChart::VisibleSpanChanged);
     const auto followed = m_Chart->VisibleSpan();
@@ -258,7 +257,8 @@ void tst_ReadingsChart::userMoveStopsFollowing()
     }
 
     // New samples leave the user's view where it is.
-    addSeconds(*m_Chart, 120, 5);
+    constexpr int More = 5;
+    addSeconds(*m_Chart, Recorded, More);
     QCOMPARE(m_Chart->VisibleSpan(), moved);
 
     // Back to the newest, with the width the user chose.
@@ -266,10 +266,10 @@ void tst_ReadingsChart::userMoveStopsFollowing()
     m_Chart->SetFollowing(true);
     QVERIFY(m_Chart->Following());
     QCOMPARE(followingChanged.count(), 2);
-    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(124));
+    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded + More - 1));
     QCOMPARE(spanMs(*m_Chart), width);
-    addSeconds(*m_Chart, 125, 1);
-    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(125));
+    addSeconds(*m_Chart, Recorded + More, 1);
+    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded + More));
 }
 
 void tst_ReadingsChart::zoomLimits_data()
@@ -332,7 +332,7 @@ void tst_ReadingsChart::redrawsCoalesce()
 
 void tst_ReadingsChart::clearStartsOver()
 {
-    addSeconds(*m_Chart, 0, 120);
+    addSeconds(*m_Chart, 0, Recorded);
     wheel(plotOf(*m_Chart), 1);
     QVERIFY(!m_Chart->Following());
     QSignalSpy followingChanged(m_Chart.get(), &ReadingsChart::FollowingChanged);
@@ -372,7 +372,7 @@ void tst_ReadingsChart::retentionCap()
         // A gap now and then in the cold junction.
         values[ReadingsChart::ColdJunctionTrace] =
             sample % GapEvery == 0 ? std::nullopt : std::optional<double>(RoomTemperature);
-        m_Chart->AddSample(Start.addMSecs(qint64(sample) * 100), values);
+        m_Chart->AddSample(Start.addMSecs(qint64(sample) * FastestMs), values);
         mostHeld = std::max(mostHeld, m_Chart->SampleCount());
     }
 
@@ -382,8 +382,8 @@ void tst_ReadingsChart::retentionCap()
         QCOMPARE(plot->graph(trace)->dataCount(), Cap);
     const auto first = m_Chart->TracePoints(0);
     QCOMPARE(first.size(), ReadingsChart::MaxSamples);
-    QCOMPARE(first.front().first, Start.addMSecs(qint64(Beyond) * 100));
-    QCOMPARE(first.back().first, Start.addMSecs(qint64(Total - 1) * 100));
+    QCOMPARE(first.front().first, Start.addMSecs(qint64(Beyond) * FastestMs));
+    QCOMPARE(first.back().first, Start.addMSecs(qint64(Total - 1) * FastestMs));
     // The newest in order and without holes after the room was given back.
     int expected = Beyond;
     for (const auto &[time, value] : first) {
@@ -401,7 +401,7 @@ void tst_ReadingsChart::retentionCap()
 void tst_ReadingsChart::savePng()
 {
     // Each trace on a level of its own, so that none hides another.
-    for (int second = 0; second < 120; ++second) {
+    for (int second = 0; second < Recorded; ++second) {
         ReadingsChart::SampleValues values;
         for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
             values[std::size_t(trace)] = RoomTemperature + trace;
