@@ -1,5 +1,7 @@
 #include "cautocomm.h"
 
+#include <algorithm>
+
 #include "ccomm.h"
 #include "framecodec.h"
 #include "linetiming.h"
@@ -34,6 +36,19 @@ std::vector<std::int32_t> initArr_Long(const QString &sArr)
 milliseconds cAutoComm::ProbeWaitTime(std::size_t probeBytes, std::int32_t baudrate)
 {
     return LineTiming::AnswerWaitTime(probeBytes, AnswerBytes, baudrate, BitsPerCharacter);
+}
+
+int cAutoComm::StepCount()
+{
+    return (LastPort - FirstPort + 1) * static_cast<int>(initArr_Long(BaudListText).size());
+}
+
+int cAutoComm::StepIndex(std::int32_t port, std::int32_t baudrate)
+{
+    const std::vector<std::int32_t> rates = initArr_Long(BaudListText);
+    const auto rate = std::find(rates.begin(), rates.end(), baudrate);
+    const int rateIndex = rate == rates.end() ? 0 : static_cast<int>(rate - rates.begin());
+    return (port - FirstPort) * static_cast<int>(rates.size()) + rateIndex;
 }
 
 cAutoComm::cAutoComm(QObject *parent)

@@ -57,6 +57,11 @@ public:
     // of probeBytes at baudrate. See the constants in the implementation.
     static std::chrono::milliseconds ProbeWaitTime(std::size_t probeBytes, std::int32_t baudrate);
 
+    // The search's steps, one a port and rate, for a progress display: how
+    // many there are, and which one a port and rate is.
+    static int StepCount();
+    static int StepIndex(std::int32_t port, std::int32_t baudrate);
+
     explicit cAutoComm(QObject *parent = nullptr);
     ~cAutoComm() override;
 

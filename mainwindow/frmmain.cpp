@@ -220,6 +220,8 @@ void frmMain::Command1_Click()
     fhGPRSaddr->setText(QStringLiteral(" "));
     const ByteArray probe = Module1::FrameWithCRC(SearchProbeText());
     Command1->setEnabled(false);
+    m_Searching = true;
+    m_SearchFound = false;
     oEngine->SetPendingCmd(Detecting);
     oEngine->SetSearching(true);
     m_Panel->SetSearching(true);
@@ -236,12 +238,14 @@ void frmMain::Command1_Click()
 void frmMain::oAC_StartDetect(int CurCommPort, int CurBaudrate)
 {
     AppendMonitor(QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
+    emit SearchStep(CurCommPort, CurBaudrate);
 }
 
 void frmMain::oAC_RecvData(const ByteArray &outData, bool &isContinue)
 {
     AppendMonitor(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
     isContinue = false;
+    m_SearchFound = true;
     m_Panel->SelectPort(oAC->ComPort());
     m_Panel->SelectRate(oAC->Baudrate());
 }
@@ -260,6 +264,27 @@ void frmMain::oAC_AllOK()
     // Raised as the last step of the detector's tick: delete it once that
     // tick is over.
     ReleaseDetector(true);
+    EndSearch();
+    emit SearchEnded(m_SearchFound);
+}
+
+void frmMain::CancelSearch()
+{
+    if (!m_Searching)
+        return;
+    // Deferred: the detector may be inside its own tick, letting events run.
+    ReleaseDetector(true);
+    Timer1->stop();
+    // The port under test was the search's, not the user's.
+    oComm->CloseComm();
+    AppendMonitor(QStringLiteral("检测已取消"));
+    EndSearch();
+    emit SearchEnded(false);
+}
+
+void frmMain::EndSearch()
+{
+    m_Searching = false;
     oEngine->SetSearching(false);
     m_Panel->SetSearching(false);
     Command1->setEnabled(true);

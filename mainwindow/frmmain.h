@@ -51,6 +51,17 @@ public:
     void AppendMonitor(const QString &text);
     void SendCommand(const QString &text);
 
+    // The port and rate search, as the hidden search button starts it; a
+    // running search can be called off, which closes the port it was trying.
+    bool SearchRunning() const { return m_Searching; }
+    void CancelSearch();
+
+signals:
+    // The search tries a port at a rate.
+    void SearchStep(std::int32_t port, std::int32_t baudrate);
+    // found: the port and rate that answered are selected in the lists.
+    void SearchEnded(bool found);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -122,6 +133,7 @@ private:
     bool ChannelSelected(const QString &message);
     void WriteListIndex(QComboBox *list, DeviceFunctions::FunctionId function);
     void ReleaseDetector(bool deferred = false);
+    void EndSearch();
 
 public:
     // Controls keep their designer names; tests find them with findChild.
@@ -184,5 +196,7 @@ private:
     std::unique_ptr<ConnectionPanel> m_Panel;
     std::unique_ptr<cAutoComm> oAC;
     bool m_Unloaded = false;
+    bool m_Searching = false;
+    bool m_SearchFound = false;
     bool m_Centred = false;
 };

@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "connectionpanel.h"
 #include "fieldformats.h"
+#include "cautocomm.h"
 #include "ccomm.h"
 #include "frmmain.h"
 #include "readingswindow.h"
@@ -15,6 +16,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QtGlobal>
 
@@ -70,6 +73,13 @@ void MainShell::BuildMenus()
     m_ToolsMenu->setObjectName(QStringLiteral("toolsMenu"));
     m_ToolsMenu->addAction(QStringLiteral("连续采集…"), this, &MainShell::Readings_Click)
         ->setObjectName(QStringLiteral("readingsAction"));
+    m_SearchAction = m_ToolsMenu->addAction(QStringLiteral("自动搜索端口和波特率"), this, &MainShell::Search_Click);
+    m_SearchAction->setObjectName(QStringLiteral("searchAction"));
+    // As the search button: only while no port is open and no search runs.
+    connect(m_ToolsMenu, &QMenu::aboutToShow, this,
+            [this] { m_SearchAction->setEnabled(m_Form->Command1->isEnabled()); });
+    connect(m_Form, &frmMain::SearchStep, this, &MainShell::Form_SearchStep);
+    connect(m_Form, &frmMain::SearchEnded, this, &MainShell::Form_SearchEnded);
 
     m_HelpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
     m_HelpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -155,6 +165,52 @@ void MainShell::Readings_Click()
 void MainShell::About_Click()
 {
     ShowMessage(this, AboutText(), QMessageBox::Information, AboutTitle);
+}
+
+void MainShell::Search_Click()
+{
+    if (!m_Form->Command1->isEnabled())
+        return;
+    m_SearchProgress = new QProgressDialog(QStringLiteral("正在自动搜索端口和波特率…"), QStringLiteral("取消"), 0,
+                                           cAutoComm::StepCount(), this);
+    m_SearchProgress->setObjectName(QStringLiteral("searchProgress"));
+    m_SearchProgress->setWindowTitle(QStringLiteral("自动搜索"));
+    m_SearchProgress->setAttribute(Qt::WA_DeleteOnClose);
+    m_SearchProgress->setWindowModality(Qt::WindowModal);
+    m_SearchProgress->setMinimumDuration(0);
+    m_SearchProgress->setAutoClose(false);
+    m_SearchProgress->setAutoReset(false);
+    connect(m_SearchProgress, &QProgressDialog::canceled, m_Form, &frmMain::CancelSearch);
+    m_SearchProgress->show();
+    m_Form->Command1->click();
+}
+
+void MainShell::Form_SearchStep(std::int32_t port, std::int32_t baudrate)
+{
+    if (!m_SearchProgress)
+        return;
+    m_SearchProgress->setLabelText(QStringLiteral("正在检测 COM%1, 波特率 %2").arg(port).arg(baudrate));
+    m_SearchProgress->setValue(cAutoComm::StepIndex(port, baudrate));
+}
+
+void MainShell::Form_SearchEnded(bool found)
+{
+    // Started from the hidden button, the search says nothing but its log.
+    if (!m_SearchProgress)
+        return;
+    const bool cancelled = m_SearchProgress->wasCanceled();
+    m_SearchProgress->close();
+    if (cancelled)
+        return;
+    const ConnectionPanel *panel = m_Form->Panel();
+    if (found)
+        ShowMessage(this,
+                    QStringLiteral("找到模块: COM%1, 波特率 %2。端口和波特率已选好, 点\"打开\"即可。")
+                        .arg(panel->SelectedPort())
+                        .arg(panel->SelectedRate()),
+                    QMessageBox::Information);
+    else
+        ShowMessage(this, QStringLiteral("没有找到模块: 所有端口和波特率都没有应答。"), QMessageBox::Information);
 }
 
 void MainShell::closeEvent(QCloseEvent *event)

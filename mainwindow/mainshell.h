@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <optional>
 
+class QAction;
 class QMenu;
+class QProgressDialog;
 class frmMain;
 
 // The main window as the user sees it: the form, unchanged and where it was,
@@ -49,12 +51,17 @@ private:
     void SaveMonitor_Click();
     void Readings_Click();
     void About_Click();
+    void Search_Click();
+    void Form_SearchStep(std::int32_t port, std::int32_t baudrate);
+    void Form_SearchEnded(bool found);
     std::optional<std::int32_t> FormStation() const;
 
     frmMain *m_Form = nullptr;
     QMenu *m_FileMenu = nullptr;
     QMenu *m_ToolsMenu = nullptr;
     QMenu *m_HelpMenu = nullptr;
+    QAction *m_SearchAction = nullptr;
     QPointer<ReadingsWindow> m_Readings;
+    QPointer<QProgressDialog> m_SearchProgress;
     bool m_Centred = false;
 };

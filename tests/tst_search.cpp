@@ -3,12 +3,18 @@
 // what gets preselected.
 #include "windowfixture.h"
 
+#include "cautocomm.h"
+#include "mainshell.h"
+
 #include "ccomm.h"
 #include "framecodec.h"
 #include "global.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -52,6 +58,8 @@ private slots:
     void findsModuleAndPreselects();
     void slowRatesKeepRateSelection();
     void noModuleAnywhere();
+    void fromTheMenuWithProgress();
+    void cancelledFromTheMenu();
 };
 
 void tst_Search::initTestCase()
@@ -129,6 +137,57 @@ void tst_Search::noModuleAnywhere()
     QCOMPARE(w.MonitorText(), expected);
     QVERIFY(!w.Timer1->isActive());
     QCOMPARE(w.Timer1->interval(), 10);
+}
+
+// The menu entry runs the same search with a progress window: the port and
+// rate under test, and at the end what was found.
+void tst_Search::fromTheMenuWithProgress()
+{
+    WindowFixture f({1, 3}, WindowFixture::Placement::InShell);
+    frmMain &w = f.Window();
+    answerProbeAt(f.Fake(), 3, 9600);
+    auto *search = f.Shell().findChild<QAction *>(QStringLiteral("searchAction"));
+    QVERIFY(search);
+    search->trigger();
+    auto *progress = f.Shell().findChild<QProgressDialog *>(QStringLiteral("searchProgress"));
+    QVERIFY(progress);
+    QVERIFY(f.Clock().AdvanceUntil([&] { return progress->labelText().contains(QStringLiteral("COM3")); }, SearchLimit));
+    QCOMPARE(progress->labelText(), QStringLiteral("正在检测 COM3, 波特率 300"));
+    QCOMPARE(progress->value(), cAutoComm::StepIndex(3, 300));
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Command1->isEnabled(); }, SearchLimit));
+    QTRY_VERIFY(!f.Shell().findChild<QProgressDialog *>(QStringLiteral("searchProgress")));
+    QCOMPARE(f.Messages.size(), std::size_t{1});
+    QVERIFY2(f.Messages[0].Text.contains(QStringLiteral("COM3, 波特率 9600")), qPrintable(f.Messages[0].Text));
+    QCOMPARE(w.ComboPort->currentText(), QStringLiteral("COM3"));
+
+    // As the hidden button: not while a port is open.
+    QVERIFY(f.OpenPort());
+    emit f.Shell().ToolsMenu()->aboutToShow();
+    QVERIFY(!search->isEnabled());
+}
+
+void tst_Search::cancelledFromTheMenu()
+{
+    WindowFixture f({1, 3}, WindowFixture::Placement::InShell);
+    frmMain &w = f.Window();
+    f.Fake().OnWrite = nullptr; // no module anywhere
+    f.Shell().findChild<QAction *>(QStringLiteral("searchAction"))->trigger();
+    auto *progress = f.Shell().findChild<QProgressDialog *>(QStringLiteral("searchProgress"));
+    QVERIFY(f.Clock().AdvanceUntil([&] { return progress->labelText().contains(QStringLiteral("COM1, 波特率 1200")); },
+                                   SearchLimit));
+    progress->findChild<QPushButton *>()->click(); // 取消
+    QVERIFY(!w.SearchRunning());
+    QVERIFY(w.Command1->isEnabled());
+    QVERIFY(!w.Comm()->PortOpen());
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("检测已取消\r\n")));
+    const auto written = f.Fake().Written.size();
+    f.Clock().Advance(std::chrono::seconds{30});
+    QCOMPARE(f.Fake().Written.size(), written); // nothing more is tried
+    QVERIFY(f.Messages.empty());
+    // The line is the user's again: a request may go out once a port is open.
+    QVERIFY(f.OpenPort());
+    f.Click(QStringLiteral("Command29"));
+    QCOMPARE(f.Fake().Written.size(), written + 1);
 }
 
 QTEST_MAIN(tst_Search)

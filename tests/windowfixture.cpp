@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "ccomm.h"
 #include "framecodec.h"
+#include "mainshell.h"
 #include "requestengine.h"
 
 #include <QComboBox>
@@ -13,15 +14,24 @@
 #include <QTimer>
 
 
-WindowFixture::WindowFixture(std::set<int> openablePorts)
+WindowFixture::WindowFixture(std::set<int> openablePorts, Placement placement)
 {
     m_backend.fake.OpenablePorts = std::move(openablePorts);
     m_previousSink = SetMessageSink([this](const MessageRecord &record) { Messages.push_back(record); });
-    m_window = std::make_unique<frmMain>();
+    if (placement == Placement::InShell) {
+        auto shell = std::make_unique<MainShell>();
+        m_shell = shell.get();
+        m_form = shell->Form();
+        m_window = std::move(shell);
+    } else {
+        auto form = std::make_unique<frmMain>();
+        m_form = form.get();
+        m_window = std::move(form);
+    }
     m_clock.WatchAll(m_window.get());
-    m_clock.WatchAll(m_window->Engine());
-    m_window->Comm()->SetTickSource(m_clock.TickSource());
-    m_handled = std::make_unique<QSignalSpy>(m_window->Timer1, &QTimer::timeout);
+    m_clock.WatchAll(m_form->Engine());
+    m_form->Comm()->SetTickSource(m_clock.TickSource());
+    m_handled = std::make_unique<QSignalSpy>(m_form->Timer1, &QTimer::timeout);
 }
 
 WindowFixture::~WindowFixture()
@@ -33,18 +43,18 @@ WindowFixture::~WindowFixture()
 
 bool WindowFixture::OpenPort()
 {
-    m_window->Combt->setCurrentIndex(m_window->Combt->findText(QStringLiteral("9600")));
-    m_window->cmdOpenPort->click();
-    return m_window->Comm()->PortOpen();
+    m_form->Combt->setCurrentIndex(m_form->Combt->findText(QStringLiteral("9600")));
+    m_form->cmdOpenPort->click();
+    return m_form->Comm()->PortOpen();
 }
 
 void WindowFixture::Click(const QString &name)
 {
-    auto *button = m_window->findChild<QPushButton *>(name);
+    auto *button = m_form->findChild<QPushButton *>(name);
     Q_ASSERT(button);
     // Hidden buttons cannot be clicked with the mouse; their handlers are
     // wired all the same.
-    if (button->isVisibleTo(m_window.get()))
+    if (button->isVisibleTo(m_form))
         QTest::mouseClick(button, Qt::LeftButton);
     else
         button->click();

@@ -15,15 +15,22 @@
 // The real main window over the fake serial library, with messages recorded
 // instead of shown, on a virtual clock: the channel's poll, the response delay
 // and the request time-outs fire only as the test moves the clock.
+class MainShell;
+
 class WindowFixture
 {
 public:
-    explicit WindowFixture(std::set<int> openablePorts = {1});
+    // Alone: the form as a window of its own; InShell: inside the menu shell.
+    enum class Placement { Alone, InShell };
+
+    explicit WindowFixture(std::set<int> openablePorts = {1}, Placement placement = Placement::Alone);
     ~WindowFixture();
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
 
-    frmMain &Window() { return *m_window; }
+    frmMain &Window() { return *m_form; }
+    // Only with Placement::InShell.
+    MainShell &Shell() { return *m_shell; }
     FakeSerialBackend &Fake() { return m_backend.fake; }
     VirtualClock &Clock() { return m_clock; }
     std::vector<MessageRecord> Messages;
@@ -50,7 +57,9 @@ private:
     ScopedFakeBackend m_backend;
     VirtualClock m_clock;
     MessageSink m_previousSink;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<QWidget> m_window;
+    MainShell *m_shell = nullptr;
+    frmMain *m_form = nullptr;
     std::size_t m_written = 0;
     std::unique_ptr<QSignalSpy> m_handled;
 };
