@@ -17,10 +17,10 @@
 #include "samplestats.h"
 #include "toolwindow.h"
 
+#include "monitorview.h"
+
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextDocument>
 
 #include <array>
 #include <memory>
@@ -124,7 +124,7 @@ struct Monitor
             Refill();
     }
 
-    int Lines() const { return Window->txtMonitor->document()->blockCount(); }
+    int Lines() const { return Window->txtMonitor->LineCount(); }
 };
 
 double anonMb()
