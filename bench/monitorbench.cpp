@@ -32,8 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::array<long, 4> Sizes{1000, 10000, 100000, 1000000};
-// The monitor's cap, and the size at which its memory has a goal.
-constexpr int FullLines = 100000;
+// The goal for the memory of a monitor that holds as many lines as it keeps.
 constexpr double FullMemoryGoalMb = 15.0;
 constexpr double BytesPerMb = 1024.0 * 1024.0;
 // The cap of 100,000 lines is reached at 50,000 entries of two lines.
@@ -137,15 +136,16 @@ double anonMb()
 void reportMemory(Monitor &largest)
 {
     const double base = anonMb();
-    largest.FillToLines(FullLines);
+    const int fullLines = largest.Window->txtMonitor->MaximumLineCount();
+    largest.FillToLines(fullLines);
     const double full = anonMb() - base;
     ResultRow::Note(QStringLiteral("monitor memory at %1 lines (%2 entries): +%3 MB")
                         .arg(largest.Lines())
                         .arg(largest.EntriesIn)
                         .arg(full, 0, 'f', 1));
-    ResultRow{QStringLiteral("Monitor memory held at %1 lines (anonymous RSS growth)").arg(FullLines),
+    ResultRow{QStringLiteral("Monitor memory held at %1 lines (anonymous RSS growth)").arg(fullLines),
               QStringLiteral("%1 MB, %2 bytes a line")
-                  .arg(ResultRow::Number(full), ResultRow::Number(full * BytesPerMb / FullLines, 0)),
+                  .arg(ResultRow::Number(full), ResultRow::Number(full * BytesPerMb / fullLines, 0)),
               QStringLiteral("<= %1 MB").arg(FullMemoryGoalMb), full <= FullMemoryGoalMb}
         .Print();
     std::vector<std::pair<long, double>> held;
