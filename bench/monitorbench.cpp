@@ -1,7 +1,9 @@
 // Monitor growth: the time per AppendMonitor with 1,000, 10,000, 100,000 and
-// 1,000,000 entries already in the traffic monitor, and the memory the
-// monitor holds at 1,000,000. The monitor keeps only its newest 100,000
-// lines, so neither may keep growing with the entries.
+// 1,000,000 entries already in the traffic monitor, alone and with the layout
+// and painting that the event loop does for it before the next entry; and the
+// memory the monitor holds when it first holds 100,000 lines and as it goes on
+// to 1,000,000 entries. The monitor keeps only its newest 100,000 lines, so
+// neither may keep growing with the entries.
 //
 // Four real main windows are filled to the four sizes. The appends are then
 // timed in rounds, one batch per window per round, so that whatever else the
@@ -15,10 +17,10 @@
 #include "samplestats.h"
 #include "toolwindow.h"
 
+#include "monitorview.h"
+
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextDocument>
 
 #include <array>
 #include <memory>
@@ -30,6 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::array<long, 4> Sizes{1000, 10000, 100000, 1000000};
+// The goal for the memory of a monitor that holds as many lines as it keeps.
+constexpr double FullMemoryGoalMb = 15.0;
+constexpr double BytesPerMb = 1024.0 * 1024.0;
 // The cap of 100,000 lines is reached at 50,000 entries of two lines.
 constexpr std::array<long, 5> MemoryCheckpoints{100000, 250000, 500000, 750000, 1000000};
 constexpr int Rounds = 40;
@@ -57,6 +62,7 @@ struct Monitor
     long EntriesIn = 0;
     SampleStats CpuUs;
     SampleStats WallUs;
+    SampleStats ShownCpuUs;
 
     void Append()
     {
@@ -81,6 +87,15 @@ struct Monitor
         FillTo(Size);
     }
 
+    void FillToLines(int lines)
+    {
+        while (Lines() < lines) {
+            Append();
+            if (EntriesIn % FillBatch == 0)
+                ToolWindow::Pause(0ms);
+        }
+    }
+
     void TimeBatch()
     {
         const auto cpu = BenchClock::ThreadCpu();
@@ -93,7 +108,22 @@ struct Monitor
             Refill();
     }
 
-    int Lines() const { return Window->txtMonitor->document()->blockCount(); }
+    // As entries come in the running tool: each is laid out and painted
+    // before the next, which a view may leave to the event loop.
+    void TimeShownBatch()
+    {
+        ToolWindow::Pause(0ms);
+        const auto cpu = BenchClock::ThreadCpu();
+        for (int i = 0; i < BatchSize; ++i) {
+            Append();
+            QCoreApplication::processEvents();
+        }
+        ShownCpuUs.Add(BenchClock::Us(BenchClock::ThreadCpu() - cpu) / BatchSize);
+        if (EntriesIn > Size * SizeDrift)
+            Refill();
+    }
+
+    int Lines() const { return Window->txtMonitor->LineCount(); }
 };
 
 double anonMb()
@@ -106,6 +136,18 @@ double anonMb()
 void reportMemory(Monitor &largest)
 {
     const double base = anonMb();
+    const int fullLines = largest.Window->txtMonitor->MaximumLineCount();
+    largest.FillToLines(fullLines);
+    const double full = anonMb() - base;
+    ResultRow::Note(QStringLiteral("monitor memory at %1 lines (%2 entries): +%3 MB")
+                        .arg(largest.Lines())
+                        .arg(largest.EntriesIn)
+                        .arg(full, 0, 'f', 1));
+    ResultRow{QStringLiteral("Monitor memory held at %1 lines (anonymous RSS growth)").arg(fullLines),
+              QStringLiteral("%1 MB, %2 bytes a line")
+                  .arg(ResultRow::Number(full), ResultRow::Number(full * BytesPerMb / fullLines, 0)),
+              QStringLiteral("<= %1 MB").arg(FullMemoryGoalMb), full <= FullMemoryGoalMb}
+        .Print();
     std::vector<std::pair<long, double>> held;
     for (long checkpoint : MemoryCheckpoints) {
         largest.FillTo(checkpoint);
@@ -131,21 +173,35 @@ void reportMemory(Monitor &largest)
 void reportGrowth(const std::vector<Monitor> &monitors)
 {
     QStringList medians;
+    QStringList shownMedians;
     for (const Monitor &m : monitors) {
         medians << ResultRow::Number(m.CpuUs.Median(), 1);
+        shownMedians << ResultRow::Number(m.ShownCpuUs.Median(), 1);
         ResultRow::Note(QStringLiteral("append at %1 entries (%2 lines): processor median %3 us (min %4, max %5); "
-                                       "wall median %6 us")
+                                       "wall median %6 us; with layout and painting: processor median %7 us "
+                                       "(min %8, max %9)")
                             .arg(m.Size)
                             .arg(m.Lines())
                             .arg(m.CpuUs.Median(), 0, 'f', 2)
                             .arg(m.CpuUs.Min(), 0, 'f', 2)
                             .arg(m.CpuUs.Max(), 0, 'f', 2)
-                            .arg(m.WallUs.Median(), 0, 'f', 2));
+                            .arg(m.WallUs.Median(), 0, 'f', 2)
+                            .arg(m.ShownCpuUs.Median(), 0, 'f', 2)
+                            .arg(m.ShownCpuUs.Min(), 0, 'f', 2)
+                            .arg(m.ShownCpuUs.Max(), 0, 'f', 2));
     }
     const double growth = monitors.back().CpuUs.Median() / monitors.front().CpuUs.Median();
     ResultRow{QStringLiteral("Monitor append at 1k / 10k / 100k / 1M entries (median of %1 batches)").arg(Rounds),
               QStringLiteral("%1 us (last/first %2)").arg(medians.join(QStringLiteral(" / ")), ResultRow::Number(growth, 2)),
               QStringLiteral("last/first <= %1").arg(GrowthGoal), growth <= GrowthGoal}
+        .Print();
+    const double shownGrowth = monitors.back().ShownCpuUs.Median() / monitors.front().ShownCpuUs.Median();
+    ResultRow{QStringLiteral("Monitor append, laid out and painted, at 1k / 10k / 100k / 1M entries (median of %1 "
+                             "batches)")
+                  .arg(Rounds),
+              QStringLiteral("%1 us (last/first %2)")
+                  .arg(shownMedians.join(QStringLiteral(" / ")), ResultRow::Number(shownGrowth, 2)),
+              QStringLiteral("last/first <= %1").arg(GrowthGoal), shownGrowth <= GrowthGoal}
         .Print();
 }
 
@@ -181,6 +237,8 @@ int main(int argc, char *argv[])
         for (Monitor &m : monitors)
             m.TimeBatch();
         ToolWindow::Pause(0ms);
+        for (Monitor &m : monitors)
+            m.TimeShownBatch();
     }
     reportGrowth(monitors);
     return 0;

@@ -10,13 +10,14 @@
 #include "screencentre.h"
 #include "showmessage.h"
 
+#include "monitorview.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
+#include <QSaveFile>
 #include <QTimer>
 
 using namespace DeviceFunctions;
@@ -24,22 +25,6 @@ using namespace DeviceFunctions;
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-// Near its block limit the monitor drops its oldest lines a hundredth of the
-// limit at a time. Left to the limit, the text document drops the top line
-// on every entry once the monitor is full, and that costs as much again as
-// the entry itself. Trimming through the limit also frees the dropped text.
-constexpr int MonitorTrimParts = 100;
-
-void makeRoomInMonitor(QPlainTextEdit *monitor, int newLines)
-{
-    const int limit = monitor->maximumBlockCount();
-    const int step = limit / MonitorTrimParts;
-    if (step == 0 || monitor->blockCount() + newLines <= limit)
-        return;
-    monitor->setMaximumBlockCount(limit - step);
-    monitor->setMaximumBlockCount(limit);
-}
 
 } // namespace
 
@@ -188,28 +173,26 @@ void frmMain::LogEntry(const QString &text)
 
 void frmMain::AppendMonitor(const QString &text)
 {
-    QString entry = text + CrLf;
-    // The text box keeps a line break as a paragraph end; MonitorText gives
-    // the CRLFs back.
-    entry.replace(CrLf, QStringLiteral("\n"));
-    makeRoomInMonitor(txtMonitor, static_cast<int>(entry.count(u'\n')));
-    QTextCursor cursor(txtMonitor->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(entry);
-    txtMonitor->moveCursor(QTextCursor::End);
-    txtMonitor->verticalScrollBar()->setValue(txtMonitor->verticalScrollBar()->maximum());
+    txtMonitor->Append(text + CrLf);
 }
 
 QString frmMain::MonitorText() const
 {
-    QString text = txtMonitor->toPlainText();
-    text.replace(u'\n', CrLf);
-    return text;
+    return txtMonitor->Text(CrLf);
+}
+
+bool frmMain::SaveMonitor(const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(MonitorText().toUtf8()) >= 0 && file.commit();
+    if (!saved && error)
+        *error = QStringLiteral("无法将监视内容保存到 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return saved;
 }
 
 void frmMain::Command23_Click()
 {
-    txtMonitor->setPlainText(QStringLiteral(" "));
+    txtMonitor->SetText(QStringLiteral(" "));
 }
 
 // ---- Search ----

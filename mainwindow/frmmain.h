@@ -15,10 +15,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class ConnectionPanel;
+class MonitorView;
 class RequestEngine;
 class cAutoComm;
 class cComm;
@@ -49,6 +49,9 @@ public:
     QString MonitorText() const;
 
     void AppendMonitor(const QString &text);
+    // Writes MonitorText() to path as UTF-8, replacing the file only once all
+    // of it is written. On failure, error (when given) says which file and why.
+    bool SaveMonitor(const QString &path, QString *error);
     void SendCommand(const QString &text);
 
     // The port and rate search, as the hidden search button starts it; a
@@ -178,7 +181,7 @@ public:
     std::array<QLineEdit *, 10> PT_T{};
     std::array<QPushButton *, 10> ChannelButtons{};
     QPushButton *Command45 = nullptr;
-    QPlainTextEdit *txtMonitor = nullptr;
+    MonitorView *txtMonitor = nullptr;
     QPushButton *Command23 = nullptr;
     QGroupBox *Frame16 = nullptr;
     QLineEdit *device_Temp = nullptr;

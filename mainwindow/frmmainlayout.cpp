@@ -4,6 +4,7 @@
 
 #include "appinfo.h"
 #include "modulelists.h"
+#include "monitorview.h"
 #include "songfont.h"
 
 #include <QComboBox>
@@ -11,11 +12,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -36,10 +37,10 @@ constexpr int MonitorMaxLines = 100000;
 const QString SetCaption = QStringLiteral("设置");
 const QString ReadCaption = QStringLiteral("读取");
 
-template<typename Widget>
-Widget *place(QWidget *parent, const char *name, QRect geometry)
+template<typename Widget, typename... Arguments>
+Widget *place(QWidget *parent, const char *name, QRect geometry, Arguments &&...arguments)
 {
-    auto *widget = new Widget(parent);
+    auto *widget = new Widget(std::forward<Arguments>(arguments)..., parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(geometry);
     return widget;
@@ -293,13 +294,10 @@ void frmMain::BuildTemperatureFrame()
 
 void frmMain::BuildMonitor()
 {
-    txtMonitor = place<QPlainTextEdit>(this, "txtMonitor", {16, 528, 494, 107});
+    txtMonitor = place<MonitorView>(this, "txtMonitor", {16, 528, 494, 107}, MonitorMaxLines);
     txtMonitor->setFont(SongFont::Font(SmallPt));
     txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtMonitor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtMonitor->setMaximumBlockCount(MonitorMaxLines);
-    txtMonitor->setReadOnly(true);
-    txtMonitor->setPlainText(QStringLiteral("本软件不支持43000波特率\n"));
+    txtMonitor->SetText(QStringLiteral("本软件不支持43000波特率\n"));
 
     // Drawn over the monitor's upper edge, as on the original panel.
     Command23 = button(this, "Command23", QStringLiteral("CLR"), {400, 528, 55, 22});

@@ -12,13 +12,11 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QtGlobal>
 
 namespace {
@@ -27,17 +25,6 @@ const QString AboutTitle = QStringLiteral("关于");
 const QString Licence = QStringLiteral("GPL-3.0-or-later");
 const QString MonitorFileStem = QStringLiteral("monitor-");
 const QString MonitorFileTime = QStringLiteral("yyyyMMdd-HHmmss");
-
-bool writeUtf8(const QString &path, const QString &text, QString *error)
-{
-    // Written beside and moved into place: a failed save leaves any earlier
-    // file as it was.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
-        return true;
-    *error = QStringLiteral("无法保存监视记录到 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
-}
 
 } // namespace
 
@@ -153,7 +140,7 @@ void MainShell::SaveMonitor_Click()
     if (path.isEmpty())
         return;
     QString error;
-    if (!writeUtf8(path, m_Form->MonitorText(), &error))
+    if (!m_Form->SaveMonitor(path, &error))
         ShowMessage(this, error, QMessageBox::Warning);
 }
 

@@ -5,10 +5,10 @@
 #include "ccomm.h"
 #include "devicefunctions.h"
 #include "framecodec.h"
+#include "monitorview.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -548,15 +548,15 @@ void tst_DeviceFunctions::monitorKeepsNewestLines()
 {
     WindowFixture f;
     frmMain &w = f.Window();
-    const int cap = w.txtMonitor->maximumBlockCount();
-    QVERIFY(cap >= 100000);
-    w.txtMonitor->setMaximumBlockCount(10);
+    QCOMPARE(w.txtMonitor->MaximumLineCount(), 100000);
+    w.txtMonitor->SetMaximumLineCount(10);
     for (int i = 0; i < 20; ++i)
         w.AppendMonitor(QStringLiteral("entry %1").arg(i));
-    const QString text = w.MonitorText();
-    QVERIFY(text.endsWith(QStringLiteral("entry 19\r\n")));
-    QVERIFY(!text.contains(QStringLiteral("entry 5\r\n")));
-    QVERIFY(w.txtMonitor->document()->blockCount() <= 10);
+    QCOMPARE(w.txtMonitor->LineCount(), 10);
+    QString newest;
+    for (int i = 11; i < 20; ++i)
+        newest += QStringLiteral("entry %1\r\n").arg(i);
+    QCOMPARE(w.MonitorText(), newest);
 }
 
 QTEST_MAIN(tst_DeviceFunctions)

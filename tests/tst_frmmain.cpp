@@ -11,18 +11,23 @@
 #include "appinfo.h"
 #include "ccomm.h"
 #include "mainshell.h"
+#include "monitorview.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 class tst_frmMain : public QObject
 {
@@ -52,6 +57,8 @@ private slots:
     void lostPortIsToldAndClosed();
     void portListFollowsDevices();
     void focusStartsOnThePortList();
+    void saveMonitorWritesItsText();
+    void saveMonitorFailureNamesFileAndReason();
 };
 
 void tst_frmMain::initTestCase()
@@ -131,7 +138,7 @@ void tst_frmMain::controls_data()
         row(buttons[n - 1], "QPushButton", {152, y, 65, 25}, QStringLiteral("CH%1读取").arg(n));
     }
     row("Command45", "QPushButton", {56, 344, 89, 25}, QStringLiteral("读取全部"));
-    row("txtMonitor", "QPlainTextEdit", {16, 528, 494, 107}, QStringLiteral("本软件不支持43000波特率\n"));
+    row("txtMonitor", "MonitorView", {16, 528, 494, 107}, QStringLiteral("本软件不支持43000波特率\n"));
     row("Command23", "QPushButton", {400, 528, 55, 22}, QStringLiteral("CLR"));
     row("Frame16", "QGroupBox", {48, 648, 225, 51}, QStringLiteral("设备温度"), {}, {}, false);
     row("device_Temp", "QLineEdit", {7, 21, 113, 25}, QString(), {}, QStringLiteral("热电偶的冷端温度"), false);
@@ -171,8 +178,10 @@ void tst_frmMain::controls()
         QCOMPARE(edit->text(), text);
         QCOMPARE(edit->alignment(), Qt::AlignCenter);
     }
-    if (auto *monitor = qobject_cast<QPlainTextEdit *>(control))
-        QCOMPARE(monitor->toPlainText(), text);
+    if (auto *monitor = qobject_cast<MonitorView *>(control)) {
+        QCOMPARE(monitor->Text(), text);
+        QCOMPARE(monitor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
     if (auto *combo = qobject_cast<QComboBox *>(control)) {
         QVERIFY(!combo->isEditable());
         QStringList items;
@@ -545,6 +554,43 @@ void tst_frmMain::focusStartsOnThePortList()
     // Tab follows the layout from there.
     QCOMPARE(w.ComboPort->nextInFocusChain(), w.Combt);
     QCOMPARE(w.Slaveaddr->nextInFocusChain(), w.Command38);
+}
+
+void tst_frmMain::saveMonitorWritesItsText()
+{
+    WindowFixture f({1});
+    frmMain &w = f.Window();
+    w.AppendMonitor(QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("monitor.txt"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer file that the save replaces as a whole");
+    old.close();
+
+    QString error;
+    QVERIFY2(w.SaveMonitor(path, &error), qPrintable(error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QStringLiteral("本软件不支持43000波特率\r\n发送: \r\n01 03 00 28 00 01 04 02\r\n").toUtf8());
+}
+
+void tst_frmMain::saveMonitorFailureNamesFileAndReason()
+{
+    WindowFixture f({1});
+    QTemporaryDir folder;
+    // A file where the path wants a folder: no user can write there, root
+    // included.
+    QFile plain(folder.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = folder.filePath(QStringLiteral("plain/monitor.txt"));
+
+    QString error;
+    QVERIFY(!f.Window().SaveMonitor(path, &error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(tst_frmMain)
