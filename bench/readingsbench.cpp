@@ -20,10 +20,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -51,9 +53,12 @@ constexpr std::int32_t NoParity = 0;
 
 constexpr double RatioGoal = 0.9;
 constexpr double MsPerSecond = 1000.0;
-// A sample that keeps the line this much longer than allowed is noted on its
-// own.
+// A sample that keeps the line this much longer or shorter than allowed is
+// noted on its own.
 constexpr double NotableLossMs = 2.0;
+// The phases of this many samples in a row are noted, to show how the phase
+// moves from one sample to the next.
+constexpr int PhaseTraceLength = 40;
 
 // Request: station, 03, register (2), count (2), CRC (2).
 constexpr int RequestBytes = 8;
@@ -117,6 +122,9 @@ struct Breakdown
     SampleStats Floor;
     // The channels' request after the start of the tick before it.
     SampleStats Phase;
+    // The first samples' phases in order, "+" after those that ran over the
+    // interval.
+    QStringList PhaseTrace;
     int FloorOverInterval = 0;
     // Answers taken a tick or more after the floor's tick, and what the
     // floor's tick found of them.
@@ -126,6 +134,11 @@ struct Breakdown
     int LateSecondPartial = 0;
     double LateFirstMs = 0;
     double LateSecondMs = 0;
+    // Answers taken a tick before the floor's: the simulator handed them
+    // over sooner than the floor's model of its pacer says.
+    int EarlyFirst = 0;
+    int EarlySecond = 0;
+    double EarlyMs = 0;
     // The sample ended after the interval: the next starts at its end.
     int Overdue = 0;
     SampleStats EndInTick;
@@ -199,15 +212,24 @@ private:
         const Ticks taken = TakenTicks(s, *floor);
         const bool overdue = *s.End > intervalDue;
         m_b.Overdue += overdue ? 1 : 0;
+        if (m_b.PhaseTrace.size() < PhaseTraceLength)
+            m_b.PhaseTrace << ms(Ms(s.Start - ticks[before].Start)) + (overdue ? QStringLiteral("+") : QString());
+        TakeNextStart(s, next, overdue);
+        const double lost = Ms(next - allowedEnd);
+        if (std::abs(lost) > NotableLossMs)
+            NoteSample(index, s, next, *floor, taken);
+    }
+
+    // How the next sample came to start: at this one's end when it ran over
+    // the interval, else at the interval timer.
+    void TakeNextStart(const ReadingsProbe::Trace &s, Instant next, bool overdue)
+    {
         if (overdue) {
             m_b.FromOverdueEnd.Add(Ms(next - *s.End));
         } else if (const auto intervalEnd = m_probe.IntervalEndAfter(s.Start)) {
-            m_b.IntervalLate.Add(Ms(*intervalEnd - intervalDue));
+            m_b.IntervalLate.Add(Ms(*intervalEnd - (s.Start + Interval)));
             m_b.FromInterval.Add(Ms(next - *intervalEnd));
         }
-        const double lost = Ms(next - allowedEnd);
-        if (lost > NotableLossMs)
-            NoteSample(index, s, next, *floor, taken);
     }
 
     struct Ticks
@@ -235,6 +257,14 @@ private:
             ++m_b.LateFirst;
             m_b.LateFirstPartial += left[floor.First] > 0 ? 1 : 0;
             m_b.LateFirstMs += Ms(ticks[t.First].Start - ticks[floor.First].Start);
+        }
+        if (t.First < floor.First) {
+            ++m_b.EarlyFirst;
+            m_b.EarlyMs += Ms(ticks[floor.First].Start - ticks[t.First].Start);
+        }
+        if (t.Second < t.SecondDue) {
+            ++m_b.EarlySecond;
+            m_b.EarlyMs += Ms(ticks[t.SecondDue].Start - ticks[t.Second].Start);
         }
         if (t.Second > t.SecondDue) {
             ++m_b.LateSecond;
@@ -328,6 +358,10 @@ void report(long baud, milliseconds span, const SampleFloor &floor, const Breakd
                                    "take %2 ms of the allowed %3 ms; achieved / best %4")
                         .arg(ms(MsPerSecond / bestMs, 3), ms(b.PhaseCostMs, 1), ms(b.AllowedMs, 1),
                              ms(b.Samples * bestMs / b.SpanMs, 4)));
+    ResultRow::Note(QStringLiteral("  the first %1 samples' channels' requests, ms after their tick (+: the sample "
+                                   "ran over the interval, the next starts when it ends): %2")
+                        .arg(b.PhaseTrace.size())
+                        .arg(b.PhaseTrace.join(u' ')));
     ResultRow::Note(QStringLiteral("  time over the allowed: %1 ms, of it %2 ms samples ending after their floor "
                                    "and %3 ms the next starting after the later of the interval's end and the "
                                    "sample's end")
@@ -335,14 +369,19 @@ void report(long baud, milliseconds span, const SampleFloor &floor, const Breakd
     ResultRow::Note(QStringLiteral("  answers taken a tick or more after the floor's: channels' %1 (%2 ms; at the "
                                    "floor's tick %3 of them partly in), cold junction's %4 (%5 ms; %6 partly in); "
                                    "cold junction's request written median %7 ms into the tick that took the "
-                                   "channels' answer; sample ended median %8 ms into its tick")
+                                   "channels' answer; sample ended median %8 ms into its tick; a tick before the "
+                                   "floor's (the simulator sooner than the floor's model): channels' %9, cold "
+                                   "junction's %10 (%11 ms)")
                         .arg(b.LateFirst)
                         .arg(ms(b.LateFirstMs, 1))
                         .arg(b.LateFirstPartial)
                         .arg(b.LateSecond)
                         .arg(ms(b.LateSecondMs, 1))
                         .arg(b.LateSecondPartial)
-                        .arg(ms(b.SecondWriteInTick.Median(), 3), ms(b.EndInTick.Median(), 3)));
+                        .arg(ms(b.SecondWriteInTick.Median(), 3), ms(b.EndInTick.Median(), 3))
+                        .arg(b.EarlyFirst)
+                        .arg(b.EarlySecond)
+                        .arg(ms(b.EarlyMs, 1)));
     ResultRow::Note(QStringLiteral("  %1 samples ended after the interval, the next written median %2 ms after "
                                    "(max %3); before the interval's end %4: the interval timer median %5 ms after "
                                    "its due end (min %6, max %7), the next written median %8 ms after it (max %9)")
