@@ -134,8 +134,8 @@ struct Breakdown
     int LateSecondPartial = 0;
     double LateFirstMs = 0;
     double LateSecondMs = 0;
-    // Answers taken a tick before the floor's: the simulator handed them
-    // over sooner than the floor's model of its pacer says.
+    // Answers taken a tick before the floor's: a check on the floor, which
+    // nothing may beat.
     int EarlyFirst = 0;
     int EarlySecond = 0;
     double EarlyMs = 0;
@@ -248,9 +248,7 @@ private:
         Ticks t;
         t.First = m_probe.TickAt(*s.SecondWrite).value_or(floor.First);
         t.Second = m_probe.TickAt(*s.End).value_or(floor.Second);
-        t.SecondDue = SampleFloor::Taking(ticks[t.First].Start, m_floor.ColdJunction().AnswerComplete(), ticks,
-                                          t.First + 1)
-                          .value_or(t.Second);
+        t.SecondDue = m_floor.SecondTaking(t.First, ticks).value_or(t.Second);
         m_b.SecondWriteInTick.Add(Ms(*s.SecondWrite - ticks[t.First].Start));
         m_b.EndInTick.Add(Ms(*s.End - ticks[t.Second].Start));
         if (t.First > floor.First) {
@@ -309,18 +307,19 @@ void noteFloor(long baud, const SampleFloor &floor)
     const RequestFloor &c = floor.Channels();
     const RequestFloor &j = floor.ColdJunction();
     ResultRow::Note(QStringLiteral("%1 baud: character %2 us; each request %3 ms on the line, frame end %4 ms after "
-                                   "it is written, turnaround %5 ms; channels' answer (%6 bytes) handed over in "
-                                   "%7 ms, complete %8 ms after its request; cold junction's (%9 bytes) in %10 ms, "
-                                   "complete %11 ms after its request. With ticks exactly %12 ms apart and the "
-                                   "channels' request written at a tick's start a sample keeps the line %13 ms; "
-                                   "written more than %14 ms after a tick, a tick longer")
+                                   "it is written, turnaround %5 ms; channels' answer (%6 bytes) %7 ms on the line, "
+                                   "complete %8 ms after its request at the earliest (%9 with the pacer's steps); "
+                                   "cold junction's (%10 bytes) %11 ms, complete %12 ms after its request (%13). "
+                                   "With ticks exactly %14 ms apart and the channels' request written at a tick's "
+                                   "start a sample keeps the line %15 ms; written more than %16 ms after a tick, a "
+                                   "tick longer")
                         .arg(baud)
                         .arg(c.CharacterTime().count())
                         .arg(msOf(c.RequestOnLine()), msOf(c.FrameEnd()), msOf(RequestFloor::Turnaround()))
                         .arg(ChannelsAnswerBytes)
-                        .arg(msOf(c.AnswerHandedOver()), msOf(c.AnswerComplete()))
+                        .arg(msOf(c.AnswerOnLine()), msOf(SampleFloor::AnswerComplete(c)), msOf(c.AnswerComplete()))
                         .arg(ColdJunctionAnswerBytes)
-                        .arg(msOf(j.AnswerHandedOver()), msOf(j.AnswerComplete()))
+                        .arg(msOf(j.AnswerOnLine()), msOf(SampleFloor::AnswerComplete(j)), msOf(j.AnswerComplete()))
                         .arg(c.Poll().count())
                         .arg(msOf(floor.AtBestPhase()), msOf(floor.PhaseMargin())));
 }
@@ -370,8 +369,8 @@ void report(long baud, milliseconds span, const SampleFloor &floor, const Breakd
                                    "floor's tick %3 of them partly in), cold junction's %4 (%5 ms; %6 partly in); "
                                    "cold junction's request written median %7 ms into the tick that took the "
                                    "channels' answer; sample ended median %8 ms into its tick; a tick before the "
-                                   "floor's (the simulator sooner than the floor's model): channels' %9, cold "
-                                   "junction's %10 (%11 ms)")
+                                   "floor's (never, were the floor a floor): channels' %9, cold junction's %10 "
+                                   "(%11 ms)")
                         .arg(b.LateFirst)
                         .arg(ms(b.LateFirstMs, 1))
                         .arg(b.LateFirstPartial)

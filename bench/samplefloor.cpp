@@ -22,6 +22,11 @@ SampleFloor::SampleFloor(const RequestFloor &channels, const RequestFloor &coldJ
 {
 }
 
+microseconds SampleFloor::AnswerComplete(const RequestFloor &request)
+{
+    return request.FrameEnd() + RequestFloor::Turnaround() + request.AnswerOnLine();
+}
+
 std::optional<std::size_t> SampleFloor::Taking(BenchClock::Instant written, microseconds complete,
                                                const std::vector<PollTick> &ticks, std::size_t from)
 {
@@ -35,22 +40,27 @@ std::optional<std::size_t> SampleFloor::Taking(BenchClock::Instant written, micr
 
 std::optional<SampleFloor::Floor> SampleFloor::Of(BenchClock::Instant start, const std::vector<PollTick> &ticks) const
 {
-    const auto first = Taking(start, m_channels.AnswerComplete(), ticks);
+    const auto first = Taking(start, AnswerComplete(m_channels), ticks);
     if (!first)
         return std::nullopt;
-    const auto second = Taking(ticks[*first].Start, m_coldJunction.AnswerComplete(), ticks, *first + 1);
+    const auto second = SecondTaking(*first, ticks);
     if (!second)
         return std::nullopt;
     return Floor{*first, *second, ticks[*second].Start};
 }
 
+std::optional<std::size_t> SampleFloor::SecondTaking(std::size_t first, const std::vector<PollTick> &ticks) const
+{
+    return Taking(ticks[first].Start, AnswerComplete(m_coldJunction), ticks, first + 1);
+}
+
 microseconds SampleFloor::AtBestPhase() const
 {
     const microseconds poll = m_channels.Poll();
-    return wholePolls(m_channels.AnswerComplete(), poll) + wholePolls(m_coldJunction.AnswerComplete(), poll);
+    return wholePolls(AnswerComplete(m_channels), poll) + wholePolls(AnswerComplete(m_coldJunction), poll);
 }
 
 microseconds SampleFloor::PhaseMargin() const
 {
-    return wholePolls(m_channels.AnswerComplete(), m_channels.Poll()) - m_channels.AnswerComplete();
+    return wholePolls(AnswerComplete(m_channels), m_channels.Poll()) - AnswerComplete(m_channels);
 }
