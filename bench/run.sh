@@ -12,13 +12,15 @@ cd "$(dirname "$0")/.."
 usage() {
     cat <<'USAGE'
 Usage: bench/run.sh [--build DIR] [--requests N] [--idle-seconds S]
-                    [--chart-seconds S]
+                    [--chart-seconds S] [--readings-seconds S]
 
   --build DIR        build directory (default: build-bench)
   --requests N       measured requests per button and rate (default 25)
   --idle-seconds S   idle time with the port open (default 30)
   --chart-seconds S  time the readings chart follows one sample a second
                      (default 60)
+  --readings-seconds S
+                     measured span of continuous readings per rate (default 30)
 USAGE
 }
 
@@ -26,12 +28,14 @@ build=build-bench
 requests=25
 idle_seconds=30
 chart_seconds=60
+readings_seconds=30
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift ;;
         --requests) requests=$2; shift ;;
         --idle-seconds) idle_seconds=$2; shift ;;
         --chart-seconds) chart_seconds=$2; shift ;;
+        --readings-seconds) readings_seconds=$2; shift ;;
         -h | --help) usage; exit 0 ;;
         *) echo "bench/run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
     esac
@@ -89,6 +93,7 @@ run requestbench --requests "$requests"
 run idlebench --seconds "$idle_seconds"
 run monitorbench
 run portlistbench
+run readingsbench --seconds "$readings_seconds"
 # Starts its own Xvfb and runs the built htx7520 there, on the X platform.
 run startupbench
 # The readings chart against Qt Charts: redraws, following, memory.
