@@ -47,6 +47,7 @@ void ReadingsSampler::Stop()
 {
     m_Running = false;
     m_Overdue = false;
+    m_Scheduled = false;
     m_IntervalTimer.stop();
     // Deleting the reply drops what waits; its request on the line, if any,
     // ends without us.
@@ -88,8 +89,7 @@ void ReadingsSampler::SubmitSample()
         return;
     }
     m_SampleTime = QDateTime::currentDateTime();
-    m_Overdue = false;
-    m_IntervalTimer.start(m_Interval);
+    ScheduleNext();
     m_Reply.reset(m_Engine->Submit({{FunctionId::ReadAllChannels, m_Station, 0, 0},
                                     {FunctionId::ReadColdJunction, m_Station, 0, 0}}));
     m_Reply->SetFramesLogged(m_FramesLogged);
@@ -125,6 +125,34 @@ void ReadingsSampler::IntervalElapsed()
         return;
     }
     SubmitSample();
+}
+
+// The next sample is due an interval after this one was due, not after the
+// moment this one's timer fired: a timer's lateness does not add up, and the
+// samples keep their phase to the channel's poll, on which each request is
+// answered (a sample that slips behind a poll tick waits a whole tick more).
+// The first sample, and one after a sample that ran over, start afresh.
+void ReadingsSampler::ScheduleNext()
+{
+    const std::uint32_t now = Now();
+    const auto interval = static_cast<std::int32_t>(m_Interval.count());
+    const auto lateness = static_cast<std::int32_t>(now - m_NextDue);
+    const bool onSchedule = m_Scheduled && !m_Overdue && lateness < interval;
+    m_NextDue = (onSchedule ? m_NextDue : now) + static_cast<std::uint32_t>(interval);
+    m_Scheduled = true;
+    m_Overdue = false;
+    const auto left = static_cast<std::int32_t>(m_NextDue - now);
+    m_IntervalTimer.start(std::chrono::milliseconds(std::max(left, 0)));
+}
+
+std::uint32_t ReadingsSampler::Now() const
+{
+    if (m_Tick)
+        return m_Tick();
+    // A 32-bit millisecond count, as the channel's: differences survive its
+    // wrap-around.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 bool ReadingsSampler::EndsReadings(RequestError error)

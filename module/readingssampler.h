@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,9 @@ public:
     void SetInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds Interval() const { return m_Interval; }
     void SetFramesLogged(bool logged) { m_FramesLogged = logged; }
+    // The millisecond clock the schedule is kept on (tests set their own).
+    using TickSource = std::function<std::uint32_t()>;
+    void SetTickSource(TickSource source) { m_Tick = std::move(source); }
 
     // Reads the hardware number first (for the log), then samples.
     void Start();
@@ -62,6 +66,8 @@ private:
     void SetKeepingUp(bool keepingUp);
     bool EndsReadings(RequestError error);
     ReadingsSample SampleOf(const DeviceReply &reply) const;
+    void ScheduleNext();
+    std::uint32_t Now() const;
 
     QPointer<RequestEngine> m_Engine;
     std::unique_ptr<DeviceReply> m_Reply;
@@ -72,6 +78,10 @@ private:
     std::optional<std::int32_t> m_HardwareNumber;
     bool m_FramesLogged = true;
     bool m_Running = false;
+    TickSource m_Tick;
+    // When the next sample is due, on the tick source's clock.
+    std::uint32_t m_NextDue = 0;
+    bool m_Scheduled = false;
     // The interval ran out while its sample was still on the line.
     bool m_Overdue = false;
     bool m_KeepingUp = true;

@@ -64,6 +64,7 @@ class tst_ReadingsSampler : public QObject
 private slots:
     void initTestCase() { qRegisterMetaType<ReadingsSample>(); }
     void samplesCarryTheModulesValuesAtTheInterval();
+    void lateTimersDoNotAddUp();
     void slowLineIsSaidNotPiledUp();
     void closedPortEndsTheReadings();
     void pollingKeptOutOfTheMonitor();
@@ -79,6 +80,7 @@ void tst_ReadingsSampler::samplesCarryTheModulesValuesAtTheInterval()
     setFixedTemperatures(b.module);
     ReadingsSampler sampler(b.engine.get());
     b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
     sampler.SetStation(Station);
     QSignalSpy started(&sampler, &ReadingsSampler::Started);
     QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
@@ -106,12 +108,33 @@ void tst_ReadingsSampler::samplesCarryTheModulesValuesAtTheInterval()
     QVERIFY(sampler.KeepingUp());
 }
 
+// Each interval timer fires 3 ms late by the wall clock: the next interval is
+// shortened by as much, so the samples stay on their schedule.
+void tst_ReadingsSampler::lateTimersDoNotAddUp()
+{
+    EngineBench b;
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
+    constexpr std::uint32_t Lateness = 3;
+    std::uint32_t lateSoFar = 0;
+    sampler.SetTickSource([&] { return b.clock.Now() + (lateSoFar += Lateness); });
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 4; }, Limit));
+    // Identity, then two requests a sample.
+    QCOMPARE(b.writtenAt.at(3) - b.writtenAt.at(1), std::uint32_t{1000});
+    QCOMPARE(b.writtenAt.at(5) - b.writtenAt.at(3), std::uint32_t{1000 - Lateness});
+    QCOMPARE(b.writtenAt.at(7) - b.writtenAt.at(5), std::uint32_t{1000 - Lateness});
+}
+
 void tst_ReadingsSampler::slowLineIsSaidNotPiledUp()
 {
     EngineBench b;
     b.line = Line::Silent;
     ReadingsSampler sampler(b.engine.get());
     b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
     sampler.SetInterval(10ms); // raised to the shortest interval
     QCOMPARE(sampler.Interval(), ReadingsSampler::ShortestInterval);
     QSignalSpy pace(&sampler, &ReadingsSampler::PaceChanged);
@@ -137,6 +160,7 @@ void tst_ReadingsSampler::closedPortEndsTheReadings()
     EngineBench b;
     ReadingsSampler sampler(b.engine.get());
     b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
     QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
     QSignalSpy stopped(&sampler, &ReadingsSampler::Stopped);
     sampler.Start();
@@ -157,6 +181,7 @@ void tst_ReadingsSampler::pollingKeptOutOfTheMonitor()
     EngineBench b;
     ReadingsSampler sampler(b.engine.get());
     b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
     sampler.SetFramesLogged(false);
     QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
     sampler.Start();

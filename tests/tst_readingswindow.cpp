@@ -31,6 +31,7 @@ struct WindowBench
     WindowBench()
     {
         bench.clock.WatchAll(&window);
+        window.Sampler()->SetTickSource(bench.clock.TickSource());
         window.SetStationSource([] { return std::optional<std::int32_t>(Station); });
     }
 
