@@ -423,7 +423,7 @@ bool measure(int port, long baud, milliseconds span)
     }
     ReadingsProbe probe(rig.Comm, rig.Poll, *interval, rig.Sampler);
     QObject::connect(&rig.Sampler, &ReadingsSampler::Stopped, &probe,
-                     [](const QString &reason) { ResultRow::Note(QStringLiteral("  readings stopped: ") + reason); });
+                     [](RequestError reason) { ResultRow::Note(QStringLiteral("  readings stopped: ") + RequestErrorText(reason)); });
     const SampleFloor floor(RequestFloor(baud, RequestBytes, ChannelsAnswerBytes, cComm::PollInterval, ResponseDelay),
                             RequestFloor(baud, RequestBytes, ColdJunctionAnswerBytes, cComm::PollInterval,
                                          ResponseDelay));

@@ -17,8 +17,8 @@ Usage: bench/run.sh [--build DIR] [--requests N] [--idle-seconds S]
   --build DIR        build directory (default: build-bench)
   --requests N       measured requests per button and rate (default 25)
   --idle-seconds S   idle time with the port open (default 30)
-  --chart-seconds S  time the readings chart follows one sample a second
-                     (default 60)
+  --chart-seconds S  time the readings chart, and the tool with its readings
+                     window, follow one sample a second (default 60)
   --readings-seconds S
                      measured span of continuous readings per rate (default 30)
 USAGE
@@ -94,6 +94,7 @@ run idlebench --seconds "$idle_seconds"
 run monitorbench
 run portlistbench
 run readingsbench --seconds "$readings_seconds"
+run followingbench --seconds "$chart_seconds"
 # Starts its own Xvfb and runs the built htx7520 there, on the X platform.
 run startupbench
 # The readings chart against Qt Charts: redraws, following, memory.
