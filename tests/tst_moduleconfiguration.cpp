@@ -25,6 +25,7 @@ constexpr int Channels = ConfigurationField::ChannelCount;
 constexpr std::uint16_t HardwareNumber = 24680;
 constexpr std::int32_t StoredStation = 9;
 constexpr std::uint16_t Baud19200Index = 6;
+constexpr std::int32_t StoredRate = 19200;
 constexpr std::uint16_t TwoStopBits = 2;
 constexpr std::uint16_t OddParity = 1;
 // Codes of the module's list, and offsets that one signed byte holds.
@@ -57,7 +58,7 @@ void configureModule(ModuleModel &module)
 void compareWithModule(const ModuleConfiguration &c)
 {
     QCOMPARE(c.StationAddress().Value, std::optional<std::int32_t>(StoredStation));
-    QCOMPARE(c.BaudRate().Value, std::optional<std::int32_t>(19200));
+    QCOMPARE(c.BaudRate().Value, std::optional<std::int32_t>(StoredRate));
     QCOMPARE(c.StopBits().Value, std::optional<std::int32_t>(TwoStopBits));
     QCOMPARE(c.Parity().Value, std::optional<std::int32_t>(OddParity));
     QCOMPARE(c.HardwareNumber().Value, std::optional<std::int32_t>(HardwareNumber));
@@ -131,7 +132,7 @@ ModuleConfiguration fullConfiguration()
 {
     ModuleConfiguration c;
     c.Set({Kind::StationAddress}, StoredStation);
-    c.Set({Kind::BaudRate}, 19200);
+    c.Set({Kind::BaudRate}, StoredRate);
     c.Set({Kind::StopBits}, 1);
     c.Set({Kind::Parity}, 2);
     c.Set({Kind::HardwareNumber}, HardwareNumber);
@@ -292,7 +293,7 @@ void tst_ModuleConfiguration::readerCancelled()
     // Cancelled once the settings block is in, while nothing else is on the
     // line yet.
     connect(&reader, &ConfigurationReader::Progress, &reader, [&reader](int done) {
-        if (done == 5)
+        if (done == ConfigurationField::ModuleWideCount)
             reader.Cancel();
     });
     reader.Start(Station);

@@ -37,8 +37,10 @@ constexpr int Channels = ConfigurationField::ChannelCount;
 // The first module: nothing as the factory set it.
 constexpr std::int32_t FirstStation = 7;
 constexpr std::int32_t FirstRate = 19200;
-constexpr int TwoStopBits = 1; // the channel's index: 1 or 2 stop bits
-constexpr int EvenParity = 2;
+constexpr int FirstRateIndex = 6; // in the module's list of rates
+constexpr int TwoStopBits = 1;    // the channel's index: 1 or 2 stop bits
+constexpr int ModuleTwoStopBits = 2; // the module's: 1, 1.5 or 2
+constexpr int EvenParity = 2;     // the channel's and the module's
 constexpr std::array<std::int32_t, Channels> OffsetTenths{-128, 127, -15, 0, 3, -1, 99, -100, 12, 7};
 constexpr std::array<std::int32_t, Channels> InputTypeCodes{16, 0, 1, 23, 10, 5, 17, 20, 8, 2};
 // The second: the factory's station and line settings.
@@ -108,6 +110,7 @@ QList<int> wordsAnsweredTo(const QByteArray &log, const QString &request)
                                           QRegularExpression::MultilineOption);
     constexpr int FirstWord = 3;
     constexpr int CrcBytes = 2;
+    constexpr int BitsPerByte = 8;
     constexpr int WordRange = 0x10000;
     constexpr int SignBit = 0x8000;
     QList<int> words;
@@ -123,7 +126,7 @@ QList<int> wordsAnsweredTo(const QByteArray &log, const QString &request)
         const QStringList bytes = match.captured(2).split(u' ', Qt::SkipEmptyParts);
         words.clear();
         for (int k = FirstWord; k + 1 < bytes.size() - CrcBytes; k += 2) {
-            const int raw = bytes[k].toInt(nullptr, 16) << 8 | bytes[k + 1].toInt(nullptr, 16);
+            const int raw = bytes[k].toInt(nullptr, 16) << BitsPerByte | bytes[k + 1].toInt(nullptr, 16);
             words << (raw >= SignBit ? raw - WordRange : raw);
         }
     }
@@ -217,11 +220,13 @@ void tst_ProfileEndToEnd::profileCarriesAModuleToAnother()
     // The second module's own answers to those reads, worked out here from
     // its log without the tool's decoding.
     const QList<int> settings = wordsAnsweredTo(second.err, QStringLiteral("07 03 00 1E 00 06"));
+    // Station address, baud index, cold junction, hardware number, stop-bits
+    // index, parity index.
     QCOMPARE(settings.size(), 6);
     QCOMPARE(settings.at(0), FirstStation);
-    QCOMPARE(settings.at(1), 6); // 19200 in the module's list
-    QCOMPARE(settings.at(4), 2); // two stop bits
-    QCOMPARE(settings.at(5), 2); // even parity
+    QCOMPARE(settings.at(1), FirstRateIndex);
+    QCOMPARE(settings.at(4), ModuleTwoStopBits);
+    QCOMPARE(settings.at(5), EvenParity);
     const QList<int> types = wordsAnsweredTo(second.err, QStringLiteral("07 03 00 DC 00 0A"));
     const QList<int> offsets = wordsAnsweredTo(second.err, QStringLiteral("07 03 02 F8 00 0A"));
     QCOMPARE(types.size(), Channels);
