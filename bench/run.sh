@@ -99,6 +99,8 @@ run followingbench --seconds "$chart_seconds"
 run startupbench
 # The readings chart against Qt Charts: redraws, following, memory.
 run chartbench --seconds "$chart_seconds"
+# A module's profile read and applied with read-back, against the line's floor.
+run profilebench
 
 note ""
 note "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,7 +1,8 @@
-// The window's handling of answers, for every function of the module's table,
-// with arbitrary bytes on the line: the real main window (offscreen) over the
-// serial library in memory, on a virtual clock. The first input byte picks the
-// function (a row of DeviceFunctions::Table()) and the channel and list
+// The window's handling of answers, for every function of the module's table
+// that the window has (the block reads are programs' only), with arbitrary
+// bytes on the line: the real main window (offscreen) over the serial library
+// in memory, on a virtual clock. The first input byte picks the function (a
+// row of DeviceFunctions::Table()) and the channel and list
 // entries the window is set to; the rest is what arrives after the request.
 // The window sends, the bytes are queued, and the clock runs the poll timer,
 // the response delay and the request time-out until the request has ended;
@@ -101,6 +102,21 @@ constexpr std::uint16_t LowByteMask = 0xFF;
 constexpr std::uint8_t WriteSingleRegister = 0x06;
 // A request to station 0 reaches any module, which answers with its own.
 constexpr std::uint8_t AnyStation = 0;
+
+// The table's rows that the window sends: all but the block reads that only
+// programs make.
+const std::vector<DeviceFunction> &windowFunctions()
+{
+    static const std::vector<DeviceFunction> functions = [] {
+        std::vector<DeviceFunction> rows;
+        for (const DeviceFunction &function : DeviceFunctions::Table()) {
+            if (function.Kind != DeviceFunctions::ProgramOnly)
+                rows.push_back(function);
+        }
+        return rows;
+    }();
+    return functions;
+}
 
 // The window's controls for each function: its button and, for a read, the
 // controls that show the answer, one per register read.
@@ -315,7 +331,7 @@ public:
         CheckControls();
         // The layout's first texts ("0", "") are no answer's; one request of
         // each read, unanswered, leaves every field as a request leaves it.
-        for (const DeviceFunction &function : DeviceFunctions::Table()) {
+        for (const DeviceFunction &function : windowFunctions()) {
             if (function.IsWrite())
                 continue;
             Prepare(0);
@@ -329,7 +345,7 @@ public:
     {
         if (size == 0)
             return;
-        const auto &table = DeviceFunctions::Table();
+        const auto &table = windowFunctions();
         const DeviceFunction &function = table[data[0] % table.size()];
         const int choice = static_cast<int>(data[0] / table.size());
         const ByteArray received(data + 1, data + size);
@@ -360,11 +376,12 @@ private:
         return m_window->findChild<QPushButton *>(QLatin1String(Controls.at(function.Id).button));
     }
 
-    // Every function of the table has its button, and every read the controls
-    // its values go to: a new row cannot be left out of the run.
+    // Every function of the table but the programs' own has its button, and
+    // every read the controls its values go to: a new row cannot be left out
+    // of the run.
     void CheckControls() const
     {
-        const auto &table = DeviceFunctions::Table();
+        const auto &table = windowFunctions();
         FUZZ_CHECK(Controls.size() == table.size());
         const Screen screen = Capture();
         for (const DeviceFunction &function : table) {
@@ -499,6 +516,7 @@ private:
             }
             break;
         case Decoding::None:
+        case Decoding::Words: // a program's block read: never the window's
             break;
         }
         return s;

@@ -15,10 +15,8 @@ using namespace ModuleRegisters;
 using ModbusFunction::ReadHoldingRegisters;
 using ModbusFunction::WriteSingleRegister;
 
-// A single register's value stands after station, function and byte count;
-// its low byte after that.
+// A read's first register stands after station, function and byte count.
 constexpr int SingleRegisterPosition = 3;
-constexpr int LowBytePosition = 4;
 constexpr int BitsPerByte = 8;
 constexpr std::uint16_t LowByteMask = 0xFF;
 constexpr std::int32_t HighByteDivisor = 256;
@@ -26,6 +24,9 @@ constexpr std::int32_t HighByteDivisor = 256;
 constexpr int BaudListSize = static_cast<int>(ModuleLists::BaudRates.size());
 constexpr int StopBitsListSize = static_cast<int>(ModuleLists::StopBitsNames.size());
 constexpr int ParityListSize = static_cast<int>(ModuleLists::ParityNames.size());
+// Station address, baud index, cold junction, hardware number, stop bits,
+// parity: one stretch of registers.
+constexpr auto SettingsBlockCount = static_cast<std::uint16_t>(ParityIndex - StationAddress + 1);
 
 constexpr DeviceFunction channelRead(FunctionId id, std::int32_t kind, int channel)
 {
@@ -38,6 +39,12 @@ constexpr DeviceFunction read(FunctionId id, std::int32_t kind, std::uint16_t re
 {
     return {id, kind, StationRule::Requested, ReadHoldingRegisters, reg, perChannel, 1, decode, Encoding::Word,
             listSize};
+}
+
+constexpr DeviceFunction blockRead(FunctionId id, std::uint16_t first, std::uint16_t count)
+{
+    return {id, ProgramOnly, StationRule::Requested, ReadHoldingRegisters, first, false, count, Decoding::Words,
+            Encoding::Word, 0};
 }
 
 constexpr DeviceFunction write(FunctionId id, std::uint16_t reg, bool perChannel = false,
@@ -80,6 +87,9 @@ const std::vector<DeviceFunction> Rows{
     write(FunctionId::WriteInputType, InputType1, true),
     read(FunctionId::ReadHardwareNumber, HardwareNumberKind, HardwareNumber, Decoding::HardwareNumber),
     write(FunctionId::Restart, ModuleRegisters::Restart, false, StationRule::Requested, Encoding::Confirmation),
+    blockRead(FunctionId::ReadSettingsBlock, StationAddress, SettingsBlockCount),
+    blockRead(FunctionId::ReadInputTypeBlock, InputType1, static_cast<std::uint16_t>(ChannelCount)),
+    blockRead(FunctionId::ReadOffsetBlock, Offset1, static_cast<std::uint16_t>(ChannelCount)),
 };
 
 std::uint8_t lowByte(std::int64_t value)
@@ -129,35 +139,10 @@ std::optional<std::int16_t> dataWord(const ByteArray &answer, int position)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(*high << BitsPerByte | *low));
 }
 
-std::optional<std::int32_t> listPosition(const DeviceFunction &function, const ByteArray &answer)
-{
-    const auto position = dataByte(answer, LowBytePosition);
-    if (!position || *position >= function.ListSize)
-        return std::nullopt;
-    return *position;
-}
-
 std::optional<std::int32_t> decodedValue(const DeviceFunction &function, const ByteArray &answer)
 {
-    switch (function.Decode) {
-    case Decoding::StationAddress:
-        return dataByte(answer, LowBytePosition);
-    case Decoding::ListPosition:
-        return listPosition(function, answer);
-    case Decoding::OffsetTenths:
-        return dataWord(answer, SingleRegisterPosition);
-    case Decoding::HardwareNumber:
-        if (const auto word = dataWord(answer, SingleRegisterPosition))
-            return static_cast<std::uint16_t>(*word);
-        return std::nullopt;
-    case Decoding::InputType:
-        if (const auto code = dataByte(answer, LowBytePosition))
-            return ModuleLists::InputTypePosition(*code);
-        return std::nullopt;
-    case Decoding::None:
-    case Decoding::Readings:
-        break;
-    }
+    if (const auto word = dataWord(answer, SingleRegisterPosition))
+        return ValueOfWord(function, static_cast<std::uint16_t>(*word));
     return std::nullopt;
 }
 
@@ -208,7 +193,7 @@ const DeviceFunction &ChannelRead(int channel)
 
 const DeviceFunction *ReadOfKind(std::int32_t kind)
 {
-    if (kind == WriteOnly || kind == Detecting)
+    if (kind == WriteOnly || kind == Detecting || kind == ProgramOnly)
         return nullptr;
     for (const DeviceFunction &function : Rows) {
         if (function.Kind == kind)
@@ -242,15 +227,41 @@ QString SearchProbeText()
 DecodedAnswer Decode(const DeviceFunction &function, const ByteArray &answer)
 {
     DecodedAnswer decoded;
-    if (function.Decode != Decoding::Readings) {
-        decoded.Value = decodedValue(function, answer);
+    if (function.IsWrite())
         return decoded;
-    }
     for (int k = 0; k < function.Count; ++k) {
         const auto word = dataWord(answer, SingleRegisterPosition + static_cast<int>(ModbusFrame::BytesPerRegister) * k);
-        decoded.Readings.push_back(word ? std::optional<Reading>(Reading{*word}) : std::nullopt);
+        decoded.Words.push_back(word ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*word)) : std::nullopt);
+        if (function.Decode == Decoding::Readings)
+            decoded.Readings.push_back(word ? std::optional<Reading>(Reading{*word}) : std::nullopt);
     }
+    if (function.Decode != Decoding::Readings)
+        decoded.Value = decodedValue(function, answer);
     return decoded;
+}
+
+std::optional<std::int32_t> ValueOfWord(const DeviceFunction &function, std::uint16_t word)
+{
+    const auto low = static_cast<std::uint8_t>(word & LowByteMask);
+    switch (function.Decode) {
+    case Decoding::StationAddress:
+        return low;
+    case Decoding::ListPosition:
+        if (low >= function.ListSize)
+            return std::nullopt;
+        return low;
+    case Decoding::OffsetTenths:
+        return static_cast<std::int16_t>(word);
+    case Decoding::HardwareNumber:
+        return word;
+    case Decoding::InputType:
+        return ModuleLists::InputTypePosition(low);
+    case Decoding::None:
+    case Decoding::Readings:
+    case Decoding::Words:
+        break;
+    }
+    return std::nullopt;
 }
 
 

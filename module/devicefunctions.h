@@ -18,6 +18,8 @@ namespace DeviceFunctions {
 // The kind of the last request of the window; selects the decoding of the
 // next answer. The values are the module's documented request kinds.
 enum PendingKind : std::int32_t {
+    // A read that only programs make: the window never waits for its answer.
+    ProgramOnly = -2,
     Detecting = -1,
     WriteOnly = 0,
     InputTypeKind = 7,
@@ -68,6 +70,13 @@ enum class FunctionId {
     WriteInputType,
     ReadHardwareNumber,
     Restart,
+    // Contiguous registers in one request, for programs that read a module's
+    // whole configuration: station address to parity (0x001E-0x0023, the
+    // cold junction and the hardware number among them), the ten input
+    // types, the ten offsets.
+    ReadSettingsBlock,
+    ReadInputTypeBlock,
+    ReadOffsetBlock,
 };
 
 // Which station a request goes to.
@@ -85,6 +94,7 @@ enum class Decoding {
     OffsetTenths,   // the signed word
     HardwareNumber, // the unsigned word
     InputType,      // the low byte, an input-type code, as its list position
+    Words,          // no value of its own: the registers as sent (Words)
 };
 
 // How a write's value is put into the register.
@@ -158,10 +168,17 @@ struct DecodedAnswer
     // Any other read's value (see Decoding); empty when the answer does not
     // carry it or it is no entry of the module's list.
     std::optional<std::int32_t> Value;
+    // Every read's registers as the module sent them, one per register asked
+    // for; an entry is empty when the answer does not carry it.
+    std::vector<std::optional<std::uint16_t>> Words;
 };
 
 // Decodes what the module sent. Only bytes in the answer's data, before its
 // two CRC bytes, are values the module sent; an exception answer carries none.
 DecodedAnswer Decode(const DeviceFunction &function, const ByteArray &answer);
+
+// What one register decodes into by a single-register read's decoding (see
+// Decoding): for a register that came in a block read.
+std::optional<std::int32_t> ValueOfWord(const DeviceFunction &function, std::uint16_t word);
 
 } // namespace DeviceFunctions

@@ -18,6 +18,15 @@ std::optional<int> InputTypePosition(std::uint8_t code)
     return std::nullopt;
 }
 
+std::optional<int> BaudIndexOf(std::int32_t rate)
+{
+    for (std::size_t i = 0; i < BaudRates.size(); ++i) {
+        if (BaudRates[i] == rate)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
 QString BaudRateText(int index)
 {
     return QString::number(BaudRates.at(static_cast<std::size_t>(index)));

@@ -26,6 +26,14 @@ constexpr int UsableBaudIndex(int index)
     return index == Baud43000Index || index == Baud56000Index ? Baud9600Index : index;
 }
 
+// The position of a rate in the module's list; none for a rate it lacks.
+std::optional<int> BaudIndexOf(std::int32_t rate);
+
+// The station addresses a module can be given; 0 is the address every module
+// answers, never its own.
+constexpr std::int32_t LowestStation = 1;
+constexpr std::int32_t HighestStation = 254;
+
 // Stop bits and parity, by index, as the module names them.
 constexpr std::array<const char *, 3> StopBitsNames{"1.0", "1.5", "2.0"};
 constexpr std::array<const char *, 3> ParityNames{"NONE", "ODD", "EVEN"};

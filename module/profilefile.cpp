@@ -1,0 +1,473 @@
+#include "profilefile.h"
+
+#include "modulelists.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace ProfileFile {
+
+namespace {
+
+using Kind = ConfigurationField::Kind;
+
+const QString FormatKey = QStringLiteral("format");
+const QString VersionKey = QStringLiteral("version");
+const QString ReadAtKey = QStringLiteral("read_at");
+const QString InputTypesKey = QStringLiteral("input_types");
+const QString OffsetsKey = QStringLiteral("offsets");
+const QString NameKey = QStringLiteral("name");
+const QString CodeKey = QStringLiteral("code");
+
+// Stop bits and parity as the file writes them, by the module's list
+// position.
+constexpr std::array<const char *, 3> StopBitsValues{"1", "1.5", "2"};
+constexpr std::array<const char *, 3> ParityValues{"none", "odd", "even"};
+
+constexpr Kind ModuleWideKinds[] = {Kind::StationAddress, Kind::BaudRate, Kind::StopBits, Kind::Parity,
+                                    Kind::HardwareNumber};
+
+constexpr int TenthsPerDegree = 10;
+// A number written as tenths ("0.3") comes back from its double within this.
+constexpr double TenthTolerance = 1e-6;
+// What one signed byte holds: -12.8 to 12.7 degrees.
+constexpr std::int32_t LowestOffsetTenths = std::numeric_limits<std::int8_t>::min();
+constexpr std::int32_t HighestOffsetTenths = std::numeric_limits<std::int8_t>::max();
+constexpr std::int32_t HighestHardwareNumber = std::numeric_limits<std::uint16_t>::max();
+// A profile is a few kilobytes; anything much larger is some other file.
+constexpr qint64 LargestProfileBytes = 1024 * 1024;
+constexpr int SecondsPerMinute = 60;
+constexpr int MinutesPerHour = 60;
+
+// ISO 8601 to the second with the offset from UTC, always as +hh:mm.
+QString timeText(const QDateTime &time)
+{
+    const int offsetMinutes = time.offsetFromUtc() / SecondsPerMinute;
+    const int magnitude = std::abs(offsetMinutes);
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offsetMinutes < 0 ? u'-' : u'+')
+        + QStringLiteral("%1:%2")
+              .arg(magnitude / MinutesPerHour, 2, 10, QLatin1Char('0'))
+              .arg(magnitude % MinutesPerHour, 2, 10, QLatin1Char('0'));
+}
+
+// "1.5", "13.0", or as many decimals as the number has when it is no whole
+// number of tenths.
+QString degreesText(double degrees)
+{
+    const double tenths = degrees * TenthsPerDegree;
+    if (std::abs(tenths - std::round(tenths)) < TenthTolerance)
+        return QString::number(degrees, 'f', 1);
+    return QString::number(degrees, 'g', QLocale::FloatingPointShortest);
+}
+
+QString quoted(const char *text)
+{
+    return u'"' + QLatin1String(text) + u'"';
+}
+
+template <std::size_t N>
+QString choices(const std::array<const char *, N> &names)
+{
+    QStringList quotedNames;
+    for (const char *name : names)
+        quotedNames << quoted(name);
+    return quotedNames.join(QStringLiteral(", "));
+}
+
+QString ratesText()
+{
+    QStringList rates;
+    for (std::int32_t rate : ModuleLists::BaudRates)
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral(", "));
+}
+
+QString jsonTypeName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("true or false");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("missing");
+}
+
+QJsonValue listJson(const std::array<const char *, 3> &names, std::int32_t position)
+{
+    if (position < 0 || position >= static_cast<std::int32_t>(names.size()))
+        return position;
+    return QLatin1String(names[static_cast<std::size_t>(position)]);
+}
+
+QJsonValue moduleWideJson(Kind kind, std::int32_t value)
+{
+    switch (kind) {
+    case Kind::StopBits: return listJson(StopBitsValues, value);
+    case Kind::Parity: return listJson(ParityValues, value);
+    default: return value;
+    }
+}
+
+QJsonValue inputTypeJson(std::int32_t code)
+{
+    QJsonObject entry;
+    if (code >= 0 && code <= std::numeric_limits<std::uint8_t>::max()) {
+        if (const auto position = ModuleLists::InputTypePosition(static_cast<std::uint8_t>(code)))
+            entry[NameKey] = QLatin1String(ModuleLists::InputTypes[static_cast<std::size_t>(*position)].Name);
+    }
+    entry[CodeKey] = code;
+    return entry;
+}
+
+// The channels' values as an array of ten, null where a value is missing;
+// none when all are.
+std::optional<QJsonArray> channelsJson(const ModuleConfiguration &configuration, Kind kind)
+{
+    QJsonArray entries;
+    bool any = false;
+    for (int channel = 1; channel <= ModuleConfiguration::ChannelCount; ++channel) {
+        const ConfigurationValue &value = configuration.At({kind, channel});
+        any = any || value.Present();
+        if (!value.Present())
+            entries.append(QJsonValue::Null);
+        else if (kind == Kind::InputType)
+            entries.append(inputTypeJson(*value.Value));
+        else
+            entries.append(static_cast<double>(*value.Value) / TenthsPerDegree);
+    }
+    return any ? std::optional<QJsonArray>(entries) : std::nullopt;
+}
+
+// Reads a profile's object into a configuration; the first thing wrong ends
+// it with a sentence that names the field.
+class Parser
+{
+public:
+    std::optional<ModuleConfiguration> Parse(const QJsonObject &root)
+    {
+        if (!CheckFormat(root) || !CheckKeys(root) || !ReadTime(root))
+            return std::nullopt;
+        for (Kind kind : ModuleWideKinds) {
+            if (!ReadModuleWide(root, kind))
+                return std::nullopt;
+        }
+        if (!ReadChannels(root, Kind::InputType) || !ReadChannels(root, Kind::Offset))
+            return std::nullopt;
+        return m_Configuration;
+    }
+
+    QString Error;
+
+private:
+    bool Fail(const QString &error)
+    {
+        Error = error;
+        return false;
+    }
+
+    bool CheckFormat(const QJsonObject &root)
+    {
+        const QJsonValue format = root.value(FormatKey);
+        if (format.toString() != QLatin1String(FormatName)) {
+            const QString found = format.isString() ? u'"' + format.toString() + u'"' : jsonTypeName(format);
+            return Fail(QStringLiteral("not an HTX7520 profile: format is %1, not %2").arg(found, quoted(FormatName)));
+        }
+        const QJsonValue version = root.value(VersionKey);
+        const auto number = WholeNumber(VersionKey, version);
+        if (!number)
+            return false;
+        if (*number > Version)
+            return Fail(QStringLiteral("version %1 is newer than this tool reads (%2)").arg(*number).arg(Version));
+        if (*number < Version)
+            return Fail(QStringLiteral("version: %1 is no profile version").arg(*number));
+        return true;
+    }
+
+    // A misspelt name would otherwise leave its value out of the profile
+    // without a word.
+    bool CheckKeys(const QJsonObject &root)
+    {
+        QStringList known{FormatKey, VersionKey, ReadAtKey, InputTypesKey, OffsetsKey};
+        for (Kind kind : ModuleWideKinds)
+            known << ConfigurationField(kind).Name();
+        for (const QString &key : root.keys()) {
+            if (!known.contains(key))
+                return Fail(QStringLiteral("unknown field \"%1\"").arg(key));
+        }
+        return true;
+    }
+
+    bool ReadTime(const QJsonObject &root)
+    {
+        if (!root.contains(ReadAtKey))
+            return true;
+        const QJsonValue value = root.value(ReadAtKey);
+        const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODate);
+        if (!value.isString() || !time.isValid()) {
+            const QString found = value.isString() ? u'"' + value.toString() + u'"' : jsonTypeName(value);
+            return Fail(QStringLiteral("%1: %2 is not an ISO 8601 time").arg(ReadAtKey, found));
+        }
+        m_Configuration.ReadAt = time;
+        return true;
+    }
+
+    std::optional<std::int32_t> WholeNumber(const QString &name, const QJsonValue &value)
+    {
+        const double number = value.toDouble();
+        if (!value.isDouble() || std::floor(number) != number
+            || std::abs(number) > std::numeric_limits<std::int32_t>::max()) {
+            const QString found = value.isDouble() ? QString::number(number, 'g', QLocale::FloatingPointShortest)
+                                                   : jsonTypeName(value);
+            Fail(QStringLiteral("%1: must be a whole number, not %2").arg(name, found));
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(number);
+    }
+
+    std::optional<std::int32_t> InRange(const QString &name, const QJsonValue &value, std::int32_t lowest,
+                                        std::int32_t highest)
+    {
+        const auto number = WholeNumber(name, value);
+        if (number && (*number < lowest || *number > highest)) {
+            Fail(QStringLiteral("%1: %2 is outside %3 to %4").arg(name).arg(*number).arg(lowest).arg(highest));
+            return std::nullopt;
+        }
+        return number;
+    }
+
+    template <std::size_t N>
+    std::optional<std::int32_t> ListEntry(const QString &name, const QJsonValue &value,
+                                          const std::array<const char *, N> &names)
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (value.isString() && value.toString() == QLatin1String(names[i]))
+                return static_cast<std::int32_t>(i);
+        }
+        const QString found = value.isString() ? u'"' + value.toString() + u'"' : jsonTypeName(value);
+        Fail(QStringLiteral("%1: %2 is not one of %3").arg(name, found, choices(names)));
+        return std::nullopt;
+    }
+
+    std::optional<std::int32_t> BaudRate(const QString &name, const QJsonValue &value)
+    {
+        const auto rate = WholeNumber(name, value);
+        if (rate && !ModuleLists::BaudIndexOf(*rate)) {
+            Fail(QStringLiteral("%1: %2 is not a rate of the module (%3)").arg(name).arg(*rate).arg(ratesText()));
+            return std::nullopt;
+        }
+        return rate;
+    }
+
+    bool ReadModuleWide(const QJsonObject &root, Kind kind)
+    {
+        const ConfigurationField field(kind);
+        const QString name = field.Name();
+        if (!root.contains(name))
+            return true;
+        const QJsonValue value = root.value(name);
+        std::optional<std::int32_t> read;
+        switch (kind) {
+        case Kind::StationAddress:
+            read = InRange(name, value, ModuleLists::LowestStation, ModuleLists::HighestStation);
+            break;
+        case Kind::BaudRate: read = BaudRate(name, value); break;
+        case Kind::StopBits: read = ListEntry(name, value, StopBitsValues); break;
+        case Kind::Parity: read = ListEntry(name, value, ParityValues); break;
+        case Kind::HardwareNumber: read = InRange(name, value, 0, HighestHardwareNumber); break;
+        case Kind::InputType:
+        case Kind::Offset: break;
+        }
+        if (!read)
+            return false;
+        m_Configuration.Set(field, *read);
+        return true;
+    }
+
+    bool ReadChannels(const QJsonObject &root, Kind kind)
+    {
+        const QString name = kind == Kind::InputType ? InputTypesKey : OffsetsKey;
+        if (!root.contains(name))
+            return true;
+        const QJsonValue value = root.value(name);
+        if (!value.isArray())
+            return Fail(QStringLiteral("%1: must be an array of %2 entries, not %3")
+                            .arg(name)
+                            .arg(ModuleConfiguration::ChannelCount)
+                            .arg(jsonTypeName(value)));
+        const QJsonArray entries = value.toArray();
+        if (entries.size() != ModuleConfiguration::ChannelCount)
+            return Fail(QStringLiteral("%1: %2 entries, where a module has %3 channels")
+                            .arg(name)
+                            .arg(entries.size())
+                            .arg(ModuleConfiguration::ChannelCount));
+        for (int channel = 1; channel <= ModuleConfiguration::ChannelCount; ++channel) {
+            const ConfigurationField field(kind, channel);
+            const QJsonValue entry = entries.at(channel - 1);
+            if (entry.isNull())
+                continue;
+            const auto read = kind == Kind::InputType ? InputType(field, entry) : Offset(field, entry);
+            if (!read)
+                return false;
+            m_Configuration.Set(field, *read);
+        }
+        return true;
+    }
+
+    // "offsets[3] (CH4)": the array's place and the channel the user knows.
+    static QString EntryName(const ConfigurationField &field)
+    {
+        return QStringLiteral("%1 (CH%2)").arg(field.Name()).arg(field.Channel());
+    }
+
+    std::optional<std::int32_t> Offset(const ConfigurationField &field, const QJsonValue &entry)
+    {
+        const QString name = EntryName(field);
+        if (!entry.isDouble()) {
+            Fail(QStringLiteral("%1: must be a number of degrees or null, not %2").arg(name, jsonTypeName(entry)));
+            return std::nullopt;
+        }
+        const double degrees = entry.toDouble();
+        const double tenths = degrees * TenthsPerDegree;
+        if (tenths < LowestOffsetTenths - TenthTolerance || tenths > HighestOffsetTenths + TenthTolerance) {
+            Fail(QStringLiteral("%1: %2 °C is outside %3 to %4")
+                     .arg(name, degreesText(degrees), degreesText(static_cast<double>(LowestOffsetTenths) / TenthsPerDegree),
+                          degreesText(static_cast<double>(HighestOffsetTenths) / TenthsPerDegree)));
+            return std::nullopt;
+        }
+        // The module keeps tenths: a finer value would be rounded on the way,
+        // and what the user wrote would not be what is applied.
+        if (std::abs(tenths - std::round(tenths)) >= TenthTolerance) {
+            Fail(QStringLiteral("%1: %2 °C is not a whole number of tenths").arg(name, degreesText(degrees)));
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(std::lround(tenths));
+    }
+
+    std::optional<std::int32_t> InputType(const ConfigurationField &field, const QJsonValue &entry)
+    {
+        const QString name = EntryName(field);
+        if (!entry.isObject()) {
+            Fail(QStringLiteral("%1: must be an object with \"name\" and \"code\", or null, not %2")
+                     .arg(name, jsonTypeName(entry)));
+            return std::nullopt;
+        }
+        const QJsonObject object = entry.toObject();
+        for (const QString &key : object.keys()) {
+            if (key != NameKey && key != CodeKey) {
+                Fail(QStringLiteral("%1: unknown field \"%2\"").arg(name, key));
+                return std::nullopt;
+            }
+        }
+        const QJsonValue typeName = object.value(NameKey);
+        if (!typeName.isString()) {
+            Fail(QStringLiteral("%1: name must be a string, not %2").arg(name, jsonTypeName(typeName)));
+            return std::nullopt;
+        }
+        const auto code = WholeNumber(name + QStringLiteral(": code"), object.value(CodeKey));
+        if (!code)
+            return std::nullopt;
+        std::optional<std::size_t> byName;
+        for (std::size_t i = 0; i < ModuleLists::InputTypes.size(); ++i) {
+            if (typeName.toString() == QLatin1String(ModuleLists::InputTypes[i].Name))
+                byName = i;
+        }
+        if (!byName) {
+            Fail(QStringLiteral("%1: \"%2\" is not an input type of the module").arg(name, typeName.toString()));
+            return std::nullopt;
+        }
+        const std::int32_t codeOfName = ModuleLists::InputTypes[*byName].Code;
+        if (*code != codeOfName) {
+            Fail(QStringLiteral("%1: name \"%2\" and code %3 disagree (%2 is code %4)")
+                     .arg(name, typeName.toString(), QString::number(*code), QString::number(codeOfName)));
+            return std::nullopt;
+        }
+        return code;
+    }
+
+    ModuleConfiguration m_Configuration;
+};
+
+} // namespace
+
+QByteArray ToJson(const ModuleConfiguration &configuration)
+{
+    QJsonObject root;
+    root[FormatKey] = QLatin1String(FormatName);
+    root[VersionKey] = Version;
+    if (configuration.ReadAt.isValid())
+        root[ReadAtKey] = timeText(configuration.ReadAt);
+    for (Kind kind : ModuleWideKinds) {
+        const ConfigurationField field(kind);
+        if (const ConfigurationValue &value = configuration.At(field); value.Present())
+            root[field.Name()] = moduleWideJson(kind, *value.Value);
+    }
+    if (const auto types = channelsJson(configuration, Kind::InputType))
+        root[InputTypesKey] = *types;
+    if (const auto offsets = channelsJson(configuration, Kind::Offset))
+        root[OffsetsKey] = *offsets;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool Save(const QString &path, const ModuleConfiguration &configuration, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    file.write(ToJson(configuration));
+    if (!file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<ModuleConfiguration> FromJson(const QByteArray &json, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+        *error = QStringLiteral("not a JSON document: %1 at byte %2").arg(parseError.errorString()).arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("not an HTX7520 profile: the document is no JSON object");
+        return std::nullopt;
+    }
+    Parser parser;
+    auto configuration = parser.Parse(document.object());
+    if (!configuration)
+        *error = parser.Error;
+    return configuration;
+}
+
+std::optional<ModuleConfiguration> Load(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > LargestProfileBytes) {
+        *error = QStringLiteral("not an HTX7520 profile: %1 holds %2 bytes").arg(path).arg(file.size());
+        return std::nullopt;
+    }
+    return FromJson(file.readAll(), error);
+}
+
+} // namespace ProfileFile

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "moduleconfiguration.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A module's configuration kept as a JSON file (docs/PROFILE.md): the values
+// in their natural units, each one that the configuration has; a value that
+// is not in the file is not part of the profile and is never applied.
+namespace ProfileFile {
+
+inline constexpr char FormatName[] = "htx7520-profile";
+inline constexpr int Version = 1;
+
+QByteArray ToJson(const ModuleConfiguration &configuration);
+// Written whole or not at all: a file that exists is replaced only once the
+// new one is complete. False with a sentence in *error.
+bool Save(const QString &path, const ModuleConfiguration &configuration, QString *error);
+
+// A profile's configuration; none, with a sentence in *error that names the
+// field, for anything that is not a valid profile this tool reads.
+std::optional<ModuleConfiguration> FromJson(const QByteArray &json, QString *error);
+std::optional<ModuleConfiguration> Load(const QString &path, QString *error);
+
+} // namespace ProfileFile
