@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     const auto firstRun = runTime(tool.Pid());
     const int firstRows = logRows(log);
     const auto start = Clock::now();
-    QThread::sleep(measured);
+    QThread::sleep(static_cast<unsigned long>(measured.count()));
     const auto lastRun = runTime(tool.Pid());
     const auto wall = Clock::now() - start;
     const int samples = logRows(log) - firstRows;
