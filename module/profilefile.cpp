@@ -1,5 +1,7 @@
 #include "profilefile.h"
 
+#include "isotime.h"
+
 #include "modulelists.h"
 
 #include <QFile>
@@ -46,19 +48,6 @@ constexpr std::int32_t HighestOffsetTenths = std::numeric_limits<std::int8_t>::m
 constexpr std::int32_t HighestHardwareNumber = std::numeric_limits<std::uint16_t>::max();
 // A profile is a few kilobytes; anything much larger is some other file.
 constexpr qint64 LargestProfileBytes = 1024 * 1024;
-constexpr int SecondsPerMinute = 60;
-constexpr int MinutesPerHour = 60;
-
-// ISO 8601 to the second with the offset from UTC, always as +hh:mm.
-QString timeText(const QDateTime &time)
-{
-    const int offsetMinutes = time.offsetFromUtc() / SecondsPerMinute;
-    const int magnitude = std::abs(offsetMinutes);
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offsetMinutes < 0 ? u'-' : u'+')
-        + QStringLiteral("%1:%2")
-              .arg(magnitude / MinutesPerHour, 2, 10, QLatin1Char('0'))
-              .arg(magnitude % MinutesPerHour, 2, 10, QLatin1Char('0'));
-}
 
 // "1.5", "13.0", or as many decimals as the number has when it is no whole
 // number of tenths.
@@ -409,7 +398,7 @@ QByteArray ToJson(const ModuleConfiguration &configuration)
     root[FormatKey] = QLatin1String(FormatName);
     root[VersionKey] = Version;
     if (configuration.ReadAt.isValid())
-        root[ReadAtKey] = timeText(configuration.ReadAt);
+        root[ReadAtKey] = IsoTime::Text(configuration.ReadAt, IsoTime::Precision::Seconds);
     for (Kind kind : ModuleWideKinds) {
         const ConfigurationField field(kind);
         if (const ConfigurationValue &value = configuration.At(field); value.Present())

@@ -1,10 +1,11 @@
 #include "readingslog.h"
 
+#include "isotime.h"
+
 #include <QDir>
 #include <QStringList>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -33,19 +34,9 @@ QString ReadingsLog::Row(const ReadingsSample &sample, std::optional<std::int32_
     return cells.join(Separator);
 }
 
-// ISO 8601 local time with milliseconds and the offset from UTC, so that
-// rows stay in order across a change to or from summer time. The offset is
-// always written as +hh:mm, UTC too, so that every row has the same form.
 QString ReadingsLog::TimeText(const QDateTime &time)
 {
-    constexpr int SecondsPerMinute = 60;
-    constexpr int MinutesPerHour = 60;
-    const int offsetMinutes = time.offsetFromUtc() / SecondsPerMinute;
-    const int magnitude = std::abs(offsetMinutes);
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offsetMinutes < 0 ? u'-' : u'+')
-        + QStringLiteral("%1:%2")
-              .arg(magnitude / MinutesPerHour, 2, 10, QLatin1Char('0'))
-              .arg(magnitude % MinutesPerHour, 2, 10, QLatin1Char('0'));
+    return IsoTime::Text(time, IsoTime::Precision::Milliseconds);
 }
 
 bool ReadingsLog::Open(const QString &path, OpenMode mode, QString *error)
