@@ -93,6 +93,8 @@ run portlistbench
 run startupbench
 # The readings chart against Qt Charts: redraws, following, memory.
 run chartbench --seconds "$chart_seconds"
+# A scan of stations 1 to 247 with one module on the line, at two rates.
+run scanbench
 
 note ""
 note "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
