@@ -204,9 +204,9 @@ void tst_RequestEngine::answerAtItsDueTime()
     b.backend.fake.OnWrite = [&b, &landings, due](int port, const ByteArray &) {
         b.writtenAt.push_back(b.clock.Now());
         for (const Landing &landing : landings) {
-            const ByteArray part = bytes(landing.Hex);
+            const ByteArray landed = bytes(landing.Hex);
             b.clock.At(b.clock.Now() + static_cast<std::uint32_t>(due + landing.FromDueMs),
-                       [&b, port, part] { b.backend.fake.QueueRead(port, part); });
+                       [&b, port, landed] { b.backend.fake.QueueRead(port, landed); });
         }
     };
     auto reply = b.Submit({read(FunctionId::ReadHardwareNumber)});

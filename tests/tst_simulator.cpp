@@ -385,7 +385,7 @@ void tst_Simulator::badInputExitsWithStatus2_data()
     QTest::newRow("fault") << QStringList{"--fault", "split:x"};
     QTest::newRow("module at station 0") << QStringList{"--module", "0"};
     QTest::newRow("hardware number over a word") << QStringList{"--module", "3:65536"};
-    QTest::newRow("module with a third part") << QStringList{"--module", "3:1:2"};
+    QTest::newRow("module with three fields") << QStringList{"--module", "3:1:2"};
     QTest::newRow("two modules at a station") << QStringList{"--module", "3:1", "--module", "3:2"};
     QTest::newRow("address and module") << QStringList{"--address", "2", "--module", "3"};
     QTest::newRow("link in a missing folder") << QStringList{"--link", "%DIR%/missing/tty"};
