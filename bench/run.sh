@@ -101,6 +101,8 @@ run startupbench
 run chartbench --seconds "$chart_seconds"
 # A module's profile read and applied with read-back, against the line's floor.
 run profilebench
+# A scan of stations 1 to 247 with one module on the line, at two rates.
+run scanbench
 
 note ""
 note "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -197,6 +197,12 @@ void cComm::PollTick()
         emit OnLost();
 }
 
+void cComm::CollectNow()
+{
+    if (m_PortOpen)
+        PollTick();
+}
+
 // The buffer keeps the first RxBufSize bytes of an answer; anything beyond
 // that (a flood, a runaway device) is dropped, never written past the end.
 void cComm::AppendReceived(int n)

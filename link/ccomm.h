@@ -49,6 +49,9 @@ public:
     // Writes nothing and raises nothing while the port is not open.
     void SendData(const ByteArray &arrData);
     ByteArray GetData();
+    // Reads the port now, as a poll tick does, for an owner whose wait ends
+    // between two ticks; raises the same signals as a tick.
+    void CollectNow();
 
     std::int32_t DataLen() const { return m_DataLen; }
     // The bytes received so far, leaving them for GetData.

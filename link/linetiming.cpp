@@ -9,7 +9,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr std::int64_t MsPerSecond = 1000;
-constexpr milliseconds ProcessingAllowance{100};
 // Modbus RTU: a frame is preceded by at least 3.5 character times of silence.
 constexpr double SilenceCharacters = 3.5;
 // The channel announces an answer only on the third poll tick after the tick
@@ -21,6 +20,11 @@ constexpr milliseconds PollPhase = cComm::PollInterval;
 // Coarse timers drift by a few percent and poll ticks run late behind other
 // handlers; without slack a prompt answer could still miss its wait.
 constexpr milliseconds SchedulingSlack{50};
+// A USB serial adapter holds received bytes until its latency timer runs out
+// (16 ms by default on FTDI chips, less on others) or its buffer fills, and
+// the request and the answer each cross the USB in 1 ms frames: 18 ms, and a
+// little more for the kernel to pass the bytes on to the port.
+constexpr milliseconds AdapterLatency{20};
 
 } // namespace
 
@@ -45,6 +49,21 @@ milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes, s
 {
     return LineTime(requestBytes + answerBytes, baudrate, bitsPerCharacter)
         + TurnaroundAllowance(baudrate, bitsPerCharacter) + EndOfAnswerDelay + PollPhase + SchedulingSlack;
+}
+
+// Read at its due time, the port holds every byte of an answer that began
+// within the turnaround allowance: a poll tick, the channel's quiet gap and
+// the margin for late ticks are needed only once bytes have come.
+milliseconds AnswerDueTime(std::size_t requestBytes, std::size_t answerBytes, std::int32_t baudrate,
+                           int bitsPerCharacter)
+{
+    return LineTime(requestBytes + answerBytes, baudrate, bitsPerCharacter)
+        + TurnaroundAllowance(baudrate, bitsPerCharacter) + AdapterLatency;
+}
+
+milliseconds AnswerEndTime(std::size_t answerBytes, std::int32_t baudrate, int bitsPerCharacter)
+{
+    return LineTime(answerBytes, baudrate, bitsPerCharacter) + EndOfAnswerDelay + PollPhase + SchedulingSlack;
 }
 
 } // namespace LineTiming

@@ -15,6 +15,10 @@ constexpr int PlainBitsPerCharacter = 10;
 // the tool can set.
 constexpr int LongestBitsPerCharacter = 12;
 
+// What a module may take for its own processing before it answers, beyond
+// the RTU silence (see TurnaroundAllowance).
+constexpr std::chrono::milliseconds ProcessingAllowance{100};
+
 // Time of bytes on the line, rounded up to the millisecond; 0 for no rate.
 std::chrono::milliseconds LineTime(std::size_t bytes, std::int32_t baudrate, int bitsPerCharacter);
 
@@ -29,5 +33,17 @@ std::chrono::milliseconds TurnaroundAllowance(std::int32_t baudrate, int bitsPer
 // quiet gap, the poll phase and a margin for a loaded machine.
 std::chrono::milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes, std::int32_t baudrate,
                                          int bitsPerCharacter);
+
+// When the whole of an answer that came within the module's turnaround is in
+// the port, for whoever reads the port then instead of waiting for the
+// channel's quiet gap: request and answer on the line, the turnaround and
+// the latency of a USB adapter. Nothing in the port by then: no answer.
+std::chrono::milliseconds AnswerDueTime(std::size_t requestBytes, std::size_t answerBytes, std::int32_t baudrate,
+                                        int bitsPerCharacter);
+
+// How much longer an answer that is under way at its due time is given: the
+// rest of it on the line, then the channel's quiet gap, the poll phase and
+// the margin, as in AnswerWaitTime.
+std::chrono::milliseconds AnswerEndTime(std::size_t answerBytes, std::int32_t baudrate, int bitsPerCharacter);
 
 } // namespace LineTiming

@@ -67,14 +67,29 @@ bool RequestEngine::PortOpen() const
     return oComm && oComm->PortOpen();
 }
 
-std::chrono::milliseconds RequestEngine::AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const
+std::int32_t RequestEngine::BaudRate() const
+{
+    return oComm ? static_cast<std::int32_t>(Global::BaudRateOfCode(oComm->BaudCode())) : 0;
+}
+
+// Without a channel the rate is unknown: the longest character is assumed.
+int RequestEngine::BitsPerCharacter() const
 {
     if (!oComm)
-        return LineTiming::AnswerWaitTime(requestBytes, answerBytes, 0, LineTiming::LongestBitsPerCharacter);
-    const auto baud = static_cast<std::int32_t>(Global::BaudRateOfCode(oComm->BaudCode()));
+        return LineTiming::LongestBitsPerCharacter;
     const int parityBits = oComm->ParityCode() == Global::P_NONE ? 0 : 1;
     const int stopBits = oComm->StopBitsCode() == Global::STOP_2 ? 2 : 1;
-    return LineTiming::AnswerWaitTime(requestBytes, answerBytes, baud, StartAndDataBits + parityBits + stopBits);
+    return StartAndDataBits + parityBits + stopBits;
+}
+
+std::chrono::milliseconds RequestEngine::AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const
+{
+    return LineTiming::AnswerDueTime(requestBytes, answerBytes, BaudRate(), BitsPerCharacter());
+}
+
+std::chrono::milliseconds RequestEngine::WindowWaitTime(std::size_t requestBytes, std::size_t answerBytes) const
+{
+    return LineTiming::AnswerWaitTime(requestBytes, answerBytes, BaudRate(), BitsPerCharacter());
 }
 
 // ---- The window's request cycle ----
@@ -102,7 +117,7 @@ void RequestEngine::TransmitWindowFrame(const WindowRequest &request)
     m_WindowOnLine = true;
     m_SwallowGapEnd = false;
     const auto delay = Timer1 ? Timer1->intervalAsDuration() : std::chrono::milliseconds{0};
-    StartLineTimer(AnswerWaitTime(request.Frame.size(), longestAnswer(request.Frame)) + delay);
+    StartLineTimer(WindowWaitTime(request.Frame.size(), longestAnswer(request.Frame)) + delay);
 }
 
 // A new request while the last one's answer is in but not yet handled (its
@@ -207,6 +222,10 @@ void RequestEngine::HandleCheckedResponse()
 
 void RequestEngine::LineTimeUp()
 {
+    if (m_ProgramOnLine && !m_ProgramAnswerUnderWay) {
+        ProgramAnswerDue();
+        return;
+    }
     if (m_ProgramOnLine) {
         FinishProgramRequest(oComm && oComm->DataLen() > 0 ? oComm->GetData() : ByteArray{});
         return;
@@ -218,6 +237,28 @@ void RequestEngine::LineTimeUp()
     emit MonitorEntry(noAnswerText(waited));
     emit NotAnswered(isWriteFrame(m_WindowRequest.Frame));
     DispatchNext();
+}
+
+// A prompt answer is in the port by now, but the poll may not have read it
+// yet: the port is read at once rather than on the next tick. Reading can
+// finish the request (the whole answer was there) or end it (the device went
+// away), and then another may be on the line already.
+void RequestEngine::ProgramAnswerDue()
+{
+    const std::uint64_t serial = m_ProgramSerial;
+    if (oComm)
+        oComm->CollectNow();
+    if (!m_ProgramOnLine || serial != m_ProgramSerial)
+        return;
+    if (!oComm || oComm->DataLen() == 0) {
+        FinishProgramRequest({});
+        return;
+    }
+    // Bytes came, but not a whole answer: a slow module, noise, or an answer
+    // that is not the request's. The quiet gap ends it, or the rest of the
+    // line's time.
+    m_ProgramAnswerUnderWay = true;
+    StartLineTimer(LineTiming::AnswerEndTime(longestAnswer(m_ProgramFrame), BaudRate(), BitsPerCharacter()));
 }
 
 void RequestEngine::StartLineTimer(std::chrono::milliseconds wait)
@@ -304,6 +345,8 @@ void RequestEngine::TransmitProgramRequest(DeviceReply *reply)
         LogSend(m_ProgramFrame);
     m_OnLineReply = reply;
     m_ProgramOnLine = true;
+    m_ProgramAnswerUnderWay = false;
+    ++m_ProgramSerial;
     StartLineTimer(AnswerWaitTime(m_ProgramFrame.size(), longestAnswer(m_ProgramFrame)));
 }
 

@@ -30,7 +30,10 @@ class cComm;
 // Programs: Submit queues a list of table requests behind whatever is on the
 // line. Each has a time-out worked out from the line rate; its answer is taken
 // as soon as the bytes its request implies are in with a valid CRC, or when
-// the quiet gap ends a shorter one, and is checked before it is decoded.
+// the quiet gap ends a shorter one, and is checked before it is decoded. At
+// its due time (AnswerWaitTime) the port is read at once: nothing there is no
+// answer, without waiting for a poll tick or the quiet gap; an answer under
+// way is given the rest of its time.
 class RequestEngine : public QObject
 {
     Q_OBJECT
@@ -61,8 +64,9 @@ public:
     // The port was closed or lost: whatever waits or is on the line ends so.
     void AbandonAll(RequestError why);
 
-    // How long a request of requestBytes whose answer may be answerBytes long
-    // may wait at the channel's current rate and framing.
+    // How long a program's request of requestBytes whose answer may be
+    // answerBytes long waits at the channel's current rate and framing before
+    // it counts as not answered: what a silent station costs.
     std::chrono::milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const;
 
 signals:
@@ -89,6 +93,7 @@ private:
     void TakeAnswer();
     void HandleCheckedResponse();
     void LineTimeUp();
+    void ProgramAnswerDue();
 
     void TransmitWindowFrame(const WindowRequest &request);
     void HandleCollectedAnswer();
@@ -100,6 +105,10 @@ private:
     void DispatchLater();
     bool LineBusy() const { return m_WindowOnLine || m_ProgramOnLine; }
     bool PortOpen() const;
+    int BitsPerCharacter() const;
+    std::int32_t BaudRate() const;
+    // The window's wait: until the channel announces the end of its answer.
+    std::chrono::milliseconds WindowWaitTime(std::size_t requestBytes, std::size_t answerBytes) const;
     void StartLineTimer(std::chrono::milliseconds wait);
     void LogSend(const ByteArray &frame);
     void LogReceive(const ByteArray &answer);
@@ -125,6 +134,11 @@ private:
     QPointer<DeviceReply> m_OnLineReply;
     ByteArray m_ProgramFrame;
     bool m_ProgramOnLine = false;
+    // Bytes were in at the request's due time: its answer is under way.
+    bool m_ProgramAnswerUnderWay = false;
+    // Counts the program's requests put on the line, so that a handler run
+    // from within the engine can tell whether the one on the line changed.
+    std::uint64_t m_ProgramSerial = 0;
     bool m_ProgramFramesLogged = true;
     bool m_DispatchQueued = false;
 };

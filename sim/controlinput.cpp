@@ -1,5 +1,6 @@
 #include "controlinput.h"
 
+#include "modulebus.h"
 #include "modulefault.h"
 #include "modulemodel.h"
 
@@ -28,9 +29,9 @@ QString failed(const QString &what)
 
 } // namespace
 
-ControlInput::ControlInput(ModuleModel &model, int fd, QObject *parent)
+ControlInput::ControlInput(ModuleBus &bus, int fd, QObject *parent)
     : QObject(parent)
-    , m_model(model)
+    , m_bus(bus)
     , m_fd(fd)
 {
     // A program started with its standard input closed has no commands.
@@ -65,38 +66,62 @@ void ControlInput::ReadLines()
 QString ControlInput::Execute(const QString &line)
 {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-    const QString command = words.value(0);
-    if (command == QLatin1String("fault") && words.size() == 2)
-        return SetFault(words[1]);
-    if (command == QLatin1String("open-sensor") && words.size() == 2)
-        return SetSensor(words[1], true);
-    if (command == QLatin1String("connect-sensor") && words.size() == 2)
-        return SetSensor(words[1], false);
-    if (command == QLatin1String("temperature") && words.size() == 3)
-        return SetTemperature(words);
-    return failed(QStringLiteral("unknown command: %1").arg(line));
+    if (words.value(0) == QLatin1String("module"))
+        return ExecuteAtStation(words);
+    Modules every;
+    for (std::size_t i = 0; i < m_bus.Count(); ++i)
+        every.push_back(&m_bus.Module(i));
+    return ExecuteFor(words, every, QString());
 }
 
-QString ControlInput::SetFault(const QString &argument)
+QString ControlInput::ExecuteAtStation(const QStringList &words)
+{
+    bool isNumber = false;
+    const int station = words.value(1).toInt(&isNumber);
+    if (!isNumber || station < ModuleLineSettings::MinAddress || station > ModuleLineSettings::MaxAddress)
+        return failed(QStringLiteral("bad station: %1").arg(words.value(1)));
+    const Modules modules = m_bus.AtStation(static_cast<std::uint16_t>(station));
+    if (modules.empty())
+        return failed(QStringLiteral("no module at station %1").arg(station));
+    return ExecuteFor(words.mid(2), modules, QStringLiteral("module %1 ").arg(station));
+}
+
+QString ControlInput::ExecuteFor(const QStringList &words, const Modules &modules, const QString &scope)
+{
+    const QString command = words.value(0);
+    if (command == QLatin1String("fault") && words.size() == 2)
+        return SetFault(words[1], modules, scope);
+    if (command == QLatin1String("open-sensor") && words.size() == 2)
+        return SetSensor(words[1], true, modules, scope);
+    if (command == QLatin1String("connect-sensor") && words.size() == 2)
+        return SetSensor(words[1], false, modules, scope);
+    if (command == QLatin1String("temperature") && words.size() == 3)
+        return SetTemperature(words, modules, scope);
+    return failed(QStringLiteral("unknown command: %1").arg(words.join(u' ')));
+}
+
+QString ControlInput::SetFault(const QString &argument, const Modules &modules, const QString &scope)
 {
     const std::optional<ModuleFaultSetting> fault = ModuleFaultSetting::Parse(argument);
     if (!fault)
         return failed(QStringLiteral("bad fault: %1").arg(argument));
-    m_model.SetFault(*fault);
-    return ok(QStringLiteral("fault %1").arg(fault->ToString()));
+    for (ModuleModel *module : modules)
+        module->SetFault(*fault);
+    return ok(scope + QStringLiteral("fault %1").arg(fault->ToString()));
 }
 
-QString ControlInput::SetSensor(const QString &argument, bool open)
+QString ControlInput::SetSensor(const QString &argument, bool open, const Modules &modules, const QString &scope)
 {
     bool isNumber = false;
     const int channel = argument.toInt(&isNumber);
     if (!isNumber || !ModuleRegisterBank::IsValidChannel(channel))
         return failed(QStringLiteral("bad channel: %1").arg(argument));
-    m_model.Registers().SetOpenSensor(channel, open);
-    return ok(QStringLiteral("%1 %2").arg(open ? "open-sensor" : "connect-sensor").arg(channel));
+    for (ModuleModel *module : modules)
+        module->Registers().SetOpenSensor(channel, open);
+    return ok(scope + QStringLiteral("%1 %2").arg(open ? "open-sensor" : "connect-sensor").arg(channel));
 }
 
-QString ControlInput::SetTemperature(const QStringList &words)
+QString ControlInput::SetTemperature(const QStringList &words, const Modules &modules, const QString &scope)
 {
     bool channelOk = false;
     bool valueOk = false;
@@ -104,9 +129,11 @@ QString ControlInput::SetTemperature(const QStringList &words)
     const short tenths = words[2].toShort(&valueOk);
     if (!channelOk || !valueOk || (channel != 0 && !ModuleRegisterBank::IsValidChannel(channel)))
         return failed(QStringLiteral("bad temperature: %1 %2").arg(words[1], words[2]));
-    if (channel == 0)
-        m_model.Registers().SetColdJunctionTemperature(tenths);
-    else
-        m_model.Registers().SetChannelTemperature(channel, tenths);
-    return ok(QStringLiteral("temperature %1 %2").arg(channel).arg(tenths));
+    for (ModuleModel *module : modules) {
+        if (channel == 0)
+            module->Registers().SetColdJunctionTemperature(tenths);
+        else
+            module->Registers().SetChannelTemperature(channel, tenths);
+    }
+    return ok(scope + QStringLiteral("temperature %1 %2").arg(channel).arg(tenths));
 }

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
+class ModuleBus;
 class ModuleModel;
 
 // Commands on standard input that change the running module, one a line, so
@@ -15,6 +17,8 @@ class ModuleModel;
 //   open-sensor N            channel N reports an open sensor
 //   connect-sensor N         channel N measures again
 //   temperature N TENTHS     sets channel N's temperature (0: cold junction)
+// A command goes to every module on the line; "module A COMMAND" gives it to
+// the module at station A (its address in effect) alone.
 // Each command is acknowledged on standard output with "htx7520-sim: ok ..."
 // or "htx7520-sim: error ...". End of input only ends the commands.
 class ControlInput : public QObject
@@ -22,7 +26,7 @@ class ControlInput : public QObject
     Q_OBJECT
 
 public:
-    ControlInput(ModuleModel &model, int fd, QObject *parent = nullptr);
+    ControlInput(ModuleBus &bus, int fd, QObject *parent = nullptr);
 
     // The reply to one command line, also used by the tests of the commands.
     QString Execute(const QString &line);
@@ -31,11 +35,17 @@ private slots:
     void ReadLines();
 
 private:
-    QString SetFault(const QString &argument);
-    QString SetSensor(const QString &argument, bool open);
-    QString SetTemperature(const QStringList &words);
+    using Modules = std::vector<ModuleModel *>;
 
-    ModuleModel &m_model;
+    QString ExecuteAtStation(const QStringList &words);
+    // The reply to a command for these modules; scope goes before the
+    // acknowledged command.
+    QString ExecuteFor(const QStringList &words, const Modules &modules, const QString &scope);
+    QString SetFault(const QString &argument, const Modules &modules, const QString &scope);
+    QString SetSensor(const QString &argument, bool open, const Modules &modules, const QString &scope);
+    QString SetTemperature(const QStringList &words, const Modules &modules, const QString &scope);
+
+    ModuleBus &m_bus;
     int m_fd;
     QByteArray m_pending;
     std::unique_ptr<QSocketNotifier> m_notifier;

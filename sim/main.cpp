@@ -3,7 +3,7 @@
 
 #include "controlinput.h"
 #include "devicelink.h"
-#include "modulemodel.h"
+#include "modulebus.h"
 #include "signalwatcher.h"
 #include "simulatorline.h"
 #include "simulatoroptions.h"
@@ -27,12 +27,30 @@ void say(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-void setUpModel(ModuleModel &model, const SimulatorOptions &options)
+void setUpModel(ModuleModel &model, const SimulatorOptions &options, std::uint16_t address)
 {
-    model.Registers().SetLineSettings(options.Settings);
+    ModuleLineSettings settings = options.Settings;
+    settings.Address = address;
+    model.Registers().SetLineSettings(settings);
     for (int channel : options.OpenSensors)
         model.Registers().SetOpenSensor(channel, true);
     model.SetFault(options.Fault);
+}
+
+// The single module of --address, or one module per --module. Each module
+// drifts on a seed of its own, the first on the seed given.
+void setUpBus(ModuleBus &bus, const SimulatorOptions &options)
+{
+    if (options.Modules.empty()) {
+        setUpModel(bus.Add(options.Seed), options, options.Settings.Address);
+        return;
+    }
+    std::uint32_t seed = options.Seed;
+    for (const SimulatedModule &module : options.Modules) {
+        ModuleModel &model = bus.Add(seed++);
+        setUpModel(model, options, module.Address);
+        model.Registers().SetHardwareNumber(module.HardwareNumber);
+    }
 }
 
 bool placeLink(DeviceLink *link, const QString &device)
@@ -60,11 +78,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    ModuleModel model(options.Seed);
-    setUpModel(model, options);
+    ModuleBus bus;
+    setUpBus(bus, options);
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::Caught, &app, &QCoreApplication::quit);
-    SimulatorLine line(model);
+    SimulatorLine line(bus);
     line.SetVerbose(options.Verbose);
     if (!line.Open(error)) {
         say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
@@ -83,7 +101,7 @@ int main(int argc, char *argv[])
         say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(reason));
         QCoreApplication::exit(ExitFailure);
     });
-    ControlInput control(model, STDIN_FILENO);
+    ControlInput control(bus, STDIN_FILENO);
     say(stdout, QStringLiteral("ready on %1").arg(line.DevicePath()));
     return app.exec();
 }

@@ -1,10 +1,13 @@
 #include "simulatorline.h"
 
 #include "framecodec.h"
-#include "modulemodel.h"
+#include "modulebus.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -27,9 +30,9 @@ QString lineText(long rate, char parity)
 
 } // namespace
 
-SimulatorLine::SimulatorLine(ModuleModel &model, QObject *parent)
+SimulatorLine::SimulatorLine(ModuleBus &bus, QObject *parent)
     : QObject(parent)
-    , m_model(model)
+    , m_bus(bus)
 {
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -86,13 +89,14 @@ void SimulatorLine::EndOfFrame()
     ByteArray frame;
     frame.swap(m_frame);
     AdvanceModel();
-    QString mismatch;
-    if (!LineMatchesModule(mismatch)) {
-        Log(QStringLiteral("in "), frame, QStringLiteral("(noise: %1)").arg(mismatch));
+    const std::vector<ModuleModel *> hearing = m_bus.Hearing(m_pty.BaudRate(), m_pty.Parity());
+    if (hearing.empty()) {
+        Log(QStringLiteral("in "), frame, QStringLiteral("(noise: %1)").arg(Mismatch()));
         return;
     }
-    const microseconds character = m_model.ActiveSettings().CharacterTime();
-    const ModuleAnswer answer = m_model.HandleFrame(frame);
+    // Every module that hears the line is at its rate and parity.
+    const microseconds character = hearing.front()->ActiveSettings().CharacterTime();
+    const ModuleAnswer answer = ModuleBus::HandleFrame(hearing, frame);
     Log(QStringLiteral("in "), frame, answer.IsSilent() ? QStringLiteral("(no answer)") : QString());
     Send(answer, character);
 }
@@ -101,27 +105,29 @@ void SimulatorLine::AdvanceModel()
 {
     const qint64 now = NowUs();
     const qint64 elapsedMs = (now - m_modelTimeUs) / MicrosecondsPerMillisecond;
-    m_model.Advance(milliseconds(elapsedMs));
+    m_bus.Advance(milliseconds(elapsedMs));
     m_modelTimeUs += elapsedMs * MicrosecondsPerMillisecond;
 }
 
-// A module hears a frame sent at another rate or parity as garbage, so the
-// line settings the tool applied to the pseudo-terminal must be its own.
-bool SimulatorLine::LineMatchesModule(QString &mismatch) const
+// A module hears a frame sent at another rate or parity as garbage: the line
+// settings the tool applied to the pseudo-terminal are no module's own.
+QString SimulatorLine::Mismatch() const
 {
-    const ModuleLineSettings &module = m_model.ActiveSettings();
-    const long rate = m_pty.BaudRate();
-    const char parity = m_pty.Parity();
-    if (rate == module.BaudRate() && parity == module.Parity())
-        return true;
-    mismatch = QStringLiteral("line at %1, module at %2")
-                   .arg(lineText(rate, parity), lineText(module.BaudRate(), module.Parity()));
-    return false;
+    QStringList settings;
+    for (std::size_t i = 0; i < m_bus.Count(); ++i) {
+        const ModuleLineSettings &module = m_bus.Module(i).ActiveSettings();
+        const QString text = lineText(module.BaudRate(), module.Parity());
+        if (!settings.contains(text))
+            settings << text;
+    }
+    return QStringLiteral("line at %1, module at %2")
+        .arg(lineText(m_pty.BaudRate(), m_pty.Parity()), settings.join(QStringLiteral(" and ")));
 }
 
 microseconds SimulatorLine::IncomingCharacterTime() const
 {
-    ModuleLineSettings line = m_model.ActiveSettings();
+    // Bytes take the time of the line's rate in the framing of the modules.
+    ModuleLineSettings line = m_bus.Module(0).ActiveSettings();
     const int index = ModuleLineSettings::BaudIndexOf(m_pty.BaudRate());
     if (index >= 0)
         line.BaudIndex = static_cast<std::uint16_t>(index);

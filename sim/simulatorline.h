@@ -12,13 +12,13 @@
 #include <chrono>
 #include <memory>
 
-class ModuleModel;
+class ModuleBus;
 struct ModuleAnswer;
 
-// The module's end of the serial line, played on a pseudo-terminal: it
+// The modules' end of the serial line, played on a pseudo-terminal: it
 // gathers the bytes the tool sends into frames the way an RTU slave does,
-// hears them only when the tool's rate and parity are the module's own, and
-// sends the model's answers with a real line's turnaround and pace.
+// gives them to the modules whose rate and parity are the tool's, and sends
+// what they answer with a real line's turnaround and pace.
 class SimulatorLine : public QObject
 {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     static constexpr double FrameSilenceCharacters = 3.5;
     static constexpr std::chrono::milliseconds MinFrameSilence{5};
 
-    explicit SimulatorLine(ModuleModel &model, QObject *parent = nullptr);
+    explicit SimulatorLine(ModuleBus &bus, QObject *parent = nullptr);
 
     // Opens the pseudo-terminal pair; false with a reason when it cannot.
     bool Open(QString &error);
@@ -53,14 +53,14 @@ private slots:
 private:
     void Listen();
     void AdvanceModel();
-    bool LineMatchesModule(QString &mismatch) const;
+    QString Mismatch() const;
     std::chrono::microseconds IncomingCharacterTime() const;
     void Send(const ModuleAnswer &answer, std::chrono::microseconds characterTime);
     void HangUp(std::chrono::milliseconds downtime);
     void Log(const QString &direction, const ByteArray &bytes, const QString &note = QString()) const;
     qint64 NowUs() const;
 
-    ModuleModel &m_model;
+    ModuleBus &m_bus;
     PtyMaster m_pty;
     std::unique_ptr<QSocketNotifier> m_notifier;
     LinePacer m_pacer;

@@ -2,6 +2,7 @@
 
 #include "modulelists.h"
 #include "modulemodel.h"
+#include "moduleregisterbank.h"
 #include "moduleregisters.h"
 
 #include <QCommandLineParser>
@@ -18,6 +19,7 @@ namespace {
 
 const QString LinkOption = QStringLiteral("link");
 const QString AddressOption = QStringLiteral("address");
+const QString ModuleOption = QStringLiteral("module");
 const QString BaudOption = QStringLiteral("baud");
 const QString ParityOption = QStringLiteral("parity");
 const QString StopOption = QStringLiteral("stop");
@@ -33,7 +35,7 @@ const QStringList ParityNames{QStringLiteral("none"), QStringLiteral("odd"), QSt
 
 void addOptions(QCommandLineParser &parser)
 {
-    for (const QString &name : {LinkOption, AddressOption, BaudOption, ParityOption, StopOption,
+    for (const QString &name : {LinkOption, AddressOption, ModuleOption, BaudOption, ParityOption, StopOption,
                                 OpenSensorOption, FaultOption, SeedOption})
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(VerboseOption));
@@ -49,6 +51,25 @@ std::optional<long long> number(const QString &text, long long min, long long ma
     return value;
 }
 
+// "ADDRESS[:HARDWARE_NUMBER]", at a station no other module has.
+bool readModule(const QString &text, std::vector<SimulatedModule> &modules)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() > 2)
+        return false;
+    const auto address = number(parts[0], ModuleLineSettings::MinAddress, ModuleLineSettings::MaxAddress);
+    const auto hardwareNumber = parts.size() == 2 ? number(parts[1], 0, UINT16_MAX)
+                                                  : std::optional<long long>(ModuleRegisterBank::DefaultHardwareNumber);
+    if (!address || !hardwareNumber)
+        return false;
+    const auto station = static_cast<std::uint16_t>(*address);
+    const auto sameStation = [station](const SimulatedModule &module) { return module.Address == station; };
+    if (std::any_of(modules.begin(), modules.end(), sameStation))
+        return false;
+    modules.push_back({station, static_cast<std::uint16_t>(*hardwareNumber)});
+    return true;
+}
+
 // Each reader takes one value of its option and says whether it was good.
 using Reader = std::function<bool(const QString &)>;
 
@@ -62,6 +83,7 @@ std::vector<std::pair<QString, Reader>> readers(SimulatorOptions &o)
              s.Address = static_cast<std::uint16_t>(n.value_or(s.Address));
              return n.has_value();
          }},
+        {ModuleOption, [&o](const QString &v) { return readModule(v, o.Modules); }},
         {BaudOption, [&s](const QString &v) {
              const auto n = number(v, 1, LONG_MAX);
              const int index = n ? ModuleLineSettings::BaudIndexOf(static_cast<long>(*n)) : -1;
@@ -128,7 +150,11 @@ SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &
     }
     options.Help = parser.isSet(HelpOption);
     options.Verbose = parser.isSet(VerboseOption);
-    readValues(parser, options, error);
+    if (!readValues(parser, options, error))
+        return options;
+    // Each module of the bus has its own address.
+    if (parser.isSet(AddressOption) && parser.isSet(ModuleOption))
+        error = QStringLiteral("--address and --module do not go together (see --help)");
     return options;
 }
 
@@ -170,6 +196,9 @@ Options:
                       (an existing symbolic link is replaced, any other file
                       is not); removed at exit
   --address N         station address, 1 to 254 (default 1)
+  --module A[:H]      a module at station A (1 to 254) with hardware number
+                      H (0 to 65535, default 13579); repeatable, one module a
+                      station, all on the same line; not with --address
 %1
   --parity P          none, odd or even (default none)
   --stop N            1, 1.5 or 2 stop bits (default 1)
@@ -198,6 +227,16 @@ turnaround, paced at its rate. Linux keeps no parity bit on a pseudo-terminal:
 parity shows through input parity checking (INPCK), which libmodbus and the
 tool set with it. No pseudo-terminal runs at 43000 or 56000 baud.
 
+Several modules (--module) share the line as on an RS-485 bus. Each has its
+own registers, station address, hardware number and line settings; --baud,
+--parity, --stop, --open-sensor and --fault set every module alike, and one
+restarted at another rate or parity falls silent. Only the module at a
+station answers it. Station 0 reaches every module that hears the line:
+when more than one answers, the answers collide. They start together and
+the line carries them merged bit by bit, a 0 winning over a 1 as on a
+wired-AND bus, so the frame nearly always fails its CRC; identical answers
+(a write's echo) come through whole.
+
 Registers (function 03 reads 1 to 125 of them, 06 writes one):
   0x0000  model number 7520          0x0001  firmware version 0x0103 (1.03)
   0x0002  channel count 10           0x0003  station address in effect
@@ -218,7 +257,8 @@ read-only register, 03 a value the module cannot hold (nothing changes).
 
 Commands on standard input, one a line, each answered on standard output:
   fault MODE[:ARG]  open-sensor N  connect-sensor N  temperature N TENTHS
-  (N 0 is the cold junction)
+  (N 0 is the cold junction). A command goes to every module; after
+  "module A" only to the module at station A, as in "module 17 fault drop".
 )")
         .arg(BaudOptionHelp());
 }

@@ -9,11 +9,21 @@
 #include <cstdint>
 #include <vector>
 
+// One module of several on the line (--module).
+struct SimulatedModule
+{
+    std::uint16_t Address = ModuleLineSettings::MinAddress;
+    std::uint16_t HardwareNumber = 0;
+};
+
 // The simulator's command line.
 struct SimulatorOptions
 {
     QString LinkPath;
+    // The line settings of every module; the address is the single module's.
     ModuleLineSettings Settings;
+    // Empty for the single module of --address.
+    std::vector<SimulatedModule> Modules;
     std::vector<int> OpenSensors;
     ModuleFaultSetting Fault;
     std::uint32_t Seed = 0;

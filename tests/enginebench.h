@@ -8,6 +8,7 @@
 #include "devicefunctions.h"
 #include "fakeserialbackend.h"
 #include "framecodec.h"
+#include "modulebus.h"
 #include "modulemodel.h"
 #include "requestengine.h"
 #include "virtualclock.h"
@@ -21,6 +22,8 @@
 namespace EngineTesting {
 
 constexpr int Port = 1;
+constexpr long BaudRate = 9600;
+constexpr char Parity = 'N';
 constexpr std::int32_t Station = 1;
 constexpr std::chrono::milliseconds ResponseDelay{300};
 // The module's answer starts this long after the request's last byte.
@@ -37,8 +40,9 @@ inline ByteArray frame(const QString &hex)
     return Module1::FrameWithCRC(hex);
 }
 
-// What the line does with a request instead of the module's own answer.
-enum class Line { Module, Silent, Fixed, EchoThenModule };
+// What the line does with a request instead of the module's own answer; Bus:
+// the modules of the bus answer, the module alone is not on the line.
+enum class Line { Module, Silent, Fixed, EchoThenModule, Bus };
 
 class EngineBench
 {
@@ -50,6 +54,7 @@ public:
     cComm comm;
     std::unique_ptr<RequestEngine> engine;
     ModuleModel module;
+    ModuleBus bus;
     QStringList monitor;
     std::vector<std::uint32_t> writtenAt;
     Line line = Line::Module;
@@ -68,7 +73,7 @@ public:
         QObject::connect(engine.get(), &RequestEngine::MonitorEntry, engine.get(),
                          [this](const QString &text) { monitor << text; });
         backend.fake.OnWrite = [this](int port, const ByteArray &request) { Answer(port, request); };
-        comm.OpenComm(Port, 9600, 0, 0);
+        comm.OpenComm(Port, BaudRate, 0, 0);
     }
 
     // The whole answer lands at once, a turnaround after the request.
@@ -79,6 +84,7 @@ public:
         switch (line) {
         case Line::Silent: return;
         case Line::Fixed: answer = fixedAnswer; break;
+        case Line::Bus: answer = bus.HandleFrame(request, BaudRate, Parity).Bytes(); break;
         case Line::EchoThenModule: answer = request; [[fallthrough]];
         case Line::Module:
             for (const ByteArray &piece : module.HandleFrame(request).Pieces)

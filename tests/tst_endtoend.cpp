@@ -2,6 +2,7 @@
 // pseudo-terminal: what a technician sees when talking to a module.
 #include "simulatorprocess.h"
 
+#include "busscanner.h"
 #include "ccomm.h"
 #include "devicereply.h"
 #include "frmmain.h"
@@ -26,6 +27,8 @@ constexpr int HandlingTimeoutMs = 10000;
 // The module is deaf for a second while it restarts.
 constexpr int RestartTimeoutMs = 10000;
 constexpr int SearchTimeoutMs = 180000;
+// A scan of 210 stations at 115200 baud takes about half a minute.
+constexpr int ScanTimeoutMs = 180000;
 
 const char *const ChannelButtons[] = {"Command41", "Command43", "Command2", "Command3", "Command8",
                                       "Command9", "Command12", "Command13", "Command14", "Command15"};
@@ -68,6 +71,7 @@ private slots:
     void programRequestsShareTheLine();
     void searchFindsTheModule_data();
     void searchFindsTheModule();
+    void busScanFindsTheModules();
 
 private:
     frmMain &StartWindow(const QStringList &simulatorOptions);
@@ -287,6 +291,30 @@ void tst_EndToEnd::searchFindsTheModule()
     w.Slaveaddr->setText(QStringLiteral("1"));
     QVERIFY(Request("Command41"));
     QVERIFY(w.PT_T[0]->text() != QStringLiteral(" "));
+}
+
+// Three modules at scattered stations on one line: the scan over a range
+// that covers them finds each with its hardware number, and nothing else.
+void tst_EndToEnd::busScanFindsTheModules()
+{
+    frmMain &w = StartWindow({QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("--module"),
+                              QStringLiteral("3:1003"), QStringLiteral("--module"), QStringLiteral("17:1017"),
+                              QStringLiteral("--module"), QStringLiteral("200:1200")});
+    QVERIFY(Open(QStringLiteral("115200")));
+    BusScanner scanner(w.Engine());
+    bool finished = false;
+    connect(&scanner, &BusScanner::Finished, this, [&finished] { finished = true; });
+    QVERIFY(scanner.Start(1, 210));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, ScanTimeoutMs);
+
+    const BusScanResult &result = scanner.Result();
+    QCOMPARE(result.Ended, RequestError::None);
+    QCOMPARE(result.Found, (std::vector<BusStation>{{3, 1003}, {17, 1017}, {200, 1200}}));
+    QStringList odd;
+    for (const RequestOutcome &outcome : result.Odd)
+        odd << QStringLiteral("%1: %2").arg(outcome.Request.Station).arg(outcome.ErrorText());
+    QVERIFY2(odd.isEmpty(), qPrintable(odd.join(QStringLiteral("; "))));
+    QVERIFY(m_messages.empty());
 }
 
 QTEST_MAIN(tst_EndToEnd)

@@ -1,4 +1,5 @@
 #include "framecodec.h"
+#include "modulebus.h"
 #include "modulefault.h"
 #include "modulemodel.h"
 #include "moduleregisters.h"
@@ -60,6 +61,7 @@ private slots:
     void faultsOnAnAnswer_data();
     void faultsOnAnAnswer();
     void floodAndHangUp();
+    void busStationsAnswerApartAndCollideAtStation0();
     void faultText_data();
     void faultText();
     void characterTime_data();
@@ -248,6 +250,51 @@ void tst_ModuleModel::floodAndHangUp()
     // Back on the line, the module answers again.
     QCOMPARE(model.Fault().Mode, ModuleFault::None);
     QCOMPARE(answerTo(model, "01 03 00 21 00 01 D4 00"), QString("01 03 02 35 0B EE D3"));
+}
+
+void tst_ModuleModel::busStationsAnswerApartAndCollideAtStation0()
+{
+    constexpr long Line = 9600;
+    constexpr long OtherRate = 19200;
+    ModuleBus bus;
+    const auto add = [&bus](std::uint16_t station, std::uint16_t hardwareNumber, long baud) {
+        ModuleModel &module = bus.Add(station);
+        ModuleLineSettings settings;
+        settings.Address = station;
+        settings.BaudIndex = static_cast<std::uint16_t>(ModuleLineSettings::BaudIndexOf(baud));
+        QVERIFY(module.Registers().SetLineSettings(settings));
+        module.Registers().SetHardwareNumber(hardwareNumber);
+    };
+    add(3, 0x03EB, Line);
+    add(17, 0x03F9, Line);
+    add(5, 0x03ED, OtherRate);
+    const auto answer = [&bus](const QString &request, long baud) {
+        return hex(bus.HandleFrame(Module1::FrameWithCRC(request), baud, 'N').Bytes());
+    };
+    const auto framed = [](const QString &frame) { return hex(Module1::FrameWithCRC(frame)); };
+
+    QCOMPARE(answer("03 03 00 21 00 01", Line), framed("03 03 02 03 EB"));
+    QCOMPARE(answer("11 03 00 21 00 01", Line), framed("11 03 02 03 F9"));
+    // A module at another rate hears the line as noise, and answers at its own.
+    QCOMPARE(answer("05 03 00 21 00 01", Line), QString());
+    QCOMPARE(answer("05 03 00 21 00 01", OtherRate), framed("05 03 02 03 ED"));
+
+    // Both answers to station 0 start together: the line carries their
+    // wired-AND, which fails its CRC.
+    const ByteArray first = bytes(framed("00 03 02 03 EB"));
+    const ByteArray second = bytes(framed("00 03 02 03 F9"));
+    ByteArray collided(first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        collided[i] = first[i] & second[i];
+    const ByteArray heard = bytes(answer("00 03 00 21 00 01", Line));
+    QCOMPARE(hex(heard), hex(collided));
+    QVERIFY(!Module1::CheckCRC(heard, static_cast<std::int16_t>(heard.size())));
+    // A write's echoes are the same bytes: they come through whole, and every
+    // module on the line took the write.
+    QCOMPARE(answer("00 06 02 F8 00 05", Line), framed("00 06 02 F8 00 05"));
+    QCOMPARE(bus.AtStation(3).front()->Registers().Offset(1), std::int16_t{5});
+    QCOMPARE(bus.AtStation(17).front()->Registers().Offset(1), std::int16_t{5});
+    QCOMPARE(bus.AtStation(5).front()->Registers().Offset(1), std::int16_t{0});
 }
 
 void tst_ModuleModel::faultText_data()

@@ -4,6 +4,7 @@
 #include "answercheck.h"
 #include "bytearraytesting.h"
 #include "enginebench.h"
+#include "linetiming.h"
 #include "modulelists.h"
 
 #include <QSignalSpy>
@@ -27,9 +28,24 @@ DeviceRequest write(FunctionId function, std::int32_t value, int channelIndex = 
     return {function, Station, channelIndex, value};
 }
 
+// Bytes that land on the line this long after a request's due time
+// (negative: before it).
+struct Landing
+{
+    int FromDueMs = 0;
+    QString Hex;
+};
+using Landings = QList<Landing>;
+
+// The hardware number's answer at station 1, and the bits of a character at
+// the bench's 9600 baud, 8N1.
+const QString HardwareNumberAnswer = QStringLiteral("01 03 02 35 0B EE D3");
+constexpr int BenchBitsPerCharacter = 10;
+
 } // namespace
 
 Q_DECLARE_METATYPE(DeviceRequest)
+Q_DECLARE_METATYPE(Landings)
 
 class tst_RequestEngine : public QObject
 {
@@ -41,6 +57,8 @@ private slots:
     void failures_data();
     void failures();
     void noAnswerAfterTheLinesTime();
+    void answerAtItsDueTime_data();
+    void answerAtItsDueTime();
     void adapterEchoIsRemoved();
     void programWaitsForWindowRequest();
     void windowRequestWaitsForProgram();
@@ -153,6 +171,58 @@ void tst_RequestEngine::noAnswerAfterTheLinesTime()
     QCOMPARE(waited, static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 25).count()));
     QVERIFY(waited < 1000);
     QVERIFY(b.monitor.contains(QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(waited)));
+}
+
+void tst_RequestEngine::answerAtItsDueTime_data()
+{
+    QTest::addColumn<Landings>("landings");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("atDueTime");
+
+    const auto error = [](RequestError e) { return static_cast<int>(e); };
+    QTest::newRow("silent") << Landings{} << error(RequestError::NoAnswer) << true;
+    // The poll has not read it yet; the engine reads the port itself.
+    QTest::newRow("in between two poll ticks") << Landings{{-5, HardwareNumberAnswer}} << error(RequestError::None)
+                                               << true;
+    // A module late within its turnaround: the answer is waited for.
+    QTest::newRow("under way") << Landings{{-2, QStringLiteral("01 03 02")}, {30, QStringLiteral("35 0B EE D3")}}
+                               << error(RequestError::None) << false;
+    QTest::newRow("noise under way") << Landings{{-2, QStringLiteral("FF 00")}} << error(RequestError::InvalidAnswer)
+                                     << false;
+}
+
+// A silent station costs the line's time and the module's turnaround
+// allowance: no poll tick and no quiet gap more. What is in the port at the
+// request's due time is read then; an answer under way is given its time.
+void tst_RequestEngine::answerAtItsDueTime()
+{
+    QFETCH(Landings, landings);
+    QFETCH(int, error);
+    QFETCH(bool, atDueTime);
+    EngineBench b;
+    const auto due = static_cast<int>(b.engine->AnswerWaitTime(8, 7).count());
+    b.backend.fake.OnWrite = [&b, &landings, due](int port, const ByteArray &) {
+        b.writtenAt.push_back(b.clock.Now());
+        for (const Landing &landing : landings) {
+            const ByteArray landed = bytes(landing.Hex);
+            b.clock.At(b.clock.Now() + static_cast<std::uint32_t>(due + landing.FromDueMs),
+                       [&b, port, landed] { b.backend.fake.QueueRead(port, landed); });
+        }
+    };
+    auto reply = b.Submit({read(FunctionId::ReadHardwareNumber)});
+    std::uint32_t finishedAt = 0;
+    connect(reply.get(), &DeviceReply::Finished, reply.get(), [&] { finishedAt = b.clock.Now(); });
+    QVERIFY(b.Finish(*reply));
+
+    QCOMPARE(static_cast<int>(reply->Outcomes().at(0).Error), error);
+    const auto taken = static_cast<int>(finishedAt - b.writtenAt.at(0));
+    if (atDueTime)
+        QCOMPARE(taken, due);
+    else
+        QVERIFY2(taken > due, qPrintable(QString::number(taken)));
+    const auto lineAndTurnaround = LineTiming::LineTime(8 + 7, BaudRate, BenchBitsPerCharacter)
+        + LineTiming::TurnaroundAllowance(BaudRate, BenchBitsPerCharacter);
+    QVERIFY2(due < (lineAndTurnaround + cComm::PollInterval).count(), qPrintable(QString::number(due)));
 }
 
 void tst_RequestEngine::adapterEchoIsRemoved()

@@ -142,6 +142,7 @@ private slots:
     void faultChangesWhatArrives_data();
     void faultChangesWhatArrives();
     void answerTakesTheLineTime();
+    void modulesShareTheLine();
     void hangUpComesBackOnANewTerminalBehindTheLink();
     void badInputExitsWithStatus2_data();
     void badInputExitsWithStatus2();
@@ -312,6 +313,38 @@ void tst_Simulator::answerTakesTheLineTime()
     QVERIFY2(port.chunks.back().first >= 125, qPrintable(QString::number(port.chunks.back().first)));
 }
 
+// Several modules on one line: each station answers for itself, station 0
+// gets every answer at once, and a command can name one module.
+void tst_Simulator::modulesShareTheLine()
+{
+    SimulatorProcess sim;
+    QVERIFY(sim.Start({"--verbose", "--module", "3:1003", "--module", "17:1017"}));
+    Port port;
+    QVERIFY2(port.Open(sim.device, 9600), qPrintable(port.port.errorString()));
+    const auto exchange = [&port](const QString &request, int answerBytes) {
+        port.received.clear();
+        port.Send(qPrintable(Module1::GetHEXString(Module1::FrameWithCRC(request))));
+        // What came, whole or not, is compared below.
+        if (!QTest::qWaitFor([&] { return port.received.size() >= answerBytes; }, AnswerTimeoutMs))
+            qWarning("only %lld bytes came", static_cast<long long>(port.received.size()));
+        return port.ReceivedHex();
+    };
+    const auto framed = [](const QString &frame) { return Module1::GetHEXString(Module1::FrameWithCRC(frame)); };
+
+    QCOMPARE(exchange("03 03 00 21 00 01", 7), framed("03 03 02 03 EB"));
+    QCOMPARE(exchange("11 03 00 21 00 01", 7), framed("11 03 02 03 F9"));
+    const QString collided = exchange("00 03 00 21 00 01", 7);
+    const ByteArray heard = Module1::GetByteArrForHexString(collided, QStringLiteral(" "));
+    QCOMPARE(heard.size(), std::size_t{7});
+    QVERIFY2(!Module1::CheckCRC(heard, static_cast<std::int16_t>(heard.size())), qPrintable(collided));
+
+    QVERIFY(sim.Command("module 17 fault exception:6"));
+    QCOMPARE(exchange("11 03 00 21 00 01", 5), framed("11 83 06"));
+    QCOMPARE(exchange("03 03 00 21 00 01", 7), framed("03 03 02 03 EB"));
+    sim.process.write("module 9 fault drop\n");
+    QTRY_VERIFY_WITH_TIMEOUT(sim.out.contains("htx7520-sim: error no module at station 9"), AnswerTimeoutMs);
+}
+
 void tst_Simulator::hangUpComesBackOnANewTerminalBehindTheLink()
 {
     QTemporaryDir dir;
@@ -350,6 +383,11 @@ void tst_Simulator::badInputExitsWithStatus2_data()
     QTest::newRow("stop bits") << QStringList{"--stop", "3"};
     QTest::newRow("open sensor 11") << QStringList{"--open-sensor", "11"};
     QTest::newRow("fault") << QStringList{"--fault", "split:x"};
+    QTest::newRow("module at station 0") << QStringList{"--module", "0"};
+    QTest::newRow("hardware number over a word") << QStringList{"--module", "3:65536"};
+    QTest::newRow("module with three fields") << QStringList{"--module", "3:1:2"};
+    QTest::newRow("two modules at a station") << QStringList{"--module", "3:1", "--module", "3:2"};
+    QTest::newRow("address and module") << QStringList{"--address", "2", "--module", "3"};
     QTest::newRow("link in a missing folder") << QStringList{"--link", "%DIR%/missing/tty"};
     QTest::newRow("link over a regular file") << QStringList{"--link", "%DIR%/file"};
 }
