@@ -11,6 +11,7 @@
 #include "showmessage.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -53,6 +54,10 @@ void MainShell::BuildMenus()
     m_FileMenu->setObjectName(QStringLiteral("fileMenu"));
     m_FileMenu->addAction(QStringLiteral("保存监视记录…"), this, &MainShell::SaveMonitor_Click)
         ->setObjectName(QStringLiteral("saveMonitorAction"));
+    m_FileMenu->addAction(QStringLiteral("读取模块配置…"), this, &MainShell::ReadConfiguration_Click)
+        ->setObjectName(QStringLiteral("readConfigurationAction"));
+    m_FileMenu->addAction(QStringLiteral("将配置写入模块…"), this, &MainShell::ApplyConfiguration_Click)
+        ->setObjectName(QStringLiteral("applyConfigurationAction"));
     m_FileMenu->addSeparator();
     m_FileMenu->addAction(QStringLiteral("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("quitAction"));
 
@@ -94,6 +99,60 @@ ReadingsWindow *MainShell::ShowReadings()
     m_Readings->raise();
     m_Readings->activateWindow();
     return m_Readings;
+}
+
+ConfigurationWindow *MainShell::ShowConfiguration()
+{
+    if (!m_Configuration) {
+        m_Configuration = new ConfigurationWindow(m_Form->Engine(), this);
+        m_Configuration->setWindowIcon(windowIcon());
+        m_Configuration->SetStationSource([this] { return FormStation(); });
+        m_Configuration->SetMessenger(
+            [this](const QString &text, QMessageBox::Icon icon) { ShowMessage(m_Configuration, text, icon); });
+        m_Configuration->SetPortReopener(
+            [this](const ConfigurationWindow::PortSettings &settings, QString *error) {
+                return ReopenPort(settings, error);
+            });
+    }
+    m_Configuration->show();
+    m_Configuration->raise();
+    m_Configuration->activateWindow();
+    return m_Configuration;
+}
+
+// The form's stop-bits list has what a PC's port can do, 1 and 2; the
+// module's list also has 1.5.
+bool MainShell::ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error)
+{
+    constexpr int ModuleOneStopBit = 0;
+    constexpr int ModuleTwoStopBits = 2;
+    constexpr int FormOneStopBit = 0;
+    constexpr int FormTwoStopBits = 1;
+    ConnectionPanel *panel = m_Form->Panel();
+    if (settings.StopBitsIndex && *settings.StopBitsIndex != ModuleOneStopBit
+        && *settings.StopBitsIndex != ModuleTwoStopBits) {
+        *error = QStringLiteral("PC 的端口不支持 1.5 个停止位");
+        return false;
+    }
+    panel->Close();
+    if (settings.Rate) {
+        panel->SelectRate(*settings.Rate);
+        if (panel->SelectedRate() != *settings.Rate) {
+            *error = QStringLiteral("波特率 %1 不在列表中").arg(*settings.Rate);
+            return false;
+        }
+    }
+    if (settings.StopBitsIndex)
+        m_Form->StopBit->setCurrentIndex(*settings.StopBitsIndex == ModuleOneStopBit ? FormOneStopBit
+                                                                                     : FormTwoStopBits);
+    if (settings.ParityIndex)
+        m_Form->Parity->setCurrentIndex(*settings.ParityIndex);
+    if (!panel->Open()) {
+        *error = QStringLiteral("COM%1 无法打开").arg(panel->SelectedPort());
+        return false;
+    }
+    m_Form->Slaveaddr->setText(QString::number(settings.Station));
+    return true;
 }
 
 bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QString *error)
@@ -147,6 +206,16 @@ void MainShell::SaveMonitor_Click()
 void MainShell::Readings_Click()
 {
     ShowReadings();
+}
+
+void MainShell::ReadConfiguration_Click()
+{
+    ShowConfiguration()->ReadModule();
+}
+
+void MainShell::ApplyConfiguration_Click()
+{
+    ShowConfiguration()->ShowApplyPart();
 }
 
 void MainShell::About_Click()
@@ -205,6 +274,8 @@ void MainShell::closeEvent(QCloseEvent *event)
     // The readings stop before the form takes the engine with it.
     if (m_Readings)
         m_Readings->close();
+    if (m_Configuration)
+        m_Configuration->close();
     m_Form->close();
     event->accept();
 }

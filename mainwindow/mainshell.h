@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configurationwindow.h"
 #include "readingswindow.h"
 #include "unattendedreadings.h"
 
@@ -34,6 +35,9 @@ public:
     // The continuous-readings window, made on first use and raised after.
     ReadingsWindow *ShowReadings();
     ReadingsWindow *Readings() const { return m_Readings; }
+    // The configuration window, made on first use and raised after.
+    ConfigurationWindow *ShowConfiguration();
+    ConfigurationWindow *Configuration() const { return m_Configuration; }
 
     // Opens the port and starts the readings with their log; false with a
     // sentence when the port or rate is not in the lists or the port does
@@ -50,6 +54,9 @@ private:
     void BuildMenus();
     void SaveMonitor_Click();
     void Readings_Click();
+    void ReadConfiguration_Click();
+    void ApplyConfiguration_Click();
+    bool ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error);
     void About_Click();
     void Search_Click();
     void Form_SearchStep(std::int32_t port, std::int32_t baudrate);
@@ -62,6 +69,7 @@ private:
     QMenu *m_HelpMenu = nullptr;
     QAction *m_SearchAction = nullptr;
     QPointer<ReadingsWindow> m_Readings;
+    QPointer<ConfigurationWindow> m_Configuration;
     QPointer<QProgressDialog> m_SearchProgress;
     bool m_Centred = false;
 };

@@ -1,0 +1,828 @@
+#include "configurationwindow.h"
+
+#include "configurationreader.h"
+#include "confirmation.h"
+#include "devicereply.h"
+#include "modulelists.h"
+#include "profilefile.h"
+#include "requestengine.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using Kind = ConfigurationField::Kind;
+using Group = ConfigurationWriter::Group;
+using DeviceFunctions::FunctionId;
+
+const QString Title = QStringLiteral("模块配置");
+const QString ProfileFilter = QStringLiteral("配置文件 (*.json);;所有文件 (*)");
+const QString RecordFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
+const QString MissingPlaceholder = QStringLiteral("(无值)");
+const QColor ProblemColour{0xc0, 0x00, 0x00};
+const QSize InitialSize{640, 760};
+constexpr double TenthsPerDegree = 10.0;
+// What one signed byte holds: the module keeps an offset in one.
+constexpr std::int32_t LowestOffsetTenths = -128;
+constexpr std::int32_t HighestOffsetTenths = 127;
+constexpr double TenthsTolerance = 1e-6;
+constexpr int NoProgress = 0;
+constexpr int OneStep = 1;
+
+enum Column { LabelColumn, ValueColumn, ResultColumn, ColumnCount };
+enum SampleRequest { ChannelsRequest, ColdJunctionRequest };
+
+int rowOf(const ConfigurationField &field)
+{
+    return field.Index();
+}
+
+bool isListField(const ConfigurationField &field)
+{
+    switch (field.Type()) {
+    case Kind::BaudRate:
+    case Kind::StopBits:
+    case Kind::Parity:
+    case Kind::InputType: return true;
+    default: return false;
+    }
+}
+
+// Each entry carries the value it stands for, in the field's unit.
+void fillList(QComboBox *box, const ConfigurationField &field)
+{
+    switch (field.Type()) {
+    case Kind::BaudRate:
+        for (std::int32_t rate : ModuleLists::BaudRates)
+            box->addItem(QString::number(rate), rate);
+        break;
+    case Kind::StopBits:
+        for (int index = 0; index < static_cast<int>(ModuleLists::StopBitsNames.size()); ++index)
+            box->addItem(field.ValueText(index), index);
+        break;
+    case Kind::Parity:
+        for (int index = 0; index < static_cast<int>(ModuleLists::ParityNames.size()); ++index)
+            box->addItem(field.ValueText(index), index);
+        break;
+    case Kind::InputType:
+        for (const ModuleLists::InputType &type : ModuleLists::InputTypes)
+            box->addItem(field.ValueText(type.Code), int{type.Code});
+        break;
+    default: break;
+    }
+}
+
+// A number as the user types it: the station address whole, an offset in
+// degrees with at most one decimal. None with a sentence naming the field.
+std::optional<std::int32_t> parseNumber(const ConfigurationField &field, const QString &text, QString *error)
+{
+    QString typed = text.trimmed();
+    typed.remove(QStringLiteral("°C")).remove(u'℃');
+    typed = typed.trimmed();
+    bool ok = false;
+    if (field.Type() == Kind::StationAddress) {
+        const int station = typed.toInt(&ok);
+        if (!ok || station < ModuleLists::LowestStation || station > ModuleLists::HighestStation) {
+            *error = QStringLiteral("%1: \"%2\" 不是 %3 到 %4 之间的整数")
+                         .arg(field.Label(), text)
+                         .arg(ModuleLists::LowestStation)
+                         .arg(ModuleLists::HighestStation);
+            return std::nullopt;
+        }
+        return station;
+    }
+    const double degrees = typed.toDouble(&ok);
+    const double tenths = degrees * TenthsPerDegree;
+    const double whole = std::round(tenths);
+    const auto range = QStringLiteral("%1 到 %2 °C")
+                           .arg(LowestOffsetTenths / TenthsPerDegree, 0, 'f', 1)
+                           .arg(HighestOffsetTenths / TenthsPerDegree, 0, 'f', 1);
+    if (!ok || std::abs(tenths - whole) > TenthsTolerance || whole < LowestOffsetTenths
+        || whole > HighestOffsetTenths) {
+        *error = QStringLiteral("%1: \"%2\" 不是 %3 之间、精确到 0.1 的温度").arg(field.Label(), text, range);
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(whole);
+}
+
+QString editorText(const ConfigurationField &field, std::int32_t value)
+{
+    if (field.Type() == Kind::Offset)
+        return QString::number(value / TenthsPerDegree, 'f', 1);
+    return QString::number(value);
+}
+
+bool writesLineOrStation(ConfigurationWriter::Groups groups)
+{
+    return groups.testFlag(Group::StationAddress) || groups.testFlag(Group::LineSettings);
+}
+
+ReadingsSample sampleOf(const DeviceReply &reply, std::int32_t station)
+{
+    ReadingsSample sample;
+    sample.Time = QDateTime::currentDateTime();
+    sample.Station = station;
+    const RequestOutcome &channels = reply.Outcomes().at(ChannelsRequest);
+    const RequestOutcome &coldJunction = reply.Outcomes().at(ColdJunctionRequest);
+    sample.ChannelsError = channels.Error;
+    sample.ColdJunctionError = coldJunction.Error;
+    const auto take = [&sample](int value, const std::optional<DeviceFunctions::Reading> &reading) {
+        if (!reading)
+            return;
+        sample.Tenths[value] = reading->Tenths;
+        sample.States[value] = reading->OpenSensor() ? ReadingsSample::ValueState::OpenSensor
+                                                     : ReadingsSample::ValueState::Measured;
+    };
+    const auto &readings = channels.Value.Readings;
+    for (int channel = 0; channel < ReadingsSample::ChannelCount && channel < static_cast<int>(readings.size());
+         ++channel)
+        take(channel, readings[channel]);
+    if (!coldJunction.Value.Readings.empty())
+        take(ReadingsSample::ColdJunction, coldJunction.Value.Readings.front());
+    return sample;
+}
+
+} // namespace
+
+ConfigurationWindow::ConfigurationWindow(RequestEngine *engine, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_Engine(engine)
+    , m_Reader(new ConfigurationReader(engine, this))
+    , m_Writer(new ConfigurationWriter(engine, this))
+    , m_RestartWait(new QTimer(this))
+{
+    setObjectName(QStringLiteral("ConfigurationWindow"));
+    setWindowTitle(Title);
+    m_RestartWait->setObjectName(QStringLiteral("restartWait"));
+    m_RestartWait->setSingleShot(true);
+    m_RestartWait->setInterval(ModuleRestartTime);
+    BuildLayout();
+    connect(m_Reader, &ConfigurationReader::Progress, this, &ConfigurationWindow::SetProgress);
+    connect(m_Reader, &ConfigurationReader::Finished, this, &ConfigurationWindow::Reader_Finished);
+    connect(m_Writer, &ConfigurationWriter::Progress, this, &ConfigurationWindow::SetProgress);
+    connect(m_Writer, &ConfigurationWriter::Finished, this, &ConfigurationWindow::Writer_Finished);
+    connect(m_RestartWait, &QTimer::timeout, this, &ConfigurationWindow::RestartWaited);
+    ShowConfiguration(m_Edited);
+    UpdateButtons();
+    resize(InitialSize);
+}
+
+ConfigurationWindow::~ConfigurationWindow() = default;
+
+// ---- Layout ----
+
+void ConfigurationWindow::BuildLayout()
+{
+    BuildTable();
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setWordWrap(true);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(NoProgress, OneStep);
+    progressBar->setValue(NoProgress);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancelButton, &QPushButton::clicked, this, &ConfigurationWindow::CancelOperation);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(progressBar, 1);
+    progressRow->addWidget(cancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(BuildButtons());
+    layout->addWidget(fieldTable, 1);
+    layout->addWidget(BuildApplyRow());
+    layout->addWidget(BuildRecordRow());
+    layout->addLayout(progressRow);
+    layout->addWidget(statusLabel);
+}
+
+QWidget *ConfigurationWindow::BuildButtons()
+{
+    auto *row = new QWidget(this);
+    const auto button = [row](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, row);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    readButton = button("readButton", QStringLiteral("读取模块"));
+    openProfileButton = button("openProfileButton", QStringLiteral("打开配置文件…"));
+    saveProfileButton = button("saveProfileButton", QStringLiteral("保存配置文件…"));
+    connect(readButton, &QPushButton::clicked, this, &ConfigurationWindow::ReadModule);
+    connect(openProfileButton, &QPushButton::clicked, this, &ConfigurationWindow::OpenProfile_Click);
+    connect(saveProfileButton, &QPushButton::clicked, this, &ConfigurationWindow::SaveProfile_Click);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(readButton);
+    layout->addWidget(openProfileButton);
+    layout->addWidget(saveProfileButton);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *ConfigurationWindow::BuildApplyRow()
+{
+    auto *row = new QWidget(this);
+    const auto box = [row](const char *name, const QString &text, bool checked) {
+        auto *b = new QCheckBox(text, row);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setChecked(checked);
+        return b;
+    };
+    offsetsBox = box("offsetsBox", QStringLiteral("偏移值"), true);
+    inputTypesBox = box("inputTypesBox", QStringLiteral("输入类型"), true);
+    stationBox = box("stationBox", QStringLiteral("站地址"), false);
+    lineBox = box("lineBox", QStringLiteral("通信参数"), false);
+    applyButton = new QPushButton(QStringLiteral("写入模块"), row);
+    applyButton->setObjectName(QStringLiteral("applyButton"));
+    connect(applyButton, &QPushButton::clicked, this, &ConfigurationWindow::ApplyToModule);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QCheckBox *b : {offsetsBox, inputTypesBox, stationBox, lineBox})
+        layout->addWidget(b);
+    layout->addStretch(1);
+    layout->addWidget(applyButton);
+    return row;
+}
+
+QWidget *ConfigurationWindow::BuildRecordRow()
+{
+    auto *row = new QWidget(this);
+    recordBox = new QCheckBox(QStringLiteral("测试记录"), row);
+    recordBox->setObjectName(QStringLiteral("recordBox"));
+    recordPath = new QLineEdit(row);
+    recordPath->setObjectName(QStringLiteral("recordPath"));
+    recordPath->setReadOnly(true);
+    recordPath->setPlaceholderText(QStringLiteral("CSV 文件: 每次读取或写入一行"));
+    chooseRecordButton = new QPushButton(QStringLiteral("选择…"), row);
+    chooseRecordButton->setObjectName(QStringLiteral("chooseRecordButton"));
+    connect(recordBox, &QCheckBox::toggled, this, &ConfigurationWindow::RecordBox_Toggled);
+    connect(chooseRecordButton, &QPushButton::clicked, this, &ConfigurationWindow::ChooseRecord_Click);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(recordBox);
+    layout->addWidget(recordPath, 1);
+    layout->addWidget(chooseRecordButton);
+    return row;
+}
+
+void ConfigurationWindow::BuildTable()
+{
+    const auto &fields = ConfigurationField::All();
+    fieldTable = new QTableWidget(static_cast<int>(fields.size()), ColumnCount, this);
+    fieldTable->setObjectName(QStringLiteral("fieldTable"));
+    fieldTable->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("数值"), QStringLiteral("结果")});
+    fieldTable->verticalHeader()->hide();
+    fieldTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (const ConfigurationField &field : fields) {
+        const int row = rowOf(field);
+        auto *label = new QTableWidgetItem(field.Label());
+        label->setFlags(Qt::ItemIsEnabled);
+        fieldTable->setItem(row, LabelColumn, label);
+        auto *result = new QTableWidgetItem;
+        result->setFlags(Qt::ItemIsEnabled);
+        fieldTable->setItem(row, ResultColumn, result);
+        auto *value = new QTableWidgetItem;
+        value->setFlags(Qt::ItemIsEnabled);
+        fieldTable->setItem(row, ValueColumn, value);
+        if (QWidget *editor = ValueEditor(field))
+            fieldTable->setCellWidget(row, ValueColumn, editor);
+    }
+    QHeaderView *header = fieldTable->horizontalHeader();
+    header->setSectionResizeMode(LabelColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ValueColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ResultColumn, QHeaderView::Stretch);
+}
+
+// The hardware number is the module's own: shown, never edited.
+QWidget *ConfigurationWindow::ValueEditor(const ConfigurationField &field)
+{
+    const QString name = QStringLiteral("value_") + field.Name();
+    if (isListField(field)) {
+        auto *box = new QComboBox(fieldTable);
+        box->setObjectName(name);
+        box->setPlaceholderText(MissingPlaceholder);
+        fillList(box, field);
+        connect(box, &QComboBox::activated, this, [this, field, box] { ListChosen(field, box); });
+        return box;
+    }
+    if (field.Type() == Kind::HardwareNumber)
+        return nullptr;
+    auto *edit = new QLineEdit(fieldTable);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(MissingPlaceholder);
+    connect(edit, &QLineEdit::editingFinished, this, [this, field, edit] { NumberEdited(field, edit); });
+    return edit;
+}
+
+// ---- The table ----
+
+void ConfigurationWindow::ShowConfiguration(const ModuleConfiguration &configuration)
+{
+    m_Edited = configuration;
+    for (const ConfigurationField &field : ConfigurationField::All())
+        ShowValue(field);
+}
+
+void ConfigurationWindow::ShowValue(const ConfigurationField &field)
+{
+    const ConfigurationValue &value = m_Edited.At(field);
+    const int row = rowOf(field);
+    QWidget *editor = fieldTable->cellWidget(row, ValueColumn);
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        const QSignalBlocker quiet(box);
+        // A value the list lacks shows as no entry: never as another one.
+        box->setCurrentIndex(value.Present() ? box->findData(*value.Value) : -1);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(value.Present() ? editorText(field, *value.Value) : QString());
+    } else {
+        fieldTable->item(row, ValueColumn)->setText(value.Present() ? field.ValueText(*value.Value)
+                                                                    : MissingPlaceholder);
+    }
+}
+
+void ConfigurationWindow::ShowMissingReasons(const ModuleConfiguration &configuration)
+{
+    for (const ConfigurationField &field : ConfigurationField::All()) {
+        const ConfigurationValue &value = configuration.At(field);
+        SetResultText(rowOf(field), value.MissingText(), !value.Present());
+    }
+}
+
+void ConfigurationWindow::ShowResults(const std::vector<FieldWriteResult> &results)
+{
+    for (int row = 0; row < fieldTable->rowCount(); ++row)
+        SetResultText(row, QString(), false);
+    for (const FieldWriteResult &result : results)
+        SetResultText(rowOf(result.Field), result.Text(), !result.Confirmed());
+}
+
+void ConfigurationWindow::SetResultText(int row, const QString &text, bool problem)
+{
+    QTableWidgetItem *item = fieldTable->item(row, ResultColumn);
+    item->setText(text);
+    item->setForeground(problem ? QBrush(ProblemColour) : QBrush());
+}
+
+void ConfigurationWindow::NumberEdited(const ConfigurationField &field, QLineEdit *editor)
+{
+    if (editor->text().trimmed().isEmpty() && !m_Edited.At(field).Present())
+        return;
+    QString error;
+    const std::optional<std::int32_t> value = parseNumber(field, editor->text(), &error);
+    if (!value) {
+        // The value the table had stays: a typing slip never reaches the
+        // module.
+        ShowValue(field);
+        Tell(error, QMessageBox::Warning);
+        return;
+    }
+    m_Edited.Set(field, *value);
+    ShowValue(field);
+}
+
+void ConfigurationWindow::ListChosen(const ConfigurationField &field, QComboBox *editor)
+{
+    if (editor->currentIndex() >= 0)
+        m_Edited.Set(field, editor->currentData().toInt());
+}
+
+// ---- Read ----
+
+void ConfigurationWindow::ReadModule()
+{
+    if (Busy())
+        return;
+    const std::optional<std::int32_t> station = Station();
+    if (!station)
+        return;
+    m_RecordAction = TestRecordEntry::Action::Read;
+    m_Results.clear();
+    Begin(Stage::Reading, *station, QStringLiteral("正在读取站 %1 的配置…").arg(*station));
+    m_Reader->Start(*station);
+}
+
+void ConfigurationWindow::Reader_Finished(const ModuleConfiguration &configuration)
+{
+    if (m_Stage == Stage::RecordRead) {
+        m_Recorded = configuration;
+        StartSample();
+        return;
+    }
+    ShowConfiguration(configuration);
+    ShowMissingReasons(configuration);
+    if (m_Cancelled) {
+        End(QStringLiteral("读取已取消: 没读到的值已标出。"));
+        return;
+    }
+    int missing = 0;
+    for (const ConfigurationField &field : ConfigurationField::All())
+        missing += configuration.At(field).Present() ? 0 : 1;
+    const QString status = missing == 0 ? QStringLiteral("已读取站 %1 的全部配置。").arg(m_Station)
+                                        : QStringLiteral("已读取站 %1 的配置, %2 项没有值 (见\"结果\")。")
+                                              .arg(m_Station)
+                                              .arg(missing);
+    statusLabel->setText(status);
+    if (!recordBox->isChecked()) {
+        End(status);
+        return;
+    }
+    m_Recorded = configuration;
+    StartSample();
+}
+
+// ---- Apply ----
+
+ConfigurationWriter::Groups ConfigurationWindow::ChosenGroups() const
+{
+    ConfigurationWriter::Groups groups;
+    groups.setFlag(Group::Offsets, offsetsBox->isChecked());
+    groups.setFlag(Group::InputTypes, inputTypesBox->isChecked());
+    groups.setFlag(Group::StationAddress, stationBox->isChecked());
+    groups.setFlag(Group::LineSettings, lineBox->isChecked());
+    return groups;
+}
+
+void ConfigurationWindow::ApplyToModule()
+{
+    if (Busy())
+        return;
+    ConfigurationWriter::Groups groups = ChosenGroups();
+    if (!groups) {
+        Tell(QStringLiteral("没有选择要写入的项目。"), QMessageBox::Information);
+        return;
+    }
+    const std::optional<std::int32_t> station = Station();
+    if (!station)
+        return;
+    if (writesLineOrStation(groups)) {
+        const QString question =
+            QStringLiteral("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
+                           "本程序要以新设置重新打开端口才能再与它通信。\n\n确定写入站地址和通信参数吗?");
+        if (!AskConfirmation(this, question, Title)) {
+            groups.setFlag(Group::StationAddress, false);
+            groups.setFlag(Group::LineSettings, false);
+            if (!groups) {
+                statusLabel->setText(QStringLiteral("未写入: 站地址和通信参数没有确认。"));
+                return;
+            }
+        }
+    }
+    m_RecordAction = TestRecordEntry::Action::Apply;
+    Begin(Stage::Applying, *station, QStringLiteral("正在写入站 %1…").arg(*station));
+    m_Writer->Start(*station, m_Edited, groups);
+}
+
+void ConfigurationWindow::Writer_Finished(const std::vector<FieldWriteResult> &results)
+{
+    m_Results = results;
+    ShowResults(results);
+    int confirmed = 0;
+    for (const FieldWriteResult &result : results)
+        confirmed += result.Confirmed() ? 1 : 0;
+    const int total = static_cast<int>(results.size());
+    const QString status = confirmed == total
+        ? QStringLiteral("已写入 %1 项, 全部读回确认。").arg(total)
+        : QStringLiteral("写入 %1 项: %2 项确认, %3 项没有确认 (见\"结果\")。").arg(total).arg(confirmed).arg(total - confirmed);
+    statusLabel->setText(status);
+    if (m_Cancelled) {
+        End(QStringLiteral("写入已取消: ") + status);
+        return;
+    }
+    if (recordBox->isChecked()) {
+        // The record holds what the module keeps after the apply.
+        m_Stage = Stage::RecordRead;
+        m_Reader->Start(m_Station);
+        return;
+    }
+    OfferRestart();
+}
+
+// ---- Test record ----
+
+void ConfigurationWindow::StartSample()
+{
+    m_Stage = Stage::Sampling;
+    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadAllChannels, m_Station}, {FunctionId::ReadColdJunction, m_Station}}));
+    connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Sample_Finished);
+}
+
+void ConfigurationWindow::Sample_Finished()
+{
+    const ReadingsSample sample = sampleOf(*m_Reply, m_Station);
+    // Finished is emitted from within the engine: the reply goes after it.
+    m_Reply.release()->deleteLater();
+    WriteRecord(sample);
+    if (m_RecordAction == TestRecordEntry::Action::Apply && !m_Cancelled) {
+        OfferRestart();
+        return;
+    }
+    End(statusLabel->text());
+}
+
+void ConfigurationWindow::WriteRecord(const ReadingsSample &sample)
+{
+    if (!m_Record.IsOpen() && !OpenRecord())
+        return;
+    TestRecordEntry entry;
+    entry.Time = sample.Time;
+    entry.Done = m_RecordAction;
+    entry.Station = m_Station;
+    entry.Configuration = m_Recorded;
+    entry.Readings = sample;
+    if (m_RecordAction == TestRecordEntry::Action::Apply)
+        entry.Applied = m_Results;
+    QString error;
+    if (!m_Record.Write(entry, &error))
+        Tell(error, QMessageBox::Warning);
+}
+
+bool ConfigurationWindow::OpenRecord()
+{
+    if (recordPath->text().isEmpty()) {
+        Tell(QStringLiteral("测试记录还没有选择文件。"), QMessageBox::Warning);
+        return false;
+    }
+    QString error;
+    if (!m_Record.Open(recordPath->text(), &error)) {
+        Tell(error, QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+void ConfigurationWindow::SetTestRecordFile(const QString &path)
+{
+    m_Record.Close();
+    recordPath->setText(QDir::toNativeSeparators(path));
+    if (recordBox->isChecked() && !OpenRecord())
+        recordBox->setChecked(false);
+}
+
+void ConfigurationWindow::RecordBox_Toggled(bool checked)
+{
+    if (!checked) {
+        m_Record.Close();
+        return;
+    }
+    if (recordPath->text().isEmpty())
+        ChooseRecord_Click();
+    // A file that is not a record of ours is refused now, not after a module
+    // has been handled.
+    if (!m_Record.IsOpen() && !OpenRecord())
+        recordBox->setChecked(false);
+}
+
+void ConfigurationWindow::ChooseRecord_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("测试记录"), recordPath->text(),
+                                                      RecordFilter, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty())
+        SetTestRecordFile(path);
+}
+
+// ---- Restart at the new settings ----
+
+void ConfigurationWindow::OfferRestart()
+{
+    bool stationWritten = false;
+    bool lineWritten = false;
+    m_NewSettings = PortSettings{m_Station, {}, {}, {}};
+    for (const FieldWriteResult &result : m_Results) {
+        if (!result.Confirmed())
+            continue;
+        switch (result.Field.Type()) {
+        case Kind::StationAddress: m_NewSettings.Station = *result.Wanted; stationWritten = true; break;
+        case Kind::BaudRate: m_NewSettings.Rate = *result.Wanted; lineWritten = true; break;
+        case Kind::StopBits: m_NewSettings.StopBitsIndex = *result.Wanted; lineWritten = true; break;
+        case Kind::Parity: m_NewSettings.ParityIndex = *result.Wanted; lineWritten = true; break;
+        default: break;
+        }
+    }
+    if (!stationWritten && !lineWritten) {
+        End(statusLabel->text());
+        return;
+    }
+    const QString question =
+        QStringLiteral("新的站地址和通信参数已写入, 模块重启后生效。\n\n现在重启模块, 并以新设置 (站 %1) "
+                       "重新打开端口吗?")
+            .arg(m_NewSettings.Station);
+    if (!AskConfirmation(this, question, Title)) {
+        End(statusLabel->text() + QStringLiteral(" 模块没有重启: 新设置在下次重启后生效。"));
+        return;
+    }
+    m_Stage = Stage::Restarting;
+    statusLabel->setText(QStringLiteral("正在重启模块…"));
+    m_Reply.reset(m_Engine->Submit({{FunctionId::Restart, m_Station}}));
+    connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Restart_Finished);
+}
+
+// A module may restart before its answer is out: no answer is no failure.
+void ConfigurationWindow::Restart_Finished()
+{
+    const RequestOutcome outcome = m_Reply->Outcomes().front();
+    m_Reply.release()->deleteLater();
+    if (outcome.Error == RequestError::PortClosed || outcome.Error == RequestError::Cancelled
+        || outcome.Error == RequestError::SearchRunning) {
+        End(QStringLiteral("重启请求没有发出: ") + outcome.ErrorText(), QMessageBox::Warning);
+        return;
+    }
+    m_Stage = Stage::WaitingOutRestart;
+    statusLabel->setText(QStringLiteral("等待模块重启…"));
+    m_RestartWait->start();
+}
+
+void ConfigurationWindow::RestartWaited()
+{
+    QString error;
+    if (!m_Reopener || !m_Reopener(m_NewSettings, &error)) {
+        End(QStringLiteral("模块已重启, 但端口没能以新设置打开: ") + error, QMessageBox::Warning);
+        return;
+    }
+    m_Station = m_NewSettings.Station;
+    m_Stage = Stage::Confirming;
+    statusLabel->setText(QStringLiteral("正在以新设置读取硬件编号…"));
+    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadHardwareNumber, m_Station}}));
+    connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Confirm_Finished);
+}
+
+void ConfigurationWindow::Confirm_Finished()
+{
+    const RequestOutcome outcome = m_Reply->Outcomes().front();
+    m_Reply.release()->deleteLater();
+    if (!outcome.Ok() || !outcome.Value.Value) {
+        End(QStringLiteral("模块在新设置下 (站 %1) 没有应答: %2").arg(m_Station).arg(outcome.ErrorText()),
+            QMessageBox::Warning);
+        return;
+    }
+    End(QStringLiteral("模块已在新设置下应答: 站 %1, 硬件编号 %2。").arg(m_Station).arg(*outcome.Value.Value),
+        QMessageBox::Information);
+}
+
+// ---- Profiles ----
+
+void ConfigurationWindow::OpenProfile_Click()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开配置文件"), {}, ProfileFilter);
+    if (!path.isEmpty())
+        LoadProfile(path);
+}
+
+void ConfigurationWindow::SaveProfile_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存配置文件"), {}, ProfileFilter);
+    if (!path.isEmpty())
+        SaveProfile(path);
+}
+
+bool ConfigurationWindow::LoadProfile(const QString &path)
+{
+    if (Busy())
+        return false;
+    QString error;
+    const std::optional<ModuleConfiguration> loaded = ProfileFile::Load(path, &error);
+    if (!loaded) {
+        const QString text = QStringLiteral("配置文件 %1 不能使用: %2").arg(QDir::toNativeSeparators(path), error);
+        statusLabel->setText(text);
+        Tell(text, QMessageBox::Warning);
+        return false;
+    }
+    ShowConfiguration(*loaded);
+    ShowMissingReasons(*loaded);
+    m_Results.clear();
+    statusLabel->setText(QStringLiteral("已打开配置文件 %1。").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool ConfigurationWindow::SaveProfile(const QString &path)
+{
+    QString error;
+    if (!ProfileFile::Save(path, m_Edited, &error)) {
+        Tell(error, QMessageBox::Warning);
+        return false;
+    }
+    statusLabel->setText(QStringLiteral("已保存配置文件 %1。").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+// ---- Operations ----
+
+std::optional<std::int32_t> ConfigurationWindow::Station()
+{
+    const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
+    if (!station || *station < ModuleLists::LowestStation || *station > ModuleLists::HighestStation) {
+        Tell(QStringLiteral("地址无效: 请在主窗口的\"地址\"中填入 %1 到 %2 之间的站地址。")
+                 .arg(ModuleLists::LowestStation)
+                 .arg(ModuleLists::HighestStation),
+             QMessageBox::Warning);
+        return std::nullopt;
+    }
+    return station;
+}
+
+void ConfigurationWindow::Begin(Stage stage, std::int32_t station, const QString &status)
+{
+    m_Stage = stage;
+    m_Cancelled = false;
+    m_Station = station;
+    progressBar->setRange(NoProgress, OneStep);
+    progressBar->setValue(NoProgress);
+    statusLabel->setText(status);
+    UpdateButtons();
+}
+
+void ConfigurationWindow::End(const QString &status, QMessageBox::Icon icon)
+{
+    m_Stage = Stage::Idle;
+    statusLabel->setText(status);
+    progressBar->setValue(progressBar->maximum());
+    UpdateButtons();
+    if (icon != QMessageBox::NoIcon)
+        Tell(status, icon);
+    emit OperationFinished();
+}
+
+void ConfigurationWindow::CancelOperation()
+{
+    m_Cancelled = true;
+    switch (m_Stage) {
+    case Stage::Idle: break;
+    case Stage::Reading:
+    case Stage::RecordRead: m_Reader->Cancel(); break;
+    case Stage::Applying: m_Writer->Cancel(); break;
+    case Stage::Sampling:
+    case Stage::Restarting:
+    case Stage::Confirming:
+        if (m_Reply)
+            m_Reply->Cancel();
+        break;
+    case Stage::WaitingOutRestart:
+        m_RestartWait->stop();
+        End(QStringLiteral("已取消: 模块已重启, 端口没有重新打开。"));
+        break;
+    }
+}
+
+bool ConfigurationWindow::Busy() const
+{
+    return m_Stage != Stage::Idle;
+}
+
+QString ConfigurationWindow::StatusText() const
+{
+    return statusLabel->text();
+}
+
+void ConfigurationWindow::Tell(const QString &text, QMessageBox::Icon icon)
+{
+    if (m_Messenger) {
+        m_Messenger(text, icon);
+        return;
+    }
+    QMessageBox box(icon, Title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void ConfigurationWindow::SetProgress(int done, int total)
+{
+    progressBar->setRange(NoProgress, total);
+    progressBar->setValue(done);
+}
+
+void ConfigurationWindow::UpdateButtons()
+{
+    const bool idle = !Busy();
+    for (QWidget *w : {static_cast<QWidget *>(readButton), static_cast<QWidget *>(applyButton),
+                       static_cast<QWidget *>(openProfileButton), static_cast<QWidget *>(fieldTable)})
+        w->setEnabled(idle);
+    cancelButton->setEnabled(!idle);
+}
+
+void ConfigurationWindow::ShowApplyPart()
+{
+    applyButton->setFocus();
+}
+
+void ConfigurationWindow::closeEvent(QCloseEvent *event)
+{
+    CancelOperation();
+    m_Record.Close();
+    event->accept();
+}

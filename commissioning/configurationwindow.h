@@ -1,0 +1,164 @@
+#pragma once
+
+#include "configurationwriter.h"
+#include "moduleconfiguration.h"
+#include "readingssample.h"
+#include "testrecord.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ConfigurationReader;
+class DeviceReply;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class RequestEngine;
+
+// 模块配置: a module's whole configuration in a table, read from the module
+// or a profile file, edited, kept as a profile and applied with read-back,
+// with a restart at the new settings and a CSV test record for the bench.
+// Every request goes through the engine: the form keeps working meanwhile.
+class ConfigurationWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The station the user names (the form's 地址); none when what is there
+    // is no station address.
+    using StationSource = std::function<std::optional<std::int32_t>()>;
+    using Messenger = std::function<void(const QString &text, QMessageBox::Icon icon)>;
+    // The PC's port again at the module's new settings; a setting that was
+    // not applied is none and stays as it is. False with a sentence.
+    struct PortSettings
+    {
+        std::int32_t Station = 0;
+        std::optional<std::int32_t> Rate;
+        std::optional<int> StopBitsIndex; // the module's list: 1, 1.5, 2
+        std::optional<int> ParityIndex;   // none, odd, even
+    };
+    using PortReopener = std::function<bool(const PortSettings &settings, QString *error)>;
+
+    // A module restarts in about a second and is deaf meanwhile; a little
+    // more, so that the first request after it is heard.
+    static constexpr std::chrono::milliseconds ModuleRestartTime{1200};
+
+    explicit ConfigurationWindow(RequestEngine *engine, QWidget *parent = nullptr);
+    ~ConfigurationWindow() override;
+
+    void SetStationSource(StationSource source) { m_StationSource = std::move(source); }
+    void SetMessenger(Messenger messenger) { m_Messenger = std::move(messenger); }
+    void SetPortReopener(PortReopener reopener) { m_Reopener = std::move(reopener); }
+
+    // What 读取模块, 写入模块 and 取消 do.
+    void ReadModule();
+    void ApplyToModule();
+    void CancelOperation();
+    bool Busy() const;
+    // What 打开配置文件… and 保存配置文件… do once a file is chosen.
+    bool LoadProfile(const QString &path);
+    bool SaveProfile(const QString &path);
+    // The test record's file; the record is kept while its box is ticked.
+    void SetTestRecordFile(const QString &path);
+    // Brings the apply part to the front: 写入模块 has the focus.
+    void ShowApplyPart();
+
+    // The configuration as the table holds it, with the user's edits.
+    const ModuleConfiguration &EditedConfiguration() const { return m_Edited; }
+    const std::vector<FieldWriteResult> &LastResults() const { return m_Results; }
+    QString StatusText() const;
+
+    QTableWidget *fieldTable = nullptr;
+    QPushButton *readButton = nullptr;
+    QPushButton *openProfileButton = nullptr;
+    QPushButton *saveProfileButton = nullptr;
+    QPushButton *applyButton = nullptr;
+    QCheckBox *offsetsBox = nullptr;
+    QCheckBox *inputTypesBox = nullptr;
+    QCheckBox *stationBox = nullptr;
+    QCheckBox *lineBox = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QCheckBox *recordBox = nullptr;
+    QLineEdit *recordPath = nullptr;
+    QPushButton *chooseRecordButton = nullptr;
+    QLabel *statusLabel = nullptr;
+
+signals:
+    // A read, apply or restart ended (finished, failed or cancelled).
+    void OperationFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    enum class Stage { Idle, Reading, Applying, RecordRead, Sampling, Restarting, WaitingOutRestart, Confirming };
+
+    void BuildLayout();
+    QWidget *BuildButtons();
+    QWidget *BuildApplyRow();
+    QWidget *BuildRecordRow();
+    void BuildTable();
+    QWidget *ValueEditor(const ConfigurationField &field);
+
+    void ShowConfiguration(const ModuleConfiguration &configuration);
+    void ShowValue(const ConfigurationField &field);
+    void ShowMissingReasons(const ModuleConfiguration &configuration);
+    void ShowResults(const std::vector<FieldWriteResult> &results);
+    void SetResultText(int row, const QString &text, bool problem);
+    void NumberEdited(const ConfigurationField &field, QLineEdit *editor);
+    void ListChosen(const ConfigurationField &field, QComboBox *editor);
+
+    void Reader_Finished(const ModuleConfiguration &configuration);
+    void Writer_Finished(const std::vector<FieldWriteResult> &results);
+    void StartSample();
+    void Sample_Finished();
+    void WriteRecord(const ReadingsSample &sample);
+    void OfferRestart();
+    void Restart_Finished();
+    void RestartWaited();
+    void Confirm_Finished();
+    void OpenProfile_Click();
+    void SaveProfile_Click();
+    void ChooseRecord_Click();
+    void RecordBox_Toggled(bool checked);
+    bool OpenRecord();
+
+    ConfigurationWriter::Groups ChosenGroups() const;
+    std::optional<std::int32_t> Station();
+    void Begin(Stage stage, std::int32_t station, const QString &status);
+    void End(const QString &status, QMessageBox::Icon icon = QMessageBox::NoIcon);
+    void Tell(const QString &text, QMessageBox::Icon icon);
+    void SetProgress(int done, int total);
+    void UpdateButtons();
+
+    RequestEngine *m_Engine;
+    ConfigurationReader *m_Reader = nullptr;
+    ConfigurationWriter *m_Writer = nullptr;
+    std::unique_ptr<DeviceReply> m_Reply;
+    QTimer *m_RestartWait = nullptr;
+    StationSource m_StationSource;
+    Messenger m_Messenger;
+    PortReopener m_Reopener;
+    Stage m_Stage = Stage::Idle;
+    bool m_Cancelled = false;
+    std::int32_t m_Station = 0;
+    ModuleConfiguration m_Edited;
+    ModuleConfiguration m_Recorded;
+    std::vector<FieldWriteResult> m_Results;
+    TestRecordEntry::Action m_RecordAction = TestRecordEntry::Action::Read;
+    PortSettings m_NewSettings;
+    TestRecord m_Record;
+};
