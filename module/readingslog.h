@@ -1,8 +1,9 @@
 #pragma once
 
+#include "csvrowfile.h"
 #include "readingssample.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -14,10 +15,9 @@
 class ReadingsLog
 {
 public:
-    enum class OpenMode {
-        Append,  // a log of ours is continued; a new file gets the header
-        Replace, // whatever the file held is gone (the user agreed)
-    };
+    using OpenMode = CsvRowFile::OpenMode;
+
+    ReadingsLog();
 
     // time,station,hardware_number,CH1,...,CH10,CJ,status
     static QString HeaderRow();
@@ -26,17 +26,12 @@ public:
 
     // False with a sentence for the user: the file cannot be opened or
     // written, or is no log of ours and would be mixed with one.
-    bool Open(const QString &path, OpenMode mode, QString *error);
+    bool Open(const QString &path, OpenMode mode, QString *error) { return m_File.Open(path, mode, error); }
     bool Write(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber, QString *error);
-    void Close();
-    bool IsOpen() const { return m_File.isOpen(); }
-    QString FileName() const { return m_File.fileName(); }
+    void Close() { m_File.Close(); }
+    bool IsOpen() const { return m_File.IsOpen(); }
+    QString FileName() const { return m_File.FileName(); }
 
 private:
-    bool PrepareAppend(QString *error);
-    qint64 EndOfLastWholeLine();
-    bool WriteLine(const QString &line, QString *error);
-    QString FailureText(const QString &what) const;
-
-    QFile m_File;
+    CsvRowFile m_File;
 };

@@ -3,10 +3,10 @@
 #include "modulelists.h"
 #include "readingslog.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include <algorithm>
+
 
 namespace {
 
@@ -14,7 +14,6 @@ using Kind = ConfigurationField::Kind;
 using Status = FieldWriteResult::Status;
 
 const QChar Separator = u',';
-const QByteArray LineEnd = QByteArrayLiteral("\n");
 const QString ResultPrefix = QStringLiteral("result:");
 constexpr double TenthsPerDegree = 10.0;
 constexpr int ExceptionCodeDigits = 2;
@@ -135,86 +134,12 @@ QString TestRecord::ResultText(const FieldWriteResult &result)
     return {};
 }
 
-bool TestRecord::Open(const QString &path, QString *error)
+TestRecord::TestRecord()
+    : m_File(HeaderRow(), QStringLiteral("测试记录"))
 {
-    Close();
-    m_File.setFileName(path);
-    // Unbuffered: each row reaches the system in one write.
-    if (!m_File.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        *error = FailureText(QStringLiteral("无法打开"));
-        return false;
-    }
-    if (!PrepareAppend(error)) {
-        m_File.close();
-        return false;
-    }
-    return true;
-}
-
-// A record of ours is continued after its last whole row: a row cut short
-// by a crash or a full disk is dropped rather than glued to the next one.
-bool TestRecord::PrepareAppend(QString *error)
-{
-    if (m_File.size() == 0)
-        return WriteLine(HeaderRow(), error);
-    const QByteArray headerLine = m_File.readLine();
-    if (headerLine.trimmed() != HeaderRow().toUtf8()) {
-        *error = QStringLiteral("文件 %1 不是测试记录, 不能在其后追加。请另选文件。")
-                     .arg(QDir::toNativeSeparators(m_File.fileName()));
-        return false;
-    }
-    if (!headerLine.endsWith(LineEnd)) {
-        m_File.seek(m_File.size());
-        return m_File.write(LineEnd) == LineEnd.size();
-    }
-    const qint64 wholeRows = EndOfLastWholeLine();
-    if (wholeRows != m_File.size() && !m_File.resize(wholeRows)) {
-        *error = FailureText(QStringLiteral("无法整理"));
-        return false;
-    }
-    return m_File.seek(wholeRows);
-}
-
-// Searched from the end, a block at a time: a batch's record grows large.
-qint64 TestRecord::EndOfLastWholeLine()
-{
-    constexpr qint64 BlockSize = 4096;
-    qint64 end = m_File.size();
-    while (end > 0) {
-        const qint64 start = std::max<qint64>(0, end - BlockSize);
-        m_File.seek(start);
-        const QByteArray block = m_File.read(end - start);
-        const qsizetype lineEnd = block.lastIndexOf(LineEnd.front());
-        if (lineEnd >= 0)
-            return start + lineEnd + 1;
-        end = start;
-    }
-    return 0;
 }
 
 bool TestRecord::Write(const TestRecordEntry &entry, QString *error)
 {
-    return WriteLine(Row(entry), error);
-}
-
-bool TestRecord::WriteLine(const QString &line, QString *error)
-{
-    const QByteArray bytes = line.toUtf8() + LineEnd;
-    if (m_File.write(bytes) != bytes.size() || !m_File.flush()) {
-        *error = FailureText(QStringLiteral("无法写入"));
-        return false;
-    }
-    return true;
-}
-
-void TestRecord::Close()
-{
-    if (m_File.isOpen())
-        m_File.close();
-}
-
-QString TestRecord::FailureText(const QString &what) const
-{
-    return QStringLiteral("%1测试记录 %2: %3")
-        .arg(what, QDir::toNativeSeparators(m_File.fileName()), m_File.errorString());
+    return m_File.WriteRow(Row(entry), error);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "configurationwriter.h"
+#include "csvrowfile.h"
 #include "moduleconfiguration.h"
 #include "readingssample.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -42,20 +42,17 @@ public:
     // 03", "no answer", "read back 12".
     static QString ResultText(const FieldWriteResult &result);
 
+    TestRecord();
+
     // A record of ours is continued, a new or empty file gets the header; a
     // file that is not a record of ours is refused and left as it is. False
     // with a sentence for the user.
-    bool Open(const QString &path, QString *error);
+    bool Open(const QString &path, QString *error) { return m_File.Open(path, CsvRowFile::OpenMode::Append, error); }
     bool Write(const TestRecordEntry &entry, QString *error);
-    void Close();
-    bool IsOpen() const { return m_File.isOpen(); }
-    QString FileName() const { return m_File.fileName(); }
+    void Close() { m_File.Close(); }
+    bool IsOpen() const { return m_File.IsOpen(); }
+    QString FileName() const { return m_File.FileName(); }
 
 private:
-    bool PrepareAppend(QString *error);
-    qint64 EndOfLastWholeLine();
-    bool WriteLine(const QString &line, QString *error);
-    QString FailureText(const QString &what) const;
-
-    QFile m_File;
+    CsvRowFile m_File;
 };

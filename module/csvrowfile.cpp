@@ -1,0 +1,106 @@
+#include "csvrowfile.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray LineEnd = QByteArrayLiteral("\n");
+
+} // namespace
+
+CsvRowFile::CsvRowFile(QString headerRow, QString kind)
+    : m_HeaderRow(std::move(headerRow))
+    , m_Kind(std::move(kind))
+{
+}
+
+bool CsvRowFile::Open(const QString &path, OpenMode mode, QString *error)
+{
+    Close();
+    m_File.setFileName(path);
+    // Unbuffered: each row reaches the system in one write.
+    QIODevice::OpenMode flags = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (mode == OpenMode::Replace)
+        flags |= QIODevice::Truncate;
+    if (!m_File.open(flags)) {
+        *error = FailureText(QStringLiteral("无法打开"));
+        return false;
+    }
+    if (!PrepareAppend(error)) {
+        m_File.close();
+        return false;
+    }
+    return true;
+}
+
+// A file of ours is continued after its last whole row: a row cut short by a
+// crash or a full disk is dropped rather than glued to the next one. A file
+// that is not ours is left as it is.
+bool CsvRowFile::PrepareAppend(QString *error)
+{
+    if (m_File.size() == 0)
+        return WriteLine(m_HeaderRow, error);
+    const QByteArray headerLine = m_File.readLine();
+    if (headerLine.trimmed() != m_HeaderRow.toUtf8()) {
+        *error = QStringLiteral("文件 %1 不是%2, 不能在其后追加。请另选文件。")
+                     .arg(QDir::toNativeSeparators(m_File.fileName()), m_Kind);
+        return false;
+    }
+    if (!headerLine.endsWith(LineEnd)) {
+        // Only the header, cut before its line end.
+        m_File.seek(m_File.size());
+        return m_File.write(LineEnd) == LineEnd.size();
+    }
+    const qint64 wholeRows = EndOfLastWholeLine();
+    if (wholeRows != m_File.size() && !m_File.resize(wholeRows)) {
+        *error = FailureText(QStringLiteral("无法整理"));
+        return false;
+    }
+    return m_File.seek(wholeRows);
+}
+
+// Searched from the end, a block at a time: a day's log is large.
+qint64 CsvRowFile::EndOfLastWholeLine()
+{
+    constexpr qint64 BlockSize = 4096;
+    qint64 end = m_File.size();
+    while (end > 0) {
+        const qint64 start = std::max<qint64>(0, end - BlockSize);
+        m_File.seek(start);
+        const QByteArray block = m_File.read(end - start);
+        const qsizetype lineEnd = block.lastIndexOf(LineEnd.front());
+        if (lineEnd >= 0)
+            return start + lineEnd + 1;
+        end = start;
+    }
+    return 0;
+}
+
+bool CsvRowFile::WriteRow(const QString &row, QString *error)
+{
+    return WriteLine(row, error);
+}
+
+bool CsvRowFile::WriteLine(const QString &line, QString *error)
+{
+    const QByteArray bytes = line.toUtf8() + LineEnd;
+    if (m_File.write(bytes) != bytes.size() || !m_File.flush()) {
+        *error = FailureText(QStringLiteral("无法写入"));
+        return false;
+    }
+    return true;
+}
+
+void CsvRowFile::Close()
+{
+    if (m_File.isOpen())
+        m_File.close();
+}
+
+QString CsvRowFile::FailureText(const QString &what) const
+{
+    return QStringLiteral("%1%2 %3: %4")
+        .arg(what, m_Kind, QDir::toNativeSeparators(m_File.fileName()), m_File.errorString());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// A CSV file the tool appends rows to, one at a time, each handed to the
+// system before the next is written, so that a killed process loses at most
+// the row it had not written yet and the file stays valid CSV. Used by the
+// readings log and the bench's test record; the kind names the file in
+// messages ("记录文件", "测试记录").
+class CsvRowFile
+{
+public:
+    enum class OpenMode {
+        Append,  // a file of ours is continued; a new or empty file gets the header
+        Replace, // whatever the file held is gone (the user agreed)
+    };
+
+    CsvRowFile(QString headerRow, QString kind);
+
+    // False with a sentence for the user: the file cannot be opened or
+    // written, or is no file of ours (another header) and would be mixed
+    // with one; such a file is left as it is.
+    bool Open(const QString &path, OpenMode mode, QString *error);
+    bool WriteRow(const QString &row, QString *error);
+    void Close();
+    bool IsOpen() const { return m_File.isOpen(); }
+    QString FileName() const { return m_File.fileName(); }
+
+private:
+    bool PrepareAppend(QString *error);
+    qint64 EndOfLastWholeLine();
+    bool WriteLine(const QString &line, QString *error);
+    QString FailureText(const QString &what) const;
+
+    QString m_HeaderRow;
+    QString m_Kind;
+    QFile m_File;
+};
