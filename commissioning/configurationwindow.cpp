@@ -47,7 +47,6 @@ constexpr int NoProgress = 0;
 constexpr int OneStep = 1;
 
 enum Column { LabelColumn, ValueColumn, ResultColumn, ColumnCount };
-enum SampleRequest { ChannelsRequest, ColdJunctionRequest };
 
 int rowOf(const ConfigurationField &field)
 {
@@ -132,31 +131,6 @@ QString editorText(const ConfigurationField &field, std::int32_t value)
 bool writesLineOrStation(ConfigurationWriter::Groups groups)
 {
     return groups.testFlag(Group::StationAddress) || groups.testFlag(Group::LineSettings);
-}
-
-ReadingsSample sampleOf(const DeviceReply &reply, std::int32_t station)
-{
-    ReadingsSample sample;
-    sample.Time = QDateTime::currentDateTime();
-    sample.Station = station;
-    const RequestOutcome &channels = reply.Outcomes().at(ChannelsRequest);
-    const RequestOutcome &coldJunction = reply.Outcomes().at(ColdJunctionRequest);
-    sample.ChannelsError = channels.Error;
-    sample.ColdJunctionError = coldJunction.Error;
-    const auto take = [&sample](int value, const std::optional<DeviceFunctions::Reading> &reading) {
-        if (!reading)
-            return;
-        sample.Tenths[value] = reading->Tenths;
-        sample.States[value] = reading->OpenSensor() ? ReadingsSample::ValueState::OpenSensor
-                                                     : ReadingsSample::ValueState::Measured;
-    };
-    const auto &readings = channels.Value.Readings;
-    for (int channel = 0; channel < ReadingsSample::ChannelCount && channel < static_cast<int>(readings.size());
-         ++channel)
-        take(channel, readings[channel]);
-    if (!coldJunction.Value.Readings.empty())
-        take(ReadingsSample::ColdJunction, coldJunction.Value.Readings.front());
-    return sample;
 }
 
 } // namespace
@@ -520,13 +494,14 @@ void ConfigurationWindow::Writer_Finished(const std::vector<FieldWriteResult> &r
 void ConfigurationWindow::StartSample()
 {
     m_Stage = Stage::Sampling;
-    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadAllChannels, m_Station}, {FunctionId::ReadColdJunction, m_Station}}));
+    m_Reply.reset(m_Engine->Submit(ReadingsSample::Requests(m_Station)));
     connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Sample_Finished);
 }
 
 void ConfigurationWindow::Sample_Finished()
 {
-    const ReadingsSample sample = sampleOf(*m_Reply, m_Station);
+    const ReadingsSample sample =
+        ReadingsSample::FromOutcomes(QDateTime::currentDateTime(), m_Station, m_Reply->Outcomes());
     // Finished is emitted from within the engine: the reply goes after it.
     m_Reply.release()->deleteLater();
     WriteRecord(sample);

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int TenthsPerDegree = 10;
+// The two requests of a sample, in this order.
+constexpr std::size_t ChannelsRequest = 0;
+constexpr std::size_t ColdJunctionRequest = 1;
 
 QString errorToken(RequestError error)
 {
@@ -64,4 +67,34 @@ QString ReadingsSample::StatusText() const
     if (!open.isEmpty())
         problems << QStringLiteral("open sensor: ") + open.join(u' ');
     return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "));
+}
+
+std::vector<DeviceFunctions::DeviceRequest> ReadingsSample::Requests(std::int32_t station)
+{
+    using DeviceFunctions::FunctionId;
+    return {{FunctionId::ReadAllChannels, station, 0, 0}, {FunctionId::ReadColdJunction, station, 0, 0}};
+}
+
+ReadingsSample ReadingsSample::FromOutcomes(const QDateTime &time, std::int32_t station,
+                                            const std::vector<RequestOutcome> &outcomes)
+{
+    ReadingsSample sample;
+    sample.Time = time;
+    sample.Station = station;
+    const RequestOutcome &channels = outcomes.at(ChannelsRequest);
+    const RequestOutcome &coldJunction = outcomes.at(ColdJunctionRequest);
+    sample.ChannelsError = channels.Error;
+    sample.ColdJunctionError = coldJunction.Error;
+    const auto take = [&sample](int value, const std::optional<DeviceFunctions::Reading> &reading) {
+        if (!reading)
+            return;
+        sample.Tenths[value] = reading->Tenths;
+        sample.States[value] = reading->OpenSensor() ? ValueState::OpenSensor : ValueState::Measured;
+    };
+    const auto &readings = channels.Value.Readings;
+    for (int channel = 0; channel < ChannelCount && channel < static_cast<int>(readings.size()); ++channel)
+        take(channel, readings[channel]);
+    if (!coldJunction.Value.Readings.empty())
+        take(ColdJunction, coldJunction.Value.Readings.front());
+    return sample;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // One sample of the continuous readings: the ten channels and the cold
 // junction, as the module sent them, or why a value is missing.
@@ -43,4 +44,11 @@ struct ReadingsSample
     QString StatusText() const;
     // The name a value goes by: "CH1".."CH10", "CJ".
     static QString ValueName(int value);
+
+    // A sample's requests, in this order: the ten channels, the cold junction.
+    static std::vector<DeviceFunctions::DeviceRequest> Requests(std::int32_t station);
+    // The sample those requests brought; what they did not bring is missing
+    // with its request's error.
+    static ReadingsSample FromOutcomes(const QDateTime &time, std::int32_t station,
+                                       const std::vector<RequestOutcome> &outcomes);
 };

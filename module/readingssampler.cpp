@@ -8,14 +8,6 @@
 
 using namespace DeviceFunctions;
 
-namespace {
-
-// The two requests of a sample, in this order.
-constexpr std::size_t ChannelsRequest = 0;
-constexpr std::size_t ColdJunctionRequest = 1;
-
-} // namespace
-
 ReadingsSampler::ReadingsSampler(RequestEngine *engine, QObject *parent)
     : QObject(parent)
     , m_Engine(engine)
@@ -90,15 +82,14 @@ void ReadingsSampler::SubmitSample()
     }
     m_SampleTime = QDateTime::currentDateTime();
     ScheduleNext();
-    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadAllChannels, m_Station, 0, 0},
-                                    {FunctionId::ReadColdJunction, m_Station, 0, 0}}));
+    m_Reply.reset(m_Engine->Submit(ReadingsSample::Requests(m_Station)));
     m_Reply->SetFramesLogged(m_FramesLogged);
     connect(m_Reply.get(), &DeviceReply::Finished, this, &ReadingsSampler::SampleFinished);
 }
 
 void ReadingsSampler::SampleFinished()
 {
-    const ReadingsSample sample = SampleOf(*m_Reply);
+    const ReadingsSample sample = ReadingsSample::FromOutcomes(m_SampleTime, m_Station, m_Reply->Outcomes());
     // Finished is emitted from within the engine: the reply goes after it.
     m_Reply.release()->deleteLater();
     if (EndsReadings(sample.ChannelsError) || EndsReadings(sample.ColdJunctionError))
@@ -170,30 +161,4 @@ void ReadingsSampler::SetKeepingUp(bool keepingUp)
         return;
     m_KeepingUp = keepingUp;
     emit PaceChanged(keepingUp);
-}
-
-ReadingsSample ReadingsSampler::SampleOf(const DeviceReply &reply) const
-{
-    ReadingsSample sample;
-    sample.Time = m_SampleTime;
-    sample.Station = m_Station;
-    const auto &outcomes = reply.Outcomes();
-    const RequestOutcome &channels = outcomes.at(ChannelsRequest);
-    const RequestOutcome &coldJunction = outcomes.at(ColdJunctionRequest);
-    sample.ChannelsError = channels.Error;
-    sample.ColdJunctionError = coldJunction.Error;
-    const auto take = [&sample](int value, const std::optional<Reading> &reading) {
-        if (!reading)
-            return;
-        sample.Tenths[value] = reading->Tenths;
-        sample.States[value] = reading->OpenSensor() ? ReadingsSample::ValueState::OpenSensor
-                                                     : ReadingsSample::ValueState::Measured;
-    };
-    const auto &readings = channels.Value.Readings;
-    for (int channel = 0; channel < ReadingsSample::ChannelCount && channel < static_cast<int>(readings.size());
-         ++channel)
-        take(channel, readings[channel]);
-    if (!coldJunction.Value.Readings.empty())
-        take(ReadingsSample::ColdJunction, coldJunction.Value.Readings.front());
-    return sample;
 }

@@ -65,7 +65,6 @@ private:
     void IntervalElapsed();
     void SetKeepingUp(bool keepingUp);
     bool EndsReadings(RequestError error);
-    ReadingsSample SampleOf(const DeviceReply &reply) const;
     void ScheduleNext();
     std::uint32_t Now() const;
 
