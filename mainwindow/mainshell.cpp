@@ -67,6 +67,8 @@ void MainShell::BuildMenus()
         ->setObjectName(QStringLiteral("readingsAction"));
     m_SearchAction = m_ToolsMenu->addAction(QStringLiteral("自动搜索端口和波特率"), this, &MainShell::Search_Click);
     m_SearchAction->setObjectName(QStringLiteral("searchAction"));
+    m_ToolsMenu->addAction(QStringLiteral("扫描总线…"), this, &MainShell::BusScan_Click)
+        ->setObjectName(QStringLiteral("scanAction"));
     // As the search button: only while no port is open and no search runs.
     connect(m_ToolsMenu, &QMenu::aboutToShow, this,
             [this] { m_SearchAction->setEnabled(m_Form->Command1->isEnabled()); });
@@ -118,6 +120,20 @@ ConfigurationWindow *MainShell::ShowConfiguration()
     m_Configuration->raise();
     m_Configuration->activateWindow();
     return m_Configuration;
+}
+
+BusScanWindow *MainShell::ShowBusScan()
+{
+    if (!m_BusScan) {
+        m_BusScan = new BusScanWindow(m_Form->Engine(), this);
+        m_BusScan->setWindowIcon(windowIcon());
+        m_BusScan->SetStationTaker(
+            [this](std::int32_t station) { m_Form->Slaveaddr->setText(QString::number(station)); });
+    }
+    m_BusScan->show();
+    m_BusScan->raise();
+    m_BusScan->activateWindow();
+    return m_BusScan;
 }
 
 // The form's stop-bits list has what a PC's port can do, 1 and 2; the
@@ -218,6 +234,11 @@ void MainShell::ApplyConfiguration_Click()
     ShowConfiguration()->ShowApplyPart();
 }
 
+void MainShell::BusScan_Click()
+{
+    ShowBusScan();
+}
+
 void MainShell::About_Click()
 {
     ShowMessage(this, AboutText(), QMessageBox::Information, AboutTitle);
@@ -276,6 +297,8 @@ void MainShell::closeEvent(QCloseEvent *event)
         m_Readings->close();
     if (m_Configuration)
         m_Configuration->close();
+    if (m_BusScan)
+        m_BusScan->close();
     m_Form->close();
     event->accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "busscanwindow.h"
 #include "configurationwindow.h"
 #include "readingswindow.h"
 #include "unattendedreadings.h"
@@ -38,6 +39,9 @@ public:
     // The configuration window, made on first use and raised after.
     ConfigurationWindow *ShowConfiguration();
     ConfigurationWindow *Configuration() const { return m_Configuration; }
+    // The bus scan window, made on first use and raised after.
+    BusScanWindow *ShowBusScan();
+    BusScanWindow *BusScan() const { return m_BusScan; }
 
     // Opens the port and starts the readings with their log; false with a
     // sentence when the port or rate is not in the lists or the port does
@@ -57,6 +61,7 @@ private:
     void ReadConfiguration_Click();
     void ApplyConfiguration_Click();
     bool ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error);
+    void BusScan_Click();
     void About_Click();
     void Search_Click();
     void Form_SearchStep(std::int32_t port, std::int32_t baudrate);
@@ -70,6 +75,7 @@ private:
     QAction *m_SearchAction = nullptr;
     QPointer<ReadingsWindow> m_Readings;
     QPointer<ConfigurationWindow> m_Configuration;
+    QPointer<BusScanWindow> m_BusScan;
     QPointer<QProgressDialog> m_SearchProgress;
     bool m_Centred = false;
 };
