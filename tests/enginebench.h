@@ -95,6 +95,17 @@ public:
             clock.At(clock.Now() + TurnaroundMs, [this, port, answer] { backend.fake.QueueRead(port, answer); });
     }
 
+    // A module on the bus at its station, with its own hardware number.
+    ModuleModel &AddModule(std::uint16_t station, std::uint16_t hardwareNumber)
+    {
+        ModuleModel &module = bus.Add(station);
+        ModuleLineSettings settings;
+        settings.Address = station;
+        module.Registers().SetLineSettings(settings);
+        module.Registers().SetHardwareNumber(hardwareNumber);
+        return module;
+    }
+
     std::unique_ptr<DeviceReply> Submit(std::vector<DeviceFunctions::DeviceRequest> requests)
     {
         return std::unique_ptr<DeviceReply>(engine->Submit(std::move(requests)));

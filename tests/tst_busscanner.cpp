@@ -24,23 +24,14 @@ const std::map<std::uint16_t, std::uint16_t> HardwareNumbers{{3, 1003}, {17, 101
 constexpr std::uint16_t RefusingStation = 9;
 constexpr std::uint16_t GarblingStation = 12;
 
-void addModule(EngineBench &b, std::uint16_t station, std::uint16_t hardwareNumber)
-{
-    ModuleModel &module = b.bus.Add(station);
-    ModuleLineSettings settings;
-    settings.Address = station;
-    module.Registers().SetLineSettings(settings);
-    module.Registers().SetHardwareNumber(hardwareNumber);
-}
-
 void setUpBus(EngineBench &b)
 {
     b.line = Line::Bus;
     for (const auto &[station, number] : HardwareNumbers)
-        addModule(b, station, number);
-    addModule(b, RefusingStation, 0);
+        b.AddModule(station, number);
+    b.AddModule(RefusingStation, 0);
     b.bus.AtStation(RefusingStation).front()->SetFault(*ModuleFaultSetting::Parse(QStringLiteral("exception:4")));
-    addModule(b, GarblingStation, 0);
+    b.AddModule(GarblingStation, 0);
     b.bus.AtStation(GarblingStation).front()->SetFault(*ModuleFaultSetting::Parse(QStringLiteral("bad-crc")));
 }
 

@@ -29,15 +29,6 @@ constexpr std::uint16_t RefusingStation = 4;
 constexpr int LastScanned = 6;
 enum Column { StationColumn, DetailColumn };
 
-void addModule(EngineBench &b, std::uint16_t station, std::uint16_t hardwareNumber)
-{
-    ModuleModel &module = b.bus.Add(station);
-    ModuleLineSettings settings;
-    settings.Address = station;
-    module.Registers().SetLineSettings(settings);
-    module.Registers().SetHardwareNumber(hardwareNumber);
-}
-
 // The window over a bus of two modules and one that refuses.
 struct ScanBench
 {
@@ -49,9 +40,9 @@ struct ScanBench
     ScanBench()
     {
         bench.line = Line::Bus;
-        addModule(bench, FirstModule, FirstHardwareNumber);
-        addModule(bench, SecondModule, SecondHardwareNumber);
-        addModule(bench, RefusingStation, 0);
+        bench.AddModule(FirstModule, FirstHardwareNumber);
+        bench.AddModule(SecondModule, SecondHardwareNumber);
+        bench.AddModule(RefusingStation, 0);
         bench.bus.AtStation(RefusingStation).front()->SetFault(
             *ModuleFaultSetting::Parse(QStringLiteral("exception:4")));
         window.SetStationTaker([this](std::int32_t station) { taken.push_back(station); });
