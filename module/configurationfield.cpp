@@ -103,7 +103,7 @@ std::optional<FunctionId> ConfigurationField::WriteFunction() const
     case Kind::StopBits: return FunctionId::WriteStopBits;
     case Kind::Parity: return FunctionId::WriteParity;
     case Kind::InputType: return FunctionId::WriteInputType;
-    case Kind::Offset: return FunctionId::WriteOffset;
+    case Kind::Offset: return FunctionId::WriteOffsetAtStation;
     case Kind::HardwareNumber: break;
     }
     return std::nullopt;

@@ -90,6 +90,7 @@ const std::vector<DeviceFunction> Rows{
     blockRead(FunctionId::ReadSettingsBlock, StationAddress, SettingsBlockCount),
     blockRead(FunctionId::ReadInputTypeBlock, InputType1, static_cast<std::uint16_t>(ChannelCount)),
     blockRead(FunctionId::ReadOffsetBlock, Offset1, static_cast<std::uint16_t>(ChannelCount)),
+    write(FunctionId::WriteOffsetAtStation, Offset1, true),
 };
 
 std::uint8_t lowByte(std::int64_t value)

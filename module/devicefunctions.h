@@ -77,6 +77,10 @@ enum class FunctionId {
     ReadSettingsBlock,
     ReadInputTypeBlock,
     ReadOffsetBlock,
+    // The offset written to one station only. The window's offset write goes
+    // to station 0, which every module on the line takes; a program that
+    // configures one module of several must not calibrate the others too.
+    WriteOffsetAtStation,
 };
 
 // Which station a request goes to.

@@ -44,8 +44,7 @@ constexpr std::uint8_t UnknownRegister = 0x02;
 
 const QString OffsetBlock = QStringLiteral("01 03 02 F8 00 0A");
 const QString Channel3OffsetRead = QStringLiteral("01 03 02 FA 00 01");
-// Offsets are written to station 0, which every module takes.
-const QString Channel3OffsetWrite = QStringLiteral("00 06 02 FA 00 03");
+const QString Channel3OffsetWrite = QStringLiteral("01 06 02 FA 00 03");
 
 QString requestText(const ByteArray &frame)
 {

@@ -193,6 +193,7 @@ private slots:
     void writerConfirmsEveryValue();
     void writerReportsEveryFieldAndSkipsNone();
     void writerCancelledBetweenValues();
+    void writerLeavesTheOtherModulesOfTheLineAlone();
     void profileRoundTrip();
     void partialProfile();
     void profileRefused_data();
@@ -330,12 +331,12 @@ void tst_ModuleConfiguration::writerConfirmsEveryValue()
         QCOMPARE(registers.InputType(channel), InputTypeCodes[channel - 1]);
         QCOMPARE(registers.Offset(channel), OffsetTenths[channel - 1]);
     }
-    // Each write followed by its read; offsets to station 0 as the window
-    // sends them; the station address and line settings last.
+    // Each write followed by its read, offsets included, at the module's
+    // station; the station address and line settings last.
     const QStringList written = writtenRequests(b);
     QCOMPARE(written.size(), 2 * static_cast<int>(fields.size()));
     QCOMPARE(written.mid(0, 2), (QStringList{QStringLiteral("01 06 00 DC 00 10"), QStringLiteral("01 03 00 DC 00 01")}));
-    QCOMPARE(written.mid(20, 2), (QStringList{QStringLiteral("00 06 02 F8 FF 80"), QStringLiteral("01 03 02 F8 00 01")}));
+    QCOMPARE(written.mid(20, 2), (QStringList{QStringLiteral("01 06 02 F8 FF 80"), QStringLiteral("01 03 02 F8 00 01")}));
     QCOMPARE(written.mid(40), (QStringList{QStringLiteral("01 06 00 1E 00 09"), QStringLiteral("01 03 00 1E 00 01"),
                                            QStringLiteral("01 06 00 1F 00 06"), QStringLiteral("01 03 00 1F 00 01"),
                                            QStringLiteral("01 06 00 22 00 01"), QStringLiteral("01 03 00 22 00 01"),
@@ -357,7 +358,7 @@ void tst_ModuleConfiguration::writerReportsEveryFieldAndSkipsNone()
     // Channel 5's offset write is lost on the line; channel 7's read-back
     // brings another value; the station address is read back by nobody.
     hookLine(b, [](const QString &request) -> std::optional<ByteArray> {
-        if (request == QStringLiteral("00 06 02 FC 00 03"))
+        if (request == QStringLiteral("01 06 02 FC 00 03"))
             return ByteArray{};
         if (request == QStringLiteral("01 03 02 FE 00 01"))
             return frame(QStringLiteral("01 03 02 00 05"));
@@ -412,13 +413,33 @@ void tst_ModuleConfiguration::writerCancelledBetweenValues()
     QVERIFY(b.clock.AdvanceUntil([&] { return !b.backend.fake.Written.empty(); }, Limit));
     writer.Cancel();
     QVERIFY(b.clock.AdvanceUntil([&] { return !finished.isEmpty(); }, Limit));
-    QCOMPARE(writtenRequests(b), (QStringList{QStringLiteral("00 06 02 F8 FF 80"), QStringLiteral("01 03 02 F8 00 01")}));
+    QCOMPARE(writtenRequests(b), (QStringList{QStringLiteral("01 06 02 F8 FF 80"), QStringLiteral("01 03 02 F8 00 01")}));
     const auto &results = writer.Results();
     QCOMPARE(results.size(), std::size_t{Channels});
     QVERIFY(results.front().Confirmed());
     for (std::size_t k = 1; k < results.size(); ++k) {
         QCOMPARE(results[k].Outcome, Status::NotSent);
         QCOMPARE(results[k].Error, RequestError::Cancelled);
+    }
+}
+
+void tst_ModuleConfiguration::writerLeavesTheOtherModulesOfTheLineAlone()
+{
+    constexpr std::int32_t Neighbour = 2;
+    constexpr std::uint16_t NeighbourNumber = 4321;
+    EngineBench b;
+    b.line = Line::Bus;
+    ModuleModel &target = b.AddModule(Station, HardwareNumber);
+    ModuleModel &neighbour = b.AddModule(Neighbour, NeighbourNumber);
+    const std::vector<FieldWriteResult> results =
+        applyWith(b, fullConfiguration(), ConfigurationWriter::Group::Offsets | ConfigurationWriter::Group::InputTypes);
+    for (const FieldWriteResult &result : results)
+        QVERIFY2(result.Confirmed(), qPrintable(result.Field.Name() + u' ' + result.Text()));
+    for (int channel = 1; channel <= Channels; ++channel) {
+        QCOMPARE(target.Registers().Offset(channel), OffsetTenths[channel - 1]);
+        QCOMPARE(target.Registers().InputType(channel), InputTypeCodes[channel - 1]);
+        QCOMPARE(neighbour.Registers().Offset(channel), std::int16_t{0});
+        QCOMPARE(neighbour.Registers().InputType(channel), ModuleModel().Registers().InputType(channel));
     }
 }
 
