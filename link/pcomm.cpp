@@ -100,6 +100,14 @@ const PortMap &Ports()
     return layer().ports;
 }
 
+int AddPort(const QString &path)
+{
+    // Taken first, so that a later first listing does not move the number.
+    if (!layer().ports.Taken())
+        layer().ports.Refresh();
+    return layer().ports.Add(path);
+}
+
 QString PortDescription(int port)
 {
     return layer().ports.Description(port);

@@ -50,6 +50,9 @@ OpenFailure LastOpenFailure();
 // go. A known adapter keeps its number across these (see PortMap).
 void RefreshPortMap();
 const PortMap &Ports();
+// The number of the port at a device path, mapped after the others if no
+// listing holds it (see PortMap::Add); 0 for an empty path.
+int AddPort(const QString &path);
 // Device path and system description of a port number, for the port list.
 QString PortDescription(int port);
 // Raises PortsChanged when serial devices came or went, after the port map

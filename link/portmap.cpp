@@ -155,7 +155,7 @@ void PortMap::Refresh(std::vector<SystemPort> present)
 {
     std::vector<Entry> known(m_entries.begin() + static_cast<std::ptrdiff_t>(m_envCount), m_entries.end());
     for (Entry &entry : known)
-        entry.present = false;
+        entry.present = entry.added;
     m_entries.clear();
     AddEnvPorts(present);
     m_envCount = m_entries.size();
@@ -182,8 +182,14 @@ void PortMap::PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entr
 #ifdef Q_OS_WIN
     Q_UNUSED(known);
 #else
-    // A device already named in HTX7520_PORTS keeps the number it has there.
-    std::erase_if(present, [this](const SystemPort &port) { return Contains(port.path); });
+    // A device already named in HTX7520_PORTS, or added by the user, keeps
+    // the number it has there.
+    std::erase_if(present, [this, &known](const SystemPort &port) {
+        const QString wanted = canonical(port.path);
+        return Contains(port.path) || std::any_of(known.begin(), known.end(), [&](const Entry &e) {
+                   return e.added && (e.path == port.path || canonical(e.path) == wanted);
+               });
+    });
     std::vector<bool> placed(present.size(), false);
     Reclaim(known, present, placed,
             [](const Entry &e, const SystemPort &p) { return sameLink(p, e.byIdLink); });
@@ -230,11 +236,33 @@ void PortMap::Reclaim(std::vector<Entry> &known, const std::vector<SystemPort> &
     }
 }
 
+int PortMap::Add(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    if (const int known = NumberOf(path))
+        return known;
+    m_entries.push_back({path, path, {}, {}, true, true});
+    return NumberOf(path);
+}
+
 bool PortMap::Contains(const QString &path) const
 {
+    return NumberOf(path) != 0;
+}
+
+int PortMap::NumberOf(const QString &path) const
+{
     const QString wanted = canonical(path);
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&](const Entry &e) { return e.path == path || canonical(e.path) == wanted; });
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const Entry &e) { return e.path == path || canonical(e.path) == wanted; });
+    if (it == m_entries.end())
+        return 0;
+#ifdef Q_OS_WIN
+    if (it->path.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return it->path.mid(3).toInt();
+#endif
+    return static_cast<int>(it - m_entries.begin()) + 1;
 }
 
 const PortMap::Entry *PortMap::Find(int port) const

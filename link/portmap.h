@@ -27,6 +27,11 @@ public:
     // The same with the system's ports given, as Refresh asks the system for
     // them.
     void Refresh(std::vector<SystemPort> present);
+    // Gives a device path that no listing shows (a port the user names, a
+    // serial device server) a number after those taken, kept across
+    // refreshes; a path already mapped keeps its number. Returns the number,
+    // 0 for an empty path.
+    int Add(const QString &path);
     // True once Refresh has run.
     bool Taken() const { return m_taken; }
 
@@ -58,6 +63,8 @@ private:
         QString serialNumber;
         QString byIdLink;
         bool present = true;
+        // Named by the user, not found by a listing: always there.
+        bool added = false;
     };
     using Match = bool (*)(const Entry &known, const SystemPort &port);
 
@@ -66,6 +73,7 @@ private:
     static void Reclaim(std::vector<Entry> &known, const std::vector<SystemPort> &present, std::vector<bool> &placed,
                         Match match);
     bool Contains(const QString &path) const;
+    int NumberOf(const QString &path) const;
     const Entry *Find(int port) const;
 
     std::vector<Entry> m_entries;

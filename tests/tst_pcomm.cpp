@@ -100,7 +100,7 @@ SystemPort fabricated(const QString &listed)
 // A device name, a full path, or "" for a number whose adapter is away.
 QString expectedPath(const QString &entry)
 {
-    if (entry.isEmpty() || entry.startsWith(QLatin1Char('/')))
+    if (entry.isEmpty() || entry.startsWith(QLatin1Char('/')) || entry.contains(QLatin1String("://")))
         return entry;
     return QStringLiteral("/dev/") + entry;
 }
@@ -601,6 +601,16 @@ void tst_PComm::numbersStayWithTheirAdapters_data()
         << Steps{{"/tmp/htx-sim", "/dev/htx-other", "ttyS0", "ttyUSB0"},
                  {"/tmp/htx-sim", "/dev/htx-other", "ttyS0", ""},
                  {"/tmp/htx-sim", "/dev/htx-other", "ttyS0", "ttyUSB3"}};
+    // "+path": a port the user adds after the listing.
+    QTest::newRow("added ports after the listed ones, kept across listings")
+        << "" << Steps{{"ttyS0", "+/dev/custom", "+tcp://192.0.2.7:4001"}, {"ttyS0", "ttyUSB0@A"}, {"ttyUSB0@A"}}
+        << Steps{{"ttyS0", "/dev/custom", "tcp://192.0.2.7:4001"},
+                 {"ttyS0", "/dev/custom", "tcp://192.0.2.7:4001", "ttyUSB0"},
+                 {"", "/dev/custom", "tcp://192.0.2.7:4001", "ttyUSB0"}};
+    QTest::newRow("adding a listed port gives its number")
+        << "" << Steps{{"ttyS0", "ttyUSB0@A", "+/dev/ttyUSB0"}} << Steps{{"ttyS0", "ttyUSB0"}};
+    QTest::newRow("added port listed later is not listed twice")
+        << "" << Steps{{"+/dev/ttyUSB0"}, {"ttyUSB0@A", "ttyS0"}} << Steps{{"/dev/ttyUSB0"}, {"/dev/ttyUSB0", "ttyS0"}};
     QTest::newRow("named system port listed once")
         << "/dev/ttyUSB0" << Steps{{"ttyS0", "ttyUSB0@A"}} << Steps{{"/dev/ttyUSB0", "ttyS0"}};
 }
@@ -616,9 +626,19 @@ void tst_PComm::numbersStayWithTheirAdapters()
     PortMap map;
     for (qsizetype step = 0; step < listings.size(); ++step) {
         std::vector<SystemPort> present;
-        for (const QString &listed : listings[step])
-            present.push_back(fabricated(listed));
+        QStringList added;
+        for (const QString &listed : listings[step]) {
+            if (listed.startsWith(u'+'))
+                added << listed.mid(1);
+            else
+                present.push_back(fabricated(listed));
+        }
         map.Refresh(present);
+        for (const QString &path : added) {
+            const int number = map.Add(path);
+            QCOMPARE(map.DevicePath(number), path);
+            QCOMPARE(map.Add(path), number);
+        }
 
         const QStringList &expected = numbering[step];
         QStringList paths;
