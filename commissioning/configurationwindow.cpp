@@ -128,6 +128,16 @@ QString editorText(const ConfigurationField &field, std::int32_t value)
     return QString::number(value);
 }
 
+// The serial library has no code for some of the module's rates; a module
+// set to one of them is out of the PC's reach.
+bool pcCanUseRate(const std::optional<std::int32_t> &rate)
+{
+    if (!rate)
+        return true;
+    const std::optional<int> index = ModuleLists::BaudIndexOf(*rate);
+    return index && ModuleLists::UsableBaudIndex(*index) == *index;
+}
+
 bool writesLineOrStation(ConfigurationWriter::Groups groups)
 {
     return groups.testFlag(Group::StationAddress) || groups.testFlag(Group::LineSettings);
@@ -447,9 +457,13 @@ void ConfigurationWindow::ApplyToModule()
     if (!station)
         return;
     if (writesLineOrStation(groups)) {
-        const QString question =
+        QString question =
             QStringLiteral("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
-                           "本程序要以新设置重新打开端口才能再与它通信。\n\n确定写入站地址和通信参数吗?");
+                           "本程序要以新设置重新打开端口才能再与它通信。\n\n");
+        if (groups.testFlag(Group::LineSettings) && !pcCanUseRate(m_Edited.BaudRate().Value))
+            question += QStringLiteral("注意: PC 端的串口不支持 %1 波特率, 模块重启后本程序将无法再与它通信。\n\n")
+                            .arg(*m_Edited.BaudRate().Value);
+        question += QStringLiteral("确定写入站地址和通信参数吗?");
         if (!AskConfirmation(this, question, Title)) {
             groups.setFlag(Group::StationAddress, false);
             groups.setFlag(Group::LineSettings, false);

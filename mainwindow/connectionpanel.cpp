@@ -232,8 +232,12 @@ void ConnectionPanel::SelectPort(std::int32_t port)
 
 void ConnectionPanel::SelectRate(std::int32_t rate)
 {
-    // Entries that carry no rate ("不支持") never match.
-    const int index = rate == NoRate ? -1 : m.Combt->findData(rate);
-    if (index >= 0)
-        m.Combt->setCurrentIndex(index);
+    if (ListsRate(rate))
+        m.Combt->setCurrentIndex(m.Combt->findData(rate));
+}
+
+// Entries that carry no rate ("不支持") never match.
+bool ConnectionPanel::ListsRate(std::int32_t rate) const
+{
+    return rate != NoRate && m.Combt->findData(rate) >= 0;
 }

@@ -56,6 +56,8 @@ public:
     // lists have them; otherwise the selection stays.
     void SelectPort(std::int32_t port);
     void SelectRate(std::int32_t rate);
+    // Whether the rate list has an entry that opens at the rate.
+    bool ListsRate(std::int32_t rate) const;
 
     std::int32_t SelectedPort() const;
     std::int32_t SelectedRate() const;

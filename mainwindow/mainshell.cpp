@@ -1,11 +1,14 @@
 #include "mainshell.h"
 
+#include "modulelists.h"
+
 #include "appinfo.h"
 #include "connectionpanel.h"
 #include "fieldformats.h"
 #include "cautocomm.h"
 #include "ccomm.h"
 #include "frmmain.h"
+#include "global.h"
 #include "readingswindow.h"
 #include "screencentre.h"
 #include "showmessage.h"
@@ -136,31 +139,24 @@ BusScanWindow *MainShell::ShowBusScan()
     return m_BusScan;
 }
 
-// The form's stop-bits list has what a PC's port can do, 1 and 2; the
-// module's list also has 1.5.
+// The form's lists are the channel's: its parity positions are the module's,
+// its stop bits those a PC's port has.
 bool MainShell::ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error)
 {
-    constexpr int ModuleOneStopBit = 0;
-    constexpr int ModuleTwoStopBits = 2;
-    constexpr int FormOneStopBit = 0;
-    constexpr int FormTwoStopBits = 1;
     ConnectionPanel *panel = m_Form->Panel();
-    if (settings.StopBitsIndex && *settings.StopBitsIndex != ModuleOneStopBit
-        && *settings.StopBitsIndex != ModuleTwoStopBits) {
-        *error = QStringLiteral("PC 的端口不支持 1.5 个停止位");
+    if (settings.Rate && !panel->ListsRate(*settings.Rate)) {
+        *error = QStringLiteral("波特率 %1 不在列表中").arg(*settings.Rate);
+        return false;
+    }
+    if (settings.Rate && Global::GetBaudCode(*settings.Rate) == Global::NoBaudCode) {
+        *error = QStringLiteral("PC 端的串口不支持 %1 波特率").arg(*settings.Rate);
         return false;
     }
     panel->Close();
-    if (settings.Rate) {
+    if (settings.Rate)
         panel->SelectRate(*settings.Rate);
-        if (panel->SelectedRate() != *settings.Rate) {
-            *error = QStringLiteral("波特率 %1 不在列表中").arg(*settings.Rate);
-            return false;
-        }
-    }
     if (settings.StopBitsIndex)
-        m_Form->StopBit->setCurrentIndex(*settings.StopBitsIndex == ModuleOneStopBit ? FormOneStopBit
-                                                                                     : FormTwoStopBits);
+        m_Form->StopBit->setCurrentIndex(ModuleLists::ChannelStopBits(*settings.StopBitsIndex));
     if (settings.ParityIndex)
         m_Form->Parity->setCurrentIndex(*settings.ParityIndex);
     if (!panel->Open()) {

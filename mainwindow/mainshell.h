@@ -48,6 +48,11 @@ public:
     // not open (the form has said why).
     bool StartUnattendedReadings(const UnattendedReadings &request, QString *error);
 
+    // Closes the port and opens it again at a module's new settings, to reach
+    // it after a restart; false with a sentence when the rate is not in the
+    // list or the port does not open.
+    bool ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error);
+
     static QString AboutText();
 
 protected:
@@ -60,7 +65,6 @@ private:
     void Readings_Click();
     void ReadConfiguration_Click();
     void ApplyConfiguration_Click();
-    bool ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error);
     void BusScan_Click();
     void About_Click();
     void Search_Click();

@@ -37,6 +37,20 @@ constexpr std::int32_t HighestStation = 254;
 // Stop bits and parity, by index, as the module names them.
 constexpr std::array<const char *, 3> StopBitsNames{"1.0", "1.5", "2.0"};
 constexpr std::array<const char *, 3> ParityNames{"NONE", "ODD", "EVEN"};
+constexpr int OneStopBitIndex = 0;
+constexpr int OneAndHalfStopBitsIndex = 1;
+constexpr int TwoStopBitsIndex = 2;
+
+// A PC's port has 1 and 2 stop bits (the channel's positions 0 and 1). A
+// module at 1.5 is reached at 2: the half bit more that the PC sends is idle
+// line to the module, and a UART's receiver checks only the first stop bit of
+// what the module sends.
+constexpr int ChannelOneStopBit = 0;
+constexpr int ChannelTwoStopBits = 1;
+constexpr int ChannelStopBits(int index)
+{
+    return index == OneStopBitIndex ? ChannelOneStopBit : ChannelTwoStopBits;
+}
 
 struct InputType
 {

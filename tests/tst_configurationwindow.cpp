@@ -191,6 +191,8 @@ private slots:
     void stationAndLineOnlyOnceConfirmed_data();
     void stationAndLineOnlyOnceConfirmed();
     void restartReopensAtTheNewSettings();
+    void cancelEndsEachStage_data();
+    void cancelEndsEachStage();
     void refusedProfileWritesNothing();
     void testRecordKeepsOneRowPerModule();
     void foreignRecordRefused();
@@ -309,18 +311,24 @@ void tst_ConfigurationWindow::editedValuesAppliedWithEachResult()
 void tst_ConfigurationWindow::stationAndLineOnlyOnceConfirmed_data()
 {
     QTest::addColumn<bool>("withOffsets");
-    QTest::newRow("with offsets") << true;
-    QTest::newRow("station and line alone") << false;
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("outOfReach");
+    QTest::newRow("with offsets") << true << "19200" << false;
+    QTest::newRow("station and line alone") << false << "19200" << false;
+    // The serial library has no code for 43000: the question says so.
+    QTest::newRow("to a rate the PC cannot use") << false << "43000" << true;
 }
 
 void tst_ConfigurationWindow::stationAndLineOnlyOnceConfirmed()
 {
     QFETCH(bool, withOffsets);
+    QFETCH(QString, rate);
+    QFETCH(bool, outOfReach);
     WindowBench b;
     b.window.readButton->click();
     QVERIFY(b.Operation());
     b.Type({Kind::StationAddress}, QString::number(NewStation));
-    b.Choose({Kind::BaudRate}, QStringLiteral("19200"));
+    b.Choose({Kind::BaudRate}, rate);
     b.window.offsetsBox->setChecked(withOffsets);
     b.window.inputTypesBox->setChecked(false);
     b.window.stationBox->setChecked(true);
@@ -332,6 +340,7 @@ void tst_ConfigurationWindow::stationAndLineOnlyOnceConfirmed()
     QVERIFY2(b.questions.front().contains(QStringLiteral("重启后生效"))
                  && b.questions.front().contains(QStringLiteral("只在新的站地址和通信参数下应答")),
              qPrintable(b.questions.front()));
+    QCOMPARE(b.questions.front().contains(QStringLiteral("PC 端的串口不支持 %1 波特率").arg(rate)), outOfReach);
     if (withOffsets)
         QVERIFY(b.Operation(2));
     else
@@ -382,6 +391,74 @@ void tst_ConfigurationWindow::restartReopensAtTheNewSettings()
     QCOMPARE(b.bench.module.Registers().ActiveSettings().ParityIndex, std::uint16_t{2});
     QCOMPARE(b.window.StatusText(), QStringLiteral("模块已在新设置下应答: 站 7, 硬件编号 13579。"));
     QCOMPARE(b.messages, QStringList{b.window.StatusText()});
+}
+
+enum class CancelAt { Reading, Applying, ClosingWhileApplying, WaitingOutRestart };
+
+void tst_ConfigurationWindow::cancelEndsEachStage_data()
+{
+    QTest::addColumn<CancelAt>("at");
+    QTest::addColumn<int>("sentAfterCancel");
+    QTest::addColumn<QString>("status");
+
+    // A request on the line when the cancel comes still gets its answer; a
+    // write's read-back still follows it, so that the result is known.
+    QTest::newRow("reading") << CancelAt::Reading << 0 << "读取已取消";
+    QTest::newRow("applying") << CancelAt::Applying << 1 << "写入已取消";
+    QTest::newRow("closing the window while applying") << CancelAt::ClosingWhileApplying << 1 << "写入已取消";
+    QTest::newRow("waiting out the restart") << CancelAt::WaitingOutRestart << 0
+                                             << "已取消: 模块已重启, 端口没有重新打开。";
+}
+
+void tst_ConfigurationWindow::cancelEndsEachStage()
+{
+    QFETCH(CancelAt, at);
+    QFETCH(int, sentAfterCancel);
+    QFETCH(QString, status);
+
+    WindowBench b;
+    bool reopened = false;
+    b.window.SetPortReopener([&reopened](const ConfigurationWindow::PortSettings &, QString *) {
+        reopened = true;
+        return true;
+    });
+    int operations = 1;
+    if (at != CancelAt::Reading) {
+        b.window.readButton->click();
+        QVERIFY(b.Operation());
+        operations = 2;
+        const bool restarting = at == CancelAt::WaitingOutRestart;
+        b.window.offsetsBox->setChecked(!restarting);
+        b.window.inputTypesBox->setChecked(false);
+        b.window.lineBox->setChecked(restarting);
+        b.window.stationBox->setChecked(false);
+    }
+    const int before = static_cast<int>(b.Requests().size());
+    if (at == CancelAt::Reading)
+        b.window.readButton->click();
+    else
+        b.window.applyButton->click();
+    // Cancelled with the first request on the line, or in the restart's wait.
+    const auto due = [&] {
+        if (at == CancelAt::WaitingOutRestart)
+            return b.window.StatusText() == QStringLiteral("等待模块重启…");
+        return b.Requests().size() > before;
+    };
+    QVERIFY(b.bench.clock.AdvanceUntil(due, Limit));
+    const int atCancel = static_cast<int>(b.Requests().size());
+    if (at == CancelAt::ClosingWhileApplying)
+        b.window.close();
+    else
+        b.window.cancelButton->click();
+    QVERIFY(b.Operation(operations));
+    QVERIFY2(b.window.StatusText().startsWith(status), qPrintable(b.window.StatusText()));
+    QVERIFY(!b.window.Busy());
+    QVERIFY(b.window.readButton->isEnabled() && !b.window.cancelButton->isEnabled());
+    // Nothing more goes out, however long the line is watched.
+    b.bench.clock.Advance(std::chrono::seconds(10));
+    QCOMPARE(static_cast<int>(b.Requests().size()) - atCancel, sentAfterCancel);
+    QVERIFY(!reopened);
+    QVERIFY(b.messages.isEmpty());
 }
 
 void tst_ConfigurationWindow::refusedProfileWritesNothing()

@@ -10,6 +10,7 @@
 
 #include "appinfo.h"
 #include "ccomm.h"
+#include "global.h"
 #include "mainshell.h"
 #include "monitorview.h"
 
@@ -41,6 +42,8 @@ private slots:
     void windowFrameAndTimers();
     void shellCarriesTheForm();
     void closingTheShellClosesThePort();
+    void shellReopensAtAModulesSettings_data();
+    void shellReopensAtAModulesSettings();
     void fonts_data();
     void fonts();
     void loadWithoutPorts();
@@ -455,6 +458,52 @@ void tst_frmMain::closingTheShellClosesThePort()
     shell.show();
     QVERIFY(shell.close());
     QVERIFY(!f.Fake().IsOpen(1));
+}
+
+void tst_frmMain::shellReopensAtAModulesSettings_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("stopBitsIndex");
+    QTest::addColumn<int>("parityIndex");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("error");
+
+    constexpr int Bits8 = Global::BIT_8;
+    QTest::newRow("19200, 2 stop bits, odd") << 19200 << 2 << 1 << (Bits8 | Global::STOP_2 | Global::P_ODD) << "";
+    QTest::newRow("115200, 1 stop bit, even") << 115200 << 0 << 2 << (Bits8 | Global::STOP_1 | Global::P_EVEN) << "";
+    // A PC's port has no 1.5 stop bits; 2 reach the module.
+    QTest::newRow("1.5 stop bits at 2") << 4800 << 1 << 0 << (Bits8 | Global::STOP_2 | Global::P_NONE) << "";
+    QTest::newRow("rate the serial library has no code for") << 43000 << 0 << 0 << 0 << "PC 端的串口不支持 43000 波特率";
+    QTest::newRow("rate not in the list") << 300 << 0 << 0 << 0 << "波特率 300 不在列表中";
+}
+
+void tst_frmMain::shellReopensAtAModulesSettings()
+{
+    QFETCH(int, rate);
+    QFETCH(int, stopBitsIndex);
+    QFETCH(int, parityIndex);
+    QFETCH(int, mode);
+    QFETCH(QString, error);
+
+    constexpr std::int32_t NewStation = 17;
+    WindowFixture f({1}, WindowFixture::Placement::InShell);
+    QVERIFY(f.OpenPort());
+    const int opened = f.Fake().OpenCount(1);
+    QString reason;
+    const bool reopened = f.Shell().ReopenPort({NewStation, rate, stopBitsIndex, parityIndex}, &reason);
+    QCOMPARE(reason, error);
+    QCOMPARE(reopened, error.isEmpty());
+    if (!reopened) {
+        // Left as it was, never opened at settings the module does not have.
+        QVERIFY(f.Window().Comm()->PortOpen());
+        QCOMPARE(f.Fake().OpenCount(1), opened);
+        return;
+    }
+    QVERIFY(f.Window().Comm()->PortOpen());
+    QCOMPARE(f.Fake().OpenCount(1), opened + 1);
+    QCOMPARE(f.Fake().GetBaud(1), long{rate});
+    QCOMPARE(f.Fake().LastMode(1), mode);
+    QCOMPARE(f.Window().Slaveaddr->text(), QString::number(NewStation));
 }
 
 void tst_frmMain::closingTheWindowClosesThePort()
