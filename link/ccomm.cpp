@@ -88,6 +88,13 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t> &outComPortList)
     outComPortList.assign(PortListSize, 0);
     std::int32_t count = 0;
     for (int port = 1; port <= PortListSize; ++port) {
+        // A device server is listed without a connection: one on every
+        // listing would take the server's only client place from whoever
+        // holds it, and wait for a server that is off.
+        if (IsNetworkPort(port)) {
+            outComPortList[static_cast<std::size_t>(count++)] = port;
+            continue;
+        }
         if (sio_open(port) == SIO_OK)
             outComPortList[static_cast<std::size_t>(count++)] = port;
         sio_close(port);

@@ -14,6 +14,11 @@ struct OpenFailure
         PermissionDenied, // the user may not open the device (not in its group)
         Busy,             // another program holds the device
         Missing,          // no such device: unplugged, or the number maps to none
+        // A serial device server's TCP port (tcp://HOST:PORT):
+        BadAddress,       // the path is no usable address
+        HostNotFound,     // the host name does not resolve
+        Refused,          // nothing listens at the port, or the server turned the client away
+        TimedOut,         // no connection within the bounded wait
         Other,
     };
 

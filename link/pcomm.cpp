@@ -1,5 +1,6 @@
 #include "pcomm.h"
 
+#include "networkaddress.h"
 #include "portmap.h"
 #include "portwatcher.h"
 #include "qserialbackend.h"
@@ -106,6 +107,11 @@ int AddPort(const QString &path)
     if (!layer().ports.Taken())
         layer().ports.Refresh();
     return layer().ports.Add(path);
+}
+
+bool IsNetworkPort(int port)
+{
+    return NetworkAddress::IsNetworkPath(layer().ports.DevicePath(port));
 }
 
 QString PortDescription(int port)

@@ -53,6 +53,8 @@ const PortMap &Ports();
 // The number of the port at a device path, mapped after the others if no
 // listing holds it (see PortMap::Add); 0 for an empty path.
 int AddPort(const QString &path);
+// True when the port is a serial device server's TCP port (tcp://HOST:PORT).
+bool IsNetworkPort(int port);
 // Device path and system description of a port number, for the port list.
 QString PortDescription(int port);
 // Raises PortsChanged when serial devices came or went, after the port map

@@ -1,5 +1,7 @@
 #include "portmap.h"
 
+#include "networkaddress.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -87,6 +89,25 @@ QString canonical(const QString &path)
     return c.isEmpty() ? path : c;
 }
 
+// A serial device server is one port however its address is written; an
+// address that is no address stays as given, for its open to say so.
+QString networkPath(const QString &path)
+{
+    const QString normal = NetworkAddress::FromPath(path).Path();
+    return normal.isEmpty() ? path : normal;
+}
+
+// What names the same port: the device file behind links, or the server.
+QString identity(const QString &path)
+{
+    return NetworkAddress::IsNetworkPath(path) ? networkPath(path) : canonical(path);
+}
+
+QString describeAdded(const QString &path)
+{
+    return NetworkAddress::IsNetworkPath(path) ? QStringLiteral("%1: 网络串口").arg(path) : path;
+}
+
 #ifndef Q_OS_WIN
 const SystemPort *findPresent(const std::vector<SystemPort> &present, const QString &path)
 {
@@ -160,6 +181,7 @@ void PortMap::Refresh(std::vector<SystemPort> present)
     AddEnvPorts(present);
     m_envCount = m_entries.size();
     PlaceSystemPorts(std::move(present), std::move(known));
+    AddEnvServers();
     m_taken = true;
 }
 
@@ -168,8 +190,22 @@ void PortMap::AddEnvPorts(const std::vector<SystemPort> &present)
 #ifdef Q_OS_WIN
     Q_UNUSED(present);
 #else
-    for (const QString &path : SplitEnvList(qEnvironmentVariable(EnvVar)))
-        m_entries.push_back({path, describe(path, findPresent(present, path)), {}, {}, true});
+    for (const QString &path : SplitEnvList(qEnvironmentVariable(EnvVar))) {
+        if (!NetworkAddress::IsNetworkPath(path))
+            m_entries.push_back({path, describe(path, findPresent(present, path)), {}, {}, true});
+    }
+#endif
+}
+
+// Serial device servers come after the PC's own ports, as ports the user
+// added do, and keep their numbers across refreshes as those do.
+void PortMap::AddEnvServers()
+{
+#ifndef Q_OS_WIN
+    for (const QString &path : SplitEnvList(qEnvironmentVariable(EnvVar))) {
+        if (NetworkAddress::IsNetworkPath(path))
+            Add(path);
+    }
 #endif
 }
 
@@ -242,8 +278,9 @@ int PortMap::Add(const QString &path)
         return 0;
     if (const int known = NumberOf(path))
         return known;
-    m_entries.push_back({path, path, {}, {}, true, true});
-    return NumberOf(path);
+    const QString kept = NetworkAddress::IsNetworkPath(path) ? networkPath(path) : path;
+    m_entries.push_back({kept, describeAdded(kept), {}, {}, true, true});
+    return NumberOf(kept);
 }
 
 bool PortMap::Contains(const QString &path) const
@@ -253,9 +290,9 @@ bool PortMap::Contains(const QString &path) const
 
 int PortMap::NumberOf(const QString &path) const
 {
-    const QString wanted = canonical(path);
+    const QString wanted = identity(path);
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [&](const Entry &e) { return e.path == path || canonical(e.path) == wanted; });
+                                 [&](const Entry &e) { return e.path == path || identity(e.path) == wanted; });
     if (it == m_entries.end())
         return 0;
 #ifdef Q_OS_WIN

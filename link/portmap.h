@@ -10,7 +10,8 @@
 // The numbering of serial ports. On Windows port n is "COMn". Elsewhere port n
 // is the n-th entry of the map: first the device paths named in HTX7520_PORTS
 // (comma-separated; pseudo-terminals, the module simulator, other virtual
-// ports), then the system's serial ports. The first Refresh numbers those in
+// ports), then the system's serial ports, then the serial device servers
+// (tcp://HOST:PORT) named there, then the ports added (Add). The first Refresh numbers those in
 // natural order; later ones keep every known adapter at its number, even when
 // it comes back under another device name (identified by its serial/by-id
 // link or its USB serial number), leave the number of an adapter that is away
@@ -69,6 +70,7 @@ private:
     using Match = bool (*)(const Entry &known, const SystemPort &port);
 
     void AddEnvPorts(const std::vector<SystemPort> &present);
+    void AddEnvServers();
     void PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entry> known);
     static void Reclaim(std::vector<Entry> &known, const std::vector<SystemPort> &present, std::vector<bool> &placed,
                         Match match);

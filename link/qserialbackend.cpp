@@ -3,6 +3,7 @@
 #include "global.h"
 #include "pcomm.h"
 #include "portmap.h"
+#include "tcpport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -244,6 +245,11 @@ QSerialBackend::QSerialBackend(PortMap &ports)
 
 QSerialBackend::~QSerialBackend() = default;
 
+QSerialBackend::OpenPort::OpenPort() = default;
+QSerialBackend::OpenPort::~OpenPort() = default;
+QSerialBackend::OpenPort::OpenPort(OpenPort &&) noexcept = default;
+QSerialBackend::OpenPort &QSerialBackend::OpenPort::operator=(OpenPort &&) noexcept = default;
+
 QSerialBackend::OpenPort *QSerialBackend::Usable(int port)
 {
     const auto it = m_open.find(port);
@@ -261,6 +267,12 @@ int QSerialBackend::NotUsable(int port) const
 // the descriptor, and at times as a resource error of QSerialPort.
 bool QSerialBackend::CheckLost(OpenPort &p)
 {
+    if (p.tcp) {
+        if (!p.tcp->Lost())
+            return false;
+        Release(p);
+        return true;
+    }
     if (!p.serial)
         return true;
     if (p.serial->error() != QSerialPort::ResourceError && (lineEvents(*p.serial) & LineGoneEvents) == 0)
@@ -276,6 +288,7 @@ bool QSerialBackend::CheckLost(OpenPort &p)
 void QSerialBackend::Release(OpenPort &p)
 {
     p.serial.reset();
+    p.tcp.reset();
 }
 
 int QSerialBackend::Result(OpenPort &p, bool ok, int failure)
@@ -302,6 +315,8 @@ int QSerialBackend::Open(int port)
         return Refuse(OpenFailure::FromError(path, EBUSY), SIO_OPENFAIL);
     if (path.isEmpty())
         return Refuse(OpenFailure::FromError(path, ENODEV), SIO_BADPORT);
+    if (NetworkAddress::IsNetworkPath(path))
+        return OpenNetwork(port, path);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(path);
     // QSerialPort locks the device, so a port that another program holds
@@ -315,6 +330,19 @@ int QSerialBackend::Open(int port)
 #ifdef Q_OS_LINUX
     p.lowLatencySet = setLowLatency(*p.serial, true);
 #endif
+    return SIO_OK;
+}
+
+int QSerialBackend::OpenNetwork(int port, const QString &path)
+{
+    const NetworkAddress address = NetworkAddress::FromPath(path);
+    if (!address.IsValid())
+        return Refuse(OpenFailure(OpenFailure::Reason::BadAddress, path), SIO_OPENFAIL);
+    auto tcp = std::make_unique<TcpPort>(address);
+    OpenFailure failure;
+    if (!tcp->Open(failure))
+        return Refuse(failure, SIO_OPENFAIL);
+    m_open[port].tcp = std::move(tcp);
     return SIO_OK;
 }
 
@@ -343,6 +371,10 @@ int QSerialBackend::Ioctl(int port, int baudCode, int mode)
     QSerialPort::Parity parity = QSerialPort::NoParity;
     if (rate <= 0 || !parityOf(mode, parity))
         return SIO_BADPARM;
+    if (p->tcp) {
+        p->tcp->SetRate(rate);
+        return SIO_OK;
+    }
     QSerialPort &s = *p->serial;
     const bool ok = s.setBaudRate(static_cast<qint32>(rate)) && applyDataBits(s, dataBitsOf(mode))
         && s.setStopBits(stopBitsOf(mode)) && applyParity(s, parity);
@@ -354,6 +386,8 @@ int QSerialBackend::FlowCtrl(int port, int mode)
     OpenPort *p = Usable(port);
     if (!p)
         return NotUsable(port);
+    if (p->tcp)
+        return SIO_OK;
     return Result(*p, p->serial->setFlowControl(flowOf(mode)), SIO_FAIL);
 }
 
@@ -362,6 +396,8 @@ int QSerialBackend::SetModemLine(int port, bool (QSerialPort::*set)(bool), int l
     OpenPort *p = Usable(port);
     if (!p)
         return NotUsable(port);
+    if (p->tcp)
+        return SIO_OK;
     QSerialPort &s = *p->serial;
     if ((s.*set)(level != 0))
         return SIO_OK;
@@ -381,7 +417,7 @@ int QSerialBackend::SetRts(int port, int level)
 {
     // Under hardware flow control the driver owns RTS.
     const OpenPort *p = Usable(port);
-    if (p && p->serial->flowControl() == QSerialPort::HardwareControl)
+    if (p && p->serial && p->serial->flowControl() == QSerialPort::HardwareControl)
         return SIO_OUTCONTROL;
     return SetModemLine(port, &QSerialPort::setRequestToSend, level);
 }
@@ -389,7 +425,9 @@ int QSerialBackend::SetRts(int port, int level)
 long QSerialBackend::GetBaud(int port)
 {
     const OpenPort *p = Usable(port);
-    return p ? p->serial->baudRate() : 0;
+    if (!p)
+        return 0;
+    return p->tcp ? p->tcp->Rate() : p->serial->baudRate();
 }
 
 int QSerialBackend::GetWriteTimeouts(int port, long &ms)
@@ -419,6 +457,8 @@ int QSerialBackend::Write(int port, const std::uint8_t *data, int count)
         return NotUsable(port);
     if (count <= 0)
         return 0;
+    if (p->tcp)
+        return WriteNetwork(*p, data, count);
     if (p->serial->write(reinterpret_cast<const char *>(data), count) != count)
         return Result(*p, false, SIO_FAIL);
     return WaitWritten(*p, count);
@@ -443,6 +483,13 @@ int QSerialBackend::WaitWritten(OpenPort &p, int count)
     return count;
 }
 
+int QSerialBackend::WriteNetwork(OpenPort &p, const std::uint8_t *data, int count)
+{
+    if (p.tcp->Write(data, count, std::chrono::milliseconds(p.writeTimeoutMs)))
+        return count;
+    return CheckLost(p) ? SIO_NODEVICE : SIO_WRITETIMEOUT;
+}
+
 int QSerialBackend::Read(int port, std::uint8_t *buffer, int max)
 {
     OpenPort *p = Usable(port);
@@ -450,6 +497,12 @@ int QSerialBackend::Read(int port, std::uint8_t *buffer, int max)
         return NotUsable(port);
     if (max <= 0)
         return 0;
+    // What came before the connection ended is still handed over; the next
+    // call finds it gone.
+    if (p->tcp) {
+        const qint64 n = p->tcp->Read(buffer, max);
+        return n < 0 ? SIO_FAIL : static_cast<int>(n);
+    }
     for (int attempt = 0; attempt < EmptyReadsAtEnd; ++attempt) {
         const bool readable = (lineEvents(*p->serial) & InputEvents) != 0;
         const qint64 n = collect(*p->serial, buffer, max);

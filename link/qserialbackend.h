@@ -9,11 +9,15 @@
 #include <memory>
 
 class PortMap;
+class TcpPort;
 
 // The serial library's routines on QSerialPort. Port numbers are resolved
 // through the port map. Everything runs on the calling thread: reads never
 // wait, and a write waits at most for the port's write time-out. Every call
-// on an open port first looks whether its device is still there.
+// on an open port first looks whether its device is still there. A device
+// path tcp://HOST:PORT is a serial device server's TCP port (TcpPort): the
+// line settings are the server's, so they are taken and change nothing, and
+// a lost connection is a device gone away.
 class QSerialBackend : public SerialBackend
 {
 public:
@@ -41,8 +45,15 @@ public:
 private:
     struct OpenPort
     {
+        // Out of line: TcpPort is only declared here.
+        OpenPort();
+        ~OpenPort();
+        OpenPort(OpenPort &&) noexcept;
+        OpenPort &operator=(OpenPort &&) noexcept;
+
         // Null once the device went away: the number stays taken until closed.
         std::unique_ptr<QSerialPort> serial;
+        std::unique_ptr<TcpPort> tcp;
         long writeTimeoutMs = DefaultWriteTimeout.count();
         // This port turned the driver's low-latency mode on, and turns it off
         // again when it closes.
@@ -58,7 +69,9 @@ private:
     int Result(OpenPort &p, bool ok, int failure);
     int SetModemLine(int port, bool (QSerialPort::*set)(bool), int level);
     int WaitWritten(OpenPort &p, int count);
+    int WriteNetwork(OpenPort &p, const std::uint8_t *data, int count);
     int Refuse(const OpenFailure &failure, int code);
+    int OpenNetwork(int port, const QString &path);
 
     PortMap &m_ports;
     std::map<int, OpenPort> m_open;

@@ -2,12 +2,14 @@
 
 #include "appinfo.h"
 #include "ccomm.h"
+#include "networkaddress.h"
 #include "pcomm.h"
 #include "portmap.h"
 #include "portwatcher.h"
 #include "showmessage.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -20,6 +22,10 @@ namespace {
 const QString ConfigGroup = QStringLiteral("Config");
 const QString ComPortKey = QStringLiteral("ComPort");
 const QString BaudrateKey = QStringLiteral("Baudrate");
+// The serial device servers added from the menu, comma-separated device paths.
+const QString NetworkPortsKey = QStringLiteral("NetworkPorts");
+const QString LineSettingsElsewhere =
+    QStringLiteral("网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用");
 const QString PortPrefix = QStringLiteral("COM");
 
 constexpr int NoSelection = -1;
@@ -50,6 +56,34 @@ std::int32_t itemNumber(const QComboBox *list, int index)
     return index < 0 ? 0 : list->itemData(index).toInt();
 }
 
+QSettings configSettings()
+{
+    return QSettings(QSettings::UserScope, AppInfo::ExecutableName, AppInfo::ExecutableName);
+}
+
+// Connecting to a device server may take up to the channel's bounded wait;
+// the user sees that the tool is busy, not stuck.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(bool busy)
+        : m_busy(busy)
+    {
+        if (m_busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (m_busy)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    bool m_busy;
+};
+
 } // namespace
 
 ConnectionPanel::ConnectionPanel(const Controls &controls, cComm *comm, QObject *parent)
@@ -57,6 +91,7 @@ ConnectionPanel::ConnectionPanel(const Controls &controls, cComm *comm, QObject 
     , m(controls)
     , oComm(comm)
 {
+    m_LineToolTips = {m.Combt->toolTip(), m.StopBit->toolTip(), m.Parity->toolTip()};
     m.ComboPort->installEventFilter(this);
     connect(m.ComboPort, &QComboBox::activated, this, [this] { m_WantedPort = SelectedPort(); });
     if (PortWatcher *watcher = PComm::PortChanges())
@@ -105,10 +140,37 @@ void ConnectionPanel::SetSearching(bool searching)
 QString ConnectionPanel::PortLost()
 {
     const QString lost = QStringLiteral("串口已断开: %1 (%2)").arg(PortName(), m_OpenDevice);
+    const QString advice = m_OpenOnNetwork ? QStringLiteral("。与设备服务器的连接已中断: 请检查网络与设备服务器；恢复后重新打开即可。")
+                                           : QStringLiteral("。请检查适配器与连线；插回后重新打开即可。");
+    ShowLineSettingsApply(true);
     SetButtonState();
     m.Command1->setEnabled(true);
-    ShowMessage(m.Window, lost + QStringLiteral("。请检查适配器与连线；插回后重新打开即可。"), QMessageBox::Warning);
+    ShowMessage(m.Window, lost + advice, QMessageBox::Warning);
     return lost;
+}
+
+QStringList ConnectionPanel::RememberedNetworkPorts()
+{
+    QSettings settings = configSettings();
+    settings.beginGroup(ConfigGroup);
+    return PortMap::SplitEnvList(settings.value(NetworkPortsKey).toString());
+}
+
+std::int32_t ConnectionPanel::AddNetworkPort(const NetworkAddress &address)
+{
+    const QString path = address.Path();
+    const std::int32_t port = PComm::AddPort(path);
+    QStringList remembered = RememberedNetworkPorts();
+    if (!remembered.contains(path)) {
+        remembered << path;
+        QSettings settings = configSettings();
+        settings.beginGroup(ConfigGroup);
+        settings.setValue(NetworkPortsKey, remembered.join(u','));
+    }
+    m_WantedPort = port;
+    RefreshPorts();
+    SelectPort(port);
+    return port;
 }
 
 QString ConnectionPanel::PortName() const
@@ -118,6 +180,12 @@ QString ConnectionPanel::PortName() const
 
 void ConnectionPanel::Load()
 {
+    // Before the first listing, so that they keep their numbers after it.
+    for (const QString &path : RememberedNetworkPorts()) {
+        const NetworkAddress address = NetworkAddress::FromPath(path);
+        if (address.IsValid())
+            PComm::AddPort(address.Path());
+    }
     m.StopBit->setCurrentIndex(0);
     m.Parity->setCurrentIndex(0);
     SetButtonState();
@@ -176,8 +244,12 @@ bool ConnectionPanel::Open()
         ShowMessage(m.Window, QStringLiteral("请先选择波特率 (\"不支持\"的波特率无法打开)"), QMessageBox::Information);
         return false;
     }
-    const std::int32_t status =
-        oComm->OpenComm(SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex());
+    const bool network = PComm::IsNetworkPort(SelectedPort());
+    std::int32_t status = cComm::OpenFailed;
+    {
+        const BusyCursor busy(network);
+        status = oComm->OpenComm(SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex());
+    }
     SetButtonState();
     if (!oComm->PortOpen()) {
         ShowMessage(m.Window, OpenFailureText(status), QMessageBox::Warning);
@@ -190,7 +262,21 @@ bool ConnectionPanel::Open()
     storeIndex(ComPortKey, m.ComboPort->currentIndex());
     storeIndex(BaudrateKey, m.Combt->currentIndex());
     m.Command1->setEnabled(false);
+    m_OpenOnNetwork = network;
+    if (network) {
+        ShowLineSettingsApply(false);
+        emit Note(QStringLiteral("%1 (%2) 已连接。%3。").arg(PortName(), m_OpenDevice, LineSettingsElsewhere));
+    }
     return true;
+}
+
+void ConnectionPanel::ShowLineSettingsApply(bool apply)
+{
+    const std::array<QComboBox *, 3> lists{m.Combt, m.StopBit, m.Parity};
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        lists[i]->setToolTip(apply ? m_LineToolTips[i] : LineSettingsElsewhere);
+    if (apply)
+        m_OpenOnNetwork = false;
 }
 
 QString ConnectionPanel::OpenFailureText(std::int32_t status) const
@@ -208,14 +294,40 @@ QString ConnectionPanel::OpenFailureText(std::int32_t status) const
         return QStringLiteral("%1 正被其他程序占用，请先关闭该程序。").arg(device);
     case OpenFailure::Reason::Missing:
         return QStringLiteral("%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);
+    case OpenFailure::Reason::BadAddress:
+    case OpenFailure::Reason::HostNotFound:
+    case OpenFailure::Reason::Refused:
+    case OpenFailure::Reason::TimedOut:
+        return NetworkFailureText(device);
     default:
         return QStringLiteral("%1 无法打开: %2").arg(device, failure.systemText.isEmpty() ? QStringLiteral("串口设置失败")
                                                                                       : failure.systemText);
     }
 }
 
+QString ConnectionPanel::NetworkFailureText(const QString &device) const
+{
+    const OpenFailure &failure = oComm->LastOpenFailure();
+    const NetworkAddress address = NetworkAddress::FromPath(failure.device);
+    switch (failure.reason) {
+    case OpenFailure::Reason::BadAddress:
+        return QStringLiteral("%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。")
+            .arg(device)
+            .arg(NetworkAddress::MinPort)
+            .arg(NetworkAddress::MaxPort);
+    case OpenFailure::Reason::HostNotFound:
+        return QStringLiteral("%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, address.Host());
+    case OpenFailure::Reason::Refused:
+        return QStringLiteral("%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
+            .arg(device, address.Host());
+    default:
+        return QStringLiteral("%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, address.Host());
+    }
+}
+
 void ConnectionPanel::Close()
 {
+    ShowLineSettingsApply(true);
     oComm->CloseComm();
     SetButtonState();
     m.Command1->setEnabled(true);

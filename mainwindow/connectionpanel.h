@@ -2,13 +2,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <cstdint>
 
 class QComboBox;
 class QEvent;
 class QPushButton;
 class QWidget;
+class NetworkAddress;
 class cComm;
 
 // The frame of the PC's port: the port and rate lists, stop bits and parity,
@@ -36,8 +39,14 @@ public:
 
     ConnectionPanel(const Controls &controls, cComm *comm, QObject *parent = nullptr);
 
-    // Lists the openable ports and restores the remembered positions.
+    // Lists the openable ports and restores the remembered positions; the
+    // serial device servers added before are added again first.
     void Load();
+    // Maps a serial device server's port, remembers it for the next start,
+    // takes the port list again and chooses it. Returns its number.
+    std::int32_t AddNetworkPort(const NetworkAddress &address);
+    // The device servers added and remembered, as device paths.
+    static QStringList RememberedNetworkPorts();
     // True when the port is open afterwards.
     bool Open();
     void Close();
@@ -58,9 +67,17 @@ public:
     void SelectRate(std::int32_t rate);
     // Whether the rate list has an entry that opens at the rate.
     bool ListsRate(std::int32_t rate) const;
+    // The open port is a serial device server's: the line settings are the
+    // server's and the form's lists change nothing.
+    bool OpenOnNetwork() const { return m_OpenOnNetwork; }
 
     std::int32_t SelectedPort() const;
     std::int32_t SelectedRate() const;
+
+signals:
+    // A line for the monitor: what the user should know of the port just
+    // opened.
+    void Note(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +88,10 @@ private:
     void RestoreSelections(bool portsFound);
     // Why an open failed, as a sentence for the user.
     QString OpenFailureText(std::int32_t status) const;
+    QString NetworkFailureText(const QString &device) const;
+    // While a device server's port is open the line-setting lists say that
+    // they do not apply; otherwise they say what they always say.
+    void ShowLineSettingsApply(bool apply);
 
     Controls m;
     cComm *oComm;
@@ -80,4 +101,7 @@ private:
     // The port last chosen by the user, opened, or found by the search.
     std::int32_t m_WantedPort = NoPort;
     bool m_Searching = false;
+    bool m_OpenOnNetwork = false;
+    // The lists' own tooltips: rate, stop bits, parity.
+    std::array<QString, 3> m_LineToolTips;
 };

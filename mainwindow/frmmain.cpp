@@ -94,6 +94,7 @@ void frmMain::Form_Load()
     m_Panel = std::make_unique<ConnectionPanel>(
         ConnectionPanel::Controls{this, ComboPort, Combt, StopBit, Parity, cmdOpenPort, cmdClosePort, Command1},
         oComm.get());
+    connect(m_Panel.get(), &ConnectionPanel::Note, this, &frmMain::AppendMonitor);
     m_Panel->Load();
     connect(oComm.get(), &cComm::OnLost, this, &frmMain::oComm_OnLost);
 }

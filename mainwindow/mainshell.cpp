@@ -9,6 +9,7 @@
 #include "ccomm.h"
 #include "frmmain.h"
 #include "global.h"
+#include "networkportdialog.h"
 #include "readingswindow.h"
 #include "screencentre.h"
 #include "showmessage.h"
@@ -72,9 +73,15 @@ void MainShell::BuildMenus()
     m_SearchAction->setObjectName(QStringLiteral("searchAction"));
     m_ToolsMenu->addAction(QStringLiteral("扫描总线…"), this, &MainShell::BusScan_Click)
         ->setObjectName(QStringLiteral("scanAction"));
+    m_AddNetworkPortAction = m_ToolsMenu->addAction(QStringLiteral("添加网络串口…"), this,
+                                                    &MainShell::AddNetworkPort_Click);
+    m_AddNetworkPortAction->setObjectName(QStringLiteral("addNetworkPortAction"));
     // As the search button: only while no port is open and no search runs.
-    connect(m_ToolsMenu, &QMenu::aboutToShow, this,
-            [this] { m_SearchAction->setEnabled(m_Form->Command1->isEnabled()); });
+    // The port list is taken again for a new port, which it only is then.
+    connect(m_ToolsMenu, &QMenu::aboutToShow, this, [this] {
+        m_SearchAction->setEnabled(m_Form->Command1->isEnabled());
+        m_AddNetworkPortAction->setEnabled(m_Form->Command1->isEnabled());
+    });
     connect(m_Form, &frmMain::SearchStep, this, &MainShell::Form_SearchStep);
     connect(m_Form, &frmMain::SearchEnded, this, &MainShell::Form_SearchEnded);
 
@@ -233,6 +240,22 @@ void MainShell::ApplyConfiguration_Click()
 void MainShell::BusScan_Click()
 {
     ShowBusScan();
+}
+
+void MainShell::AddNetworkPort_Click()
+{
+    if (!m_Form->Command1->isEnabled()) {
+        ShowMessage(this, QStringLiteral("请先关闭串口，再添加网络串口。"), QMessageBox::Information);
+        return;
+    }
+    NetworkPortDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        AddNetworkPort(dialog.Address());
+}
+
+std::int32_t MainShell::AddNetworkPort(const NetworkAddress &address)
+{
+    return m_Form->Panel()->AddNetworkPort(address);
 }
 
 void MainShell::About_Click()

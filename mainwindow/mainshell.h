@@ -15,6 +15,7 @@
 class QAction;
 class QMenu;
 class QProgressDialog;
+class NetworkAddress;
 class frmMain;
 
 // The main window as the user sees it: the form, unchanged and where it was,
@@ -53,6 +54,10 @@ public:
     // list or the port does not open.
     bool ReopenPort(const ConfigurationWindow::PortSettings &settings, QString *error);
 
+    // What 工具 → 添加网络串口… does once the dialog gave an address: the
+    // port is mapped, remembered, listed and chosen. Returns its number.
+    std::int32_t AddNetworkPort(const NetworkAddress &address);
+
     static QString AboutText();
 
 protected:
@@ -66,6 +71,7 @@ private:
     void ReadConfiguration_Click();
     void ApplyConfiguration_Click();
     void BusScan_Click();
+    void AddNetworkPort_Click();
     void About_Click();
     void Search_Click();
     void Form_SearchStep(std::int32_t port, std::int32_t baudrate);
@@ -77,6 +83,7 @@ private:
     QMenu *m_ToolsMenu = nullptr;
     QMenu *m_HelpMenu = nullptr;
     QAction *m_SearchAction = nullptr;
+    QAction *m_AddNetworkPortAction = nullptr;
     QPointer<ReadingsWindow> m_Readings;
     QPointer<ConfigurationWindow> m_Configuration;
     QPointer<BusScanWindow> m_BusScan;

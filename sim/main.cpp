@@ -1,5 +1,6 @@
-// htx7520-sim: the HTX7520 module on a pseudo-terminal, for trying and
-// testing the tool without hardware. See --help.
+// htx7520-sim: the HTX7520 module on a pseudo-terminal or behind a simulated
+// serial device server on TCP, for trying and testing the tool without
+// hardware. See --help.
 
 #include "controlinput.h"
 #include "devicelink.h"
@@ -7,6 +8,7 @@
 #include "signalwatcher.h"
 #include "simulatorline.h"
 #include "simulatoroptions.h"
+#include "tcpline.h"
 
 #include <QCoreApplication>
 
@@ -62,6 +64,53 @@ bool placeLink(DeviceLink *link, const QString &device)
     return false;
 }
 
+int servePseudoTerminal(ModuleBus &bus, const SimulatorOptions &options)
+{
+    QString error;
+    SimulatorLine line(bus);
+    line.SetVerbose(options.Verbose);
+    if (!line.Open(error)) {
+        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
+        return ExitFailure;
+    }
+    const std::unique_ptr<DeviceLink> link = options.LinkPath.isEmpty() ? nullptr : std::make_unique<DeviceLink>(options.LinkPath);
+    if (!placeLink(link.get(), line.DevicePath()))
+        return ExitBadInput;
+
+    QObject::connect(&line, &SimulatorLine::Reopened, qApp, [&](const QString &device) {
+        if (!placeLink(link.get(), device))
+            QCoreApplication::exit(ExitFailure);
+        say(stdout, QStringLiteral("ready on %1").arg(device));
+    });
+    QObject::connect(&line, &SimulatorLine::ReopenFailed, qApp, [](const QString &reason) {
+        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(reason));
+        QCoreApplication::exit(ExitFailure);
+    });
+    ControlInput control(bus, STDIN_FILENO);
+    say(stdout, QStringLiteral("ready on %1").arg(line.DevicePath()));
+    return QCoreApplication::exec();
+}
+
+int serveTcp(ModuleBus &bus, const SimulatorOptions &options)
+{
+    QString error;
+    TcpLine line(bus, options.Settings.BaudRate(), options.Settings.Parity());
+    line.SetVerbose(options.Verbose);
+    if (!line.Listen(static_cast<std::uint16_t>(options.TcpPort), error)) {
+        say(stderr, QStringLiteral("cannot listen at 127.0.0.1:%1: %2").arg(options.TcpPort).arg(error));
+        return ExitFailure;
+    }
+    QObject::connect(&line, &TcpLine::Reopened, qApp,
+                     [](const QString &address) { say(stdout, QStringLiteral("ready on %1").arg(address)); });
+    QObject::connect(&line, &TcpLine::ReopenFailed, qApp, [](const QString &reason) {
+        say(stderr, QStringLiteral("cannot listen again: %1").arg(reason));
+        QCoreApplication::exit(ExitFailure);
+    });
+    ControlInput control(bus, STDIN_FILENO);
+    say(stdout, QStringLiteral("ready on %1").arg(line.Address()));
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,26 +131,7 @@ int main(int argc, char *argv[])
     setUpBus(bus, options);
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::Caught, &app, &QCoreApplication::quit);
-    SimulatorLine line(bus);
-    line.SetVerbose(options.Verbose);
-    if (!line.Open(error)) {
-        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
-        return ExitFailure;
-    }
-    const std::unique_ptr<DeviceLink> link = options.LinkPath.isEmpty() ? nullptr : std::make_unique<DeviceLink>(options.LinkPath);
-    if (!placeLink(link.get(), line.DevicePath()))
-        return ExitBadInput;
-
-    QObject::connect(&line, &SimulatorLine::Reopened, &app, [&](const QString &device) {
-        if (!placeLink(link.get(), device))
-            QCoreApplication::exit(ExitFailure);
-        say(stdout, QStringLiteral("ready on %1").arg(device));
-    });
-    QObject::connect(&line, &SimulatorLine::ReopenFailed, &app, [](const QString &reason) {
-        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(reason));
-        QCoreApplication::exit(ExitFailure);
-    });
-    ControlInput control(bus, STDIN_FILENO);
-    say(stdout, QStringLiteral("ready on %1").arg(line.DevicePath()));
-    return app.exec();
+    if (options.TcpPort != SimulatorOptions::NoTcpPort)
+        return serveTcp(bus, options);
+    return servePseudoTerminal(bus, options);
 }

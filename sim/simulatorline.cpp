@@ -1,12 +1,10 @@
 #include "simulatorline.h"
 
-#include "framecodec.h"
 #include "modulebus.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -175,13 +173,7 @@ void SimulatorLine::ComeBack()
 
 void SimulatorLine::Log(const QString &direction, const ByteArray &bytes, const QString &note) const
 {
-    if (!m_verbose)
-        return;
-    QString line = QStringLiteral("htx7520-sim: %1 %2").arg(direction, Module1::GetHEXString(bytes));
-    if (!note.isEmpty())
-        line += (bytes.empty() ? QString() : QStringLiteral(" ")) + note;
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    m_log.Write(direction, bytes, note);
 }
 
 qint64 SimulatorLine::NowUs() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytearray.h"
+#include "framelog.h"
 #include "linepacer.h"
 #include "ptymaster.h"
 
@@ -38,7 +39,7 @@ public:
     bool Open(QString &error);
     QString DevicePath() const { return m_pty.SlavePath(); }
     // One hex line per frame in and out, on standard error.
-    void SetVerbose(bool verbose) { m_verbose = verbose; }
+    void SetVerbose(bool verbose) { m_log.SetVerbose(verbose); }
 
 signals:
     // After a hang-up, the line is back on a new pseudo-terminal.
@@ -71,5 +72,5 @@ private:
     // When the last byte received would have finished arriving on a real line.
     qint64 m_receivedUntilUs = 0;
     qint64 m_modelTimeUs = 0;
-    bool m_verbose = false;
+    FrameLog m_log;
 };

@@ -18,6 +18,8 @@
 namespace {
 
 const QString LinkOption = QStringLiteral("link");
+const QString TcpOption = QStringLiteral("tcp");
+constexpr long long MaxTcpPort = 65535;
 const QString AddressOption = QStringLiteral("address");
 const QString ModuleOption = QStringLiteral("module");
 const QString BaudOption = QStringLiteral("baud");
@@ -35,7 +37,7 @@ const QStringList ParityNames{QStringLiteral("none"), QStringLiteral("odd"), QSt
 
 void addOptions(QCommandLineParser &parser)
 {
-    for (const QString &name : {LinkOption, AddressOption, ModuleOption, BaudOption, ParityOption, StopOption,
+    for (const QString &name : {LinkOption, TcpOption, AddressOption, ModuleOption, BaudOption, ParityOption, StopOption,
                                 OpenSensorOption, FaultOption, SeedOption})
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(VerboseOption));
@@ -78,6 +80,11 @@ std::vector<std::pair<QString, Reader>> readers(SimulatorOptions &o)
     ModuleLineSettings &s = o.Settings;
     return {
         {LinkOption, [&o](const QString &v) { o.LinkPath = v; return !v.isEmpty(); }},
+        {TcpOption, [&o](const QString &v) {
+             const auto n = number(v, 0, MaxTcpPort);
+             o.TcpPort = static_cast<int>(n.value_or(o.TcpPort));
+             return n.has_value();
+         }},
         {AddressOption, [&s](const QString &v) {
              const auto n = number(v, ModuleLineSettings::MinAddress, ModuleLineSettings::MaxAddress);
              s.Address = static_cast<std::uint16_t>(n.value_or(s.Address));
@@ -155,6 +162,9 @@ SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &
     // Each module of the bus has its own address.
     if (parser.isSet(AddressOption) && parser.isSet(ModuleOption))
         error = QStringLiteral("--address and --module do not go together (see --help)");
+    // The link names a pseudo-terminal, which a TCP port has none of.
+    if (parser.isSet(LinkOption) && parser.isSet(TcpOption))
+        error = QStringLiteral("--link and --tcp do not go together (see --help)");
     return options;
 }
 
@@ -188,13 +198,19 @@ QString SimulatorOptions::HelpText()
     return QStringLiteral(R"(Usage: htx7520-sim [options]
 
 Plays an HTX7520 ten-channel temperature module (Modbus RTU slave) on a
-pseudo-terminal. Prints "htx7520-sim: ready on DEVICE" when it listens, and
-ends on SIGINT or SIGTERM. The tool finds it through HTX7520_PORTS=DEVICE.
+pseudo-terminal, or behind a serial device server on TCP (--tcp). Prints
+"htx7520-sim: ready on DEVICE" when it listens, and ends on SIGINT or
+SIGTERM. The tool finds it through HTX7520_PORTS=DEVICE.
 
 Options:
   --link PATH         place a symbolic link PATH to the pseudo-terminal
                       (an existing symbolic link is replaced, any other file
                       is not); removed at exit
+  --tcp PORT          listen at 127.0.0.1:PORT instead of a pseudo-terminal
+                      (0: a free port); DEVICE is then tcp://127.0.0.1:PORT.
+                      RTU frames pass unchanged, one client at a time: a
+                      second is refused (closed at once). The server's line
+                      runs at --baud and --parity; not with --link
   --address N         station address, 1 to 254 (default 1)
   --module A[:H]      a module at station A (1 to 254) with hardware number
                       H (0 to 65535, default 13579); repeatable, one module a
@@ -225,7 +241,11 @@ The module answers at its station address and at station 0, only when the
 rate and parity set on the pseudo-terminal are its own, after a 5 ms
 turnaround, paced at its rate. Linux keeps no parity bit on a pseudo-terminal:
 parity shows through input parity checking (INPCK), which libmodbus and the
-tool set with it. No pseudo-terminal runs at 43000 or 56000 baud.
+tool set with it. No pseudo-terminal runs at 43000 or 56000 baud. On TCP
+the answer comes after the same turnaround, whole, and the line settings the
+tool asks for are the device server's business: the modules hear its line.
+A hang-up fault on TCP closes the client's connection and stops listening
+for MS.
 
 Several modules (--module) share the line as on an RS-485 bus. Each has its
 own registers, station address, hardware number and line settings; --baud,

@@ -19,7 +19,12 @@ struct SimulatedModule
 // The simulator's command line.
 struct SimulatorOptions
 {
+    static constexpr int NoTcpPort = -1;
+
     QString LinkPath;
+    // --tcp: the loopback port to listen at instead of a pseudo-terminal, 0
+    // for a free one; NoTcpPort for the pseudo-terminal.
+    int TcpPort = NoTcpPort;
     // The line settings of every module; the address is the single module's.
     ModuleLineSettings Settings;
     // Empty for the single module of --address.

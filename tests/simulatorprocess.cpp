@@ -27,6 +27,11 @@ bool SimulatorProcess::Start(const QStringList &arguments)
     return !device.isEmpty();
 }
 
+bool SimulatorProcess::StartOnTcp(const QStringList &arguments)
+{
+    return Start(arguments + QStringList{QStringLiteral("--tcp"), QStringLiteral("0")});
+}
+
 QString SimulatorProcess::WaitForReady(int skip)
 {
     static const QRegularExpression ready(QStringLiteral("^htx7520-sim: ready on (\\S+)$"),

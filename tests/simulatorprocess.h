@@ -24,6 +24,9 @@ public:
     // Starts the program and waits for its first ready line; false when none
     // comes. The device it names is in `device`.
     bool Start(const QStringList &arguments);
+    // The same behind a simulated serial device server at a free loopback
+    // port: `device` is then tcp://127.0.0.1:PORT.
+    bool StartOnTcp(const QStringList &arguments);
 
     // The device of the (skip + 1)-th ready line, empty when none comes.
     QString WaitForReady(int skip);

@@ -611,6 +611,16 @@ void tst_PComm::numbersStayWithTheirAdapters_data()
         << "" << Steps{{"ttyS0", "ttyUSB0@A", "+/dev/ttyUSB0"}} << Steps{{"ttyS0", "ttyUSB0"}};
     QTest::newRow("added port listed later is not listed twice")
         << "" << Steps{{"+/dev/ttyUSB0"}, {"ttyUSB0@A", "ttyS0"}} << Steps{{"/dev/ttyUSB0"}, {"/dev/ttyUSB0", "ttyS0"}};
+    // Device servers named there come after the system's ports, and keep
+    // their numbers when adapters come later.
+    QTest::newRow("named device servers after the system ports")
+        << "tcp://192.0.2.7:4001, /tmp/htx-sim, tcp://[2001:db8::7]:4002"
+        << Steps{{"ttyS0"}, {"ttyS0", "ttyUSB0@A"}}
+        << Steps{{"/tmp/htx-sim", "ttyS0", "tcp://192.0.2.7:4001", "tcp://[2001:db8::7]:4002"},
+                 {"/tmp/htx-sim", "ttyS0", "tcp://192.0.2.7:4001", "tcp://[2001:db8::7]:4002", "ttyUSB0"}};
+    QTest::newRow("a device server named and added is one port")
+        << "tcp://192.0.2.7:4001" << Steps{{"ttyS0", "+tcp://192.0.2.7:4001", "+tcp://192.0.2.8:4001"}}
+        << Steps{{"ttyS0", "tcp://192.0.2.7:4001", "tcp://192.0.2.8:4001"}};
     QTest::newRow("named system port listed once")
         << "/dev/ttyUSB0" << Steps{{"ttyS0", "ttyUSB0@A"}} << Steps{{"/dev/ttyUSB0", "ttyS0"}};
 }
@@ -652,6 +662,8 @@ void tst_PComm::numbersStayWithTheirAdapters()
             const QString path = map.DevicePath(port);
             QCOMPARE(map.Description(port).isEmpty(), path.isEmpty());
             QVERIFY(map.Description(port).startsWith(path));
+            if (path.startsWith(QLatin1String("tcp://")))
+                QCOMPARE(map.Description(port), path + QStringLiteral(": 网络串口"));
         }
     }
 }

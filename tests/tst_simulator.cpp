@@ -390,6 +390,9 @@ void tst_Simulator::badInputExitsWithStatus2_data()
     QTest::newRow("address and module") << QStringList{"--address", "2", "--module", "3"};
     QTest::newRow("link in a missing folder") << QStringList{"--link", "%DIR%/missing/tty"};
     QTest::newRow("link over a regular file") << QStringList{"--link", "%DIR%/file"};
+    QTest::newRow("TCP port too high") << QStringList{"--tcp", "65536"};
+    QTest::newRow("TCP port not a number") << QStringList{"--tcp", "modbus"};
+    QTest::newRow("link and TCP") << QStringList{"--link", "%DIR%/tty", "--tcp", "0"};
 }
 
 void tst_Simulator::badInputExitsWithStatus2()

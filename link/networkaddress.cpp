@@ -1,0 +1,113 @@
+#include "networkaddress.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+const QString Scheme = QStringLiteral("tcp://");
+
+// A host name as DNS allows it: labels of letters, digits and hyphens, no
+// hyphen at either end of a label.
+constexpr qsizetype MaxNameLength = 253;
+const QRegularExpression NameLabel(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+// Only digits and dots: meant as an IPv4 address, never as a name. Written
+// out whole: "10.1" is no address here, although inet_aton would take it.
+const QRegularExpression DottedDigits(QStringLiteral("^[0-9.]+$"));
+const QRegularExpression DottedQuad(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+const QRegularExpression Digits(QStringLiteral("^[0-9]+$"));
+
+bool isName(const QString &host)
+{
+    if (host.size() > MaxNameLength)
+        return false;
+    const QStringList labels = host.split(u'.');
+    for (const QString &label : labels) {
+        if (!NameLabel.match(label).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// An IP address in its usual text form, empty when the host is none.
+QString literalAddress(const QString &host)
+{
+    QHostAddress address;
+    if (host.contains(u':'))
+        return address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol ? address.toString()
+                                                                                                : QString();
+    if (!DottedQuad.match(host).hasMatch() || !address.setAddress(host))
+        return {};
+    return address.protocol() == QAbstractSocket::IPv4Protocol ? address.toString() : QString();
+}
+
+QString withoutBrackets(const QString &host)
+{
+    if (host.size() >= 2 && host.startsWith(u'[') && host.endsWith(u']'))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+} // namespace
+
+NetworkAddress::NetworkAddress(QString host, std::uint16_t port, bool literal)
+    : m_host(std::move(host))
+    , m_port(port)
+    , m_literal(literal)
+{
+}
+
+bool NetworkAddress::IsNetworkPath(const QString &path)
+{
+    return path.startsWith(Scheme, Qt::CaseInsensitive);
+}
+
+// The port follows the last colon; an IPv6 address has colons of its own,
+// so it must stand in brackets.
+NetworkAddress NetworkAddress::FromPath(const QString &path)
+{
+    if (!IsNetworkPath(path))
+        return NetworkAddress(Problem::NotNetwork);
+    const QString rest = path.mid(Scheme.size());
+    const qsizetype colon = rest.lastIndexOf(u':');
+    const qsizetype bracket = rest.lastIndexOf(u']');
+    if (colon < 0 || colon < bracket)
+        return rest.isEmpty() ? NetworkAddress(Problem::NoHost) : NetworkAddress(Problem::NoPort);
+    const QString host = rest.left(colon);
+    if (!host.startsWith(u'[') && host.contains(u':'))
+        return NetworkAddress(Problem::BadHost);
+    return FromParts(host, rest.mid(colon + 1));
+}
+
+NetworkAddress NetworkAddress::FromParts(const QString &hostText, const QString &portText)
+{
+    const QString host = withoutBrackets(hostText.trimmed());
+    const QString port = portText.trimmed();
+    if (host.isEmpty())
+        return NetworkAddress(Problem::NoHost);
+    QString canonical = literalAddress(host);
+    const bool literal = !canonical.isEmpty();
+    if (!literal) {
+        if (DottedDigits.match(host).hasMatch() || !isName(host))
+            return NetworkAddress(Problem::BadHost);
+        canonical = host.toLower();
+    }
+    if (port.isEmpty())
+        return NetworkAddress(Problem::NoPort);
+    bool ok = false;
+    const uint number = port.toUInt(&ok);
+    if (!Digits.match(port).hasMatch() || !ok || number < MinPort || number > MaxPort)
+        return NetworkAddress(Problem::BadPort);
+    return NetworkAddress(canonical, static_cast<std::uint16_t>(number), literal);
+}
+
+QString NetworkAddress::Path() const
+{
+    if (!IsValid())
+        return {};
+    const QString host = m_host.contains(u':') ? QStringLiteral("[%1]").arg(m_host) : m_host;
+    return QStringLiteral("%1%2:%3").arg(Scheme, host).arg(m_port);
+}

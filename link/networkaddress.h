@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The raw TCP port of a serial device server, as a port's device path names
+// it: "tcp://HOST:PORT", HOST a name, an IPv4 address or an IPv6 address in
+// brackets ("tcp://[fe80::1]:4001"), PORT 1 to 65535. Every reader and writer
+// of such paths goes through here, so that one server has one path (a name
+// in lower case, an IPv6 address in its short form) and one COM number.
+class NetworkAddress
+{
+public:
+    // What is wrong with an address; None for a usable one.
+    enum class Problem {
+        None,
+        NotNetwork, // the path does not start with tcp://
+        NoHost,
+        BadHost,    // neither a host name nor an IP address
+        NoPort,
+        BadPort,    // not a number from 1 to 65535
+    };
+
+    static constexpr std::uint16_t MinPort = 1;
+    static constexpr std::uint16_t MaxPort = 65535;
+
+    // True for a path of the tcp:// form, usable or not.
+    static bool IsNetworkPath(const QString &path);
+    static NetworkAddress FromPath(const QString &path);
+    // As a user types them: the host with or without brackets, the port as
+    // text. Blanks around either are ignored.
+    static NetworkAddress FromParts(const QString &host, const QString &port);
+
+    bool IsValid() const { return m_problem == Problem::None; }
+    Problem Fault() const { return m_problem; }
+    // Without brackets; empty unless valid.
+    QString Host() const { return m_host; }
+    std::uint16_t Port() const { return m_port; }
+    bool HostIsLiteral() const { return m_literal; }
+    // The device path; empty unless valid.
+    QString Path() const;
+
+private:
+    explicit NetworkAddress(Problem problem) : m_problem(problem) {}
+    NetworkAddress(QString host, std::uint16_t port, bool literal);
+
+    Problem m_problem = Problem::None;
+    QString m_host;
+    std::uint16_t m_port = 0;
+    bool m_literal = false;
+};

@@ -1,0 +1,164 @@
+#include "tcpport.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+using std::chrono::milliseconds;
+
+#ifdef Q_OS_LINUX
+void setOption(qintptr socket, int level, int name, int value)
+{
+    ::setsockopt(static_cast<int>(socket), level, name, &value, sizeof value);
+}
+#endif
+
+milliseconds remaining(const QDeadlineTimer &deadline)
+{
+    return milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+} // namespace
+
+TcpPort::TcpPort(const NetworkAddress &address)
+    : m_address(address)
+{
+}
+
+bool TcpPort::Open(OpenFailure &failure)
+{
+    const QDeadlineTimer deadline(ConnectTimeout);
+    QHostAddress address;
+    if (!Resolve(address, remaining(deadline), failure))
+        return false;
+    if (!Connect(address, remaining(deadline), failure))
+        return false;
+    SetUpSocket();
+    return true;
+}
+
+// QTcpSocket's own wait looks a name up without any limit (a resolver that
+// gets no answer takes its own time-outs, many seconds). The lookup runs in
+// Qt's lookup thread instead, and only user input is held back meanwhile:
+// the user sees a busy cursor, not a window that stopped drawing.
+bool TcpPort::Resolve(QHostAddress &address, milliseconds wait, OpenFailure &failure)
+{
+    if (m_address.HostIsLiteral()) {
+        address.setAddress(m_address.Host());
+        return true;
+    }
+    QEventLoop loop;
+    QHostInfo info;
+    bool answered = false;
+    const int id = QHostInfo::lookupHost(m_address.Host(), &loop, [&](const QHostInfo &result) {
+        info = result;
+        answered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    if (!answered)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answered) {
+        QHostInfo::abortHostLookup(id);
+        failure = Failure(OpenFailure::Reason::TimedOut, QStringLiteral("host lookup timed out"));
+        return false;
+    }
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        failure = Failure(OpenFailure::Reason::HostNotFound, info.errorString());
+        return false;
+    }
+    address = info.addresses().constFirst();
+    return true;
+}
+
+bool TcpPort::Connect(const QHostAddress &address, milliseconds wait, OpenFailure &failure)
+{
+    m_socket.connectToHost(address, m_address.Port());
+    if (m_socket.waitForConnected(static_cast<int>(wait.count())))
+        return true;
+    const QAbstractSocket::SocketError error = m_socket.error();
+    const QString text = m_socket.errorString();
+    m_socket.abort();
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        failure = Failure(OpenFailure::Reason::Refused, text);
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        failure = Failure(OpenFailure::Reason::TimedOut, text);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        failure = Failure(OpenFailure::Reason::HostNotFound, text);
+        break;
+    default:
+        failure = Failure(OpenFailure::Reason::Other, text);
+        break;
+    }
+    return false;
+}
+
+// A request is one small write: it goes out at once rather than waiting to
+// be joined by more (Nagle), which would cost the module's answer time.
+void TcpPort::SetUpSocket()
+{
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#ifdef Q_OS_LINUX
+    const qintptr fd = m_socket.socketDescriptor();
+    setOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(KeepAliveIdle.count()));
+    setOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(KeepAliveInterval.count()));
+    setOption(fd, IPPROTO_TCP, TCP_KEEPCNT, KeepAliveProbes);
+    // Unacknowledged requests end the connection as soon as the probes would.
+    const auto unanswered = KeepAliveIdle + KeepAliveInterval * KeepAliveProbes;
+    setOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT,
+              static_cast<int>(std::chrono::duration_cast<milliseconds>(unanswered).count()));
+#endif
+}
+
+OpenFailure TcpPort::Failure(OpenFailure::Reason reason, const QString &text) const
+{
+    return OpenFailure(reason, m_address.Path(), text);
+}
+
+// Takes in what the system holds for the socket, so that bytes, a close or
+// a reset are seen even when no event loop has run since they came.
+void TcpPort::Pump()
+{
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.waitForReadyRead(0);
+}
+
+bool TcpPort::Lost()
+{
+    Pump();
+    return m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0;
+}
+
+qint64 TcpPort::Read(std::uint8_t *buffer, int max)
+{
+    Pump();
+    return m_socket.read(reinterpret_cast<char *>(buffer), max);
+}
+
+bool TcpPort::Write(const std::uint8_t *data, int count, milliseconds timeout)
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (m_socket.write(reinterpret_cast<const char *>(data), count) != count)
+        return false;
+    const QDeadlineTimer deadline(timeout);
+    while (m_socket.bytesToWrite() > 0 && m_socket.state() == QAbstractSocket::ConnectedState
+           && !deadline.hasExpired()) {
+        if (!m_socket.waitForBytesWritten(static_cast<int>(remaining(deadline).count())))
+            break;
+    }
+    return m_socket.bytesToWrite() == 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "networkaddress.h"
+#include "openfailure.h"
+
+#include <QTcpSocket>
+
+#include <chrono>
+#include <cstdint>
+
+// A serial line reached through a serial device server in raw TCP mode: the
+// server puts the bytes of the TCP stream on its RS-485 line unchanged and
+// sends back what it hears. Line settings are the server's own; this side
+// only keeps the rate it was asked for, which the channel's timing works
+// from. Everything runs on the calling thread and, but for Open, never waits
+// longer than the caller allows.
+class TcpPort
+{
+public:
+    // The longest Open waits for the host's name and the connection.
+    static constexpr std::chrono::seconds ConnectTimeout{3};
+    // A server that vanishes without closing (its power, a cable, the
+    // network) is found by keep-alive probes: after this much silence, then
+    // every probe interval, given up after the probe count.
+    static constexpr std::chrono::seconds KeepAliveIdle{5};
+    static constexpr std::chrono::seconds KeepAliveInterval{2};
+    static constexpr int KeepAliveProbes = 3;
+    // The rate GetBaud gives before any was asked for, a serial port's default.
+    static constexpr long DefaultRate = 9600;
+
+    // A valid address.
+    explicit TcpPort(const NetworkAddress &address);
+
+    // Connects within ConnectTimeout; false with the reason in failure.
+    bool Open(OpenFailure &failure);
+    // The connection is gone and nothing it brought is left to read.
+    // Looks at the socket without waiting.
+    bool Lost();
+    // Bytes that arrived, up to max; never waits. 0 for none.
+    qint64 Read(std::uint8_t *buffer, int max);
+    // Hands the bytes on; false when they are not on their way within the
+    // time-out.
+    bool Write(const std::uint8_t *data, int count, std::chrono::milliseconds timeout);
+
+    long Rate() const { return m_rate; }
+    void SetRate(long rate) { m_rate = rate; }
+
+private:
+    bool Resolve(QHostAddress &address, std::chrono::milliseconds wait, OpenFailure &failure);
+    bool Connect(const QHostAddress &address, std::chrono::milliseconds wait, OpenFailure &failure);
+    void SetUpSocket();
+    OpenFailure Failure(OpenFailure::Reason reason, const QString &text) const;
+    void Pump();
+
+    NetworkAddress m_address;
+    QTcpSocket m_socket;
+    long m_rate = DefaultRate;
+};

@@ -1,0 +1,84 @@
+#include "networkportdialog.h"
+
+#include "showmessage.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// Raw TCP ports of serial device servers start here, one per serial line.
+const QString PortPlaceholder = QStringLiteral("4001");
+const QString HostPlaceholder = QStringLiteral("192.168.127.254");
+// Five digits are the most a TCP port has.
+constexpr int PortDigits = 5;
+
+} // namespace
+
+NetworkPortDialog::NetworkPortDialog(QWidget *parent)
+    : QDialog(parent)
+    , HostEdit(new QLineEdit(this))
+    , PortEdit(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("networkPortDialog"));
+    setWindowTitle(QStringLiteral("添加网络串口"));
+    HostEdit->setObjectName(QStringLiteral("hostEdit"));
+    HostEdit->setPlaceholderText(HostPlaceholder);
+    PortEdit->setObjectName(QStringLiteral("portEdit"));
+    PortEdit->setPlaceholderText(PortPlaceholder);
+    PortEdit->setMaxLength(PortDigits);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("主机 (名称或 IP 地址):"), HostEdit);
+    form->addRow(QStringLiteral("TCP 端口:"), PortEdit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &NetworkPortDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &NetworkPortDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+NetworkAddress NetworkPortDialog::Address() const
+{
+    return NetworkAddress::FromParts(HostEdit->text(), PortEdit->text());
+}
+
+void NetworkPortDialog::accept()
+{
+    const NetworkAddress address = Address();
+    if (!address.IsValid()) {
+        ShowMessage(this, ProblemText(address.Fault()), QMessageBox::Warning);
+        QLineEdit *wrong = address.Fault() == NetworkAddress::Problem::NoHost
+                || address.Fault() == NetworkAddress::Problem::BadHost
+            ? HostEdit
+            : PortEdit;
+        wrong->setFocus();
+        wrong->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
+QString NetworkPortDialog::ProblemText(NetworkAddress::Problem problem)
+{
+    switch (problem) {
+    case NetworkAddress::Problem::NoHost:
+        return QStringLiteral("请填写设备服务器的主机名或 IP 地址。");
+    case NetworkAddress::Problem::BadHost:
+        return QStringLiteral("主机无效: 应为主机名 (字母、数字和连字符) 或 IP 地址 (如 192.168.1.10 或 fe80::1)。");
+    case NetworkAddress::Problem::NoPort:
+        return QStringLiteral("请填写 TCP 端口号 (%1-%2)。").arg(NetworkAddress::MinPort).arg(NetworkAddress::MaxPort);
+    case NetworkAddress::Problem::BadPort:
+        return QStringLiteral("TCP 端口号无效: 应为 %1 到 %2 之间的整数。")
+            .arg(NetworkAddress::MinPort)
+            .arg(NetworkAddress::MaxPort);
+    case NetworkAddress::Problem::NotNetwork:
+    case NetworkAddress::Problem::None:
+        break;
+    }
+    return {};
+}

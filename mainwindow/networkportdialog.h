@@ -1,0 +1,28 @@
+#pragma once
+
+#include "networkaddress.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+// 添加网络串口: the host and TCP port of a serial device server in raw TCP
+// mode. OK takes them only when they make an address; otherwise a message
+// says what is wrong and the dialog stays.
+class NetworkPortDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit NetworkPortDialog(QWidget *parent = nullptr);
+
+    // The address taken; valid once the dialog was accepted.
+    NetworkAddress Address() const;
+    // What is wrong with an address, as a sentence for the user.
+    static QString ProblemText(NetworkAddress::Problem problem);
+
+    void accept() override;
+
+    QLineEdit *HostEdit = nullptr;
+    QLineEdit *PortEdit = nullptr;
+};
