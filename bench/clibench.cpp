@@ -57,7 +57,7 @@ double runMs(const QStringList &command)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = BenchClock::now();
+    const auto start = BenchClock::Now();
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -65,7 +65,7 @@ double runMs(const QStringList &command)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    const auto end = BenchClock::now();
+    const auto end = BenchClock::Now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return std::chrono::duration<double, std::milli>(end - start).count();
