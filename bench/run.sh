@@ -103,6 +103,8 @@ run chartbench --seconds "$chart_seconds"
 run profilebench
 # A scan of stations 1 to 247 with one module on the line, at two rates.
 run scanbench
+# htx7520-cli id from start-up to its answer, against mbpoll and the line.
+run clibench
 
 note ""
 note "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

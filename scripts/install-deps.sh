@@ -14,6 +14,9 @@ packages=(
 if [ "$purpose" = test ]; then
     # mbpoll: an independent Modbus master to check the simulator against.
     packages+=(mbpoll clang libclang-rt-14-dev xvfb xauth xdotool desktop-file-utils dpkg-dev)
+    # pymodbus's serial server: an independent Modbus slave that the command
+    # line's tests read and write (it needs pyserial and its asyncio part).
+    packages+=(python3-pymodbus python3-serial python3-serial-asyncio)
 fi
 if [ "$purpose" = bench ]; then
     # The start-up benchmark runs the tool on its own Xvfb and watches the

@@ -9,7 +9,7 @@ build=build-package
 window_timeout=60
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target htx7520 htx7520-sim
+cmake --build "$build" --target htx7520 htx7520-sim htx7520-cli
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/htx7520_*.deb)
 
@@ -22,7 +22,8 @@ cleanup() {
 trap cleanup EXIT
 
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/htx7520 usr/bin/htx7520-sim usr/share/applications/htx7520.desktop \
+for f in usr/bin/htx7520 usr/bin/htx7520-sim usr/bin/htx7520-cli usr/share/man/man1/htx7520-cli.1 \
+         usr/share/applications/htx7520.desktop \
          usr/share/icons/hicolor/256x256/apps/htx7520.png usr/share/doc/htx7520/copyright; do
     [ -e "$root/$f" ] || { echo "package-test: $f missing from $deb" >&2; exit 1; }
 done
@@ -54,6 +55,16 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -L "$link" ] || { echo "package-test: the installed simulator did not start" >&2; cat "$root/sim.log" >&2; exit 1; }
+
+# The installed command line reads the installed simulator, and its manual
+# is valid roff.
+"$root/usr/bin/htx7520-cli" id --port "$link" --json | grep -q '"hardware_number": 13579' ||
+    { echo "package-test: the installed htx7520-cli did not read the simulator" >&2; exit 1; }
+if command -v man >/dev/null; then
+    warnings=$(man --warnings -l "$root/usr/share/man/man1/htx7520-cli.1" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "package-test: htx7520-cli.1: $warnings" >&2; exit 1; }
+fi
+echo "package-test: the installed htx7520-cli read the simulator"
 
 # The splash opens the main window after about 1.5 s; its caption carries the
 # maker's web address.

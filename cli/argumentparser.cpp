@@ -1,0 +1,488 @@
+#include "argumentparser.h"
+
+#include "busscanner.h"
+#include "modulelists.h"
+#include "readingssampler.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::int32_t LowestStation = 0; // every module answers station 0
+constexpr int FirstChannel = 1;
+constexpr int LastChannel = 10;
+constexpr double MillisecondsPerSecond = 1000.0;
+constexpr qsizetype HelpColumn = 24;
+constexpr qsizetype HelpWidth = 79;
+const QString ProgramName = QStringLiteral("htx7520-cli");
+const QString EndOfOptions = QStringLiteral("--");
+const QString ComPrefix = QStringLiteral("COM");
+
+// Option groups a command may take.
+enum OptionSet : unsigned {
+    LineOptions = 0x01,   // --port --baud --parity --stop --station --verbose
+    FormatOptions = 0x02, // --json --csv
+    ChannelOption = 0x04,
+    ConfirmOption = 0x08,
+    GroupsOption = 0x10,
+    RangeOptions = 0x20,
+    LogOptions = 0x40,
+};
+
+struct CommandSpec
+{
+    const char *Name;
+    const char *Synopsis;
+    const char *Summary;
+    unsigned Options;
+    int LeastArguments;
+    int MostArguments;
+};
+
+const std::vector<CommandSpec> Specs{
+    {"ports", "ports", "List the serial ports, numbered as the window numbers them.", FormatOptions, 0, 0},
+    {"read", "read", "Read the ten channel temperatures and the cold junction.", LineOptions | FormatOptions, 0, 0},
+    {"get", "get FIELD",
+     "Read a setting. FIELD: station, baud, stop, parity, offset, input-type; offset and input-type read one "
+     "channel with --channel, all ten without.",
+     LineOptions | FormatOptions | ChannelOption, 1, 1},
+    {"set", "set FIELD VALUE",
+     "Write a setting and read it back. station 1-254; baud one of the module's rates; stop 1, 1.5 or 2; parity "
+     "none, odd or even; offset in degrees (-1.5) and input-type by name (PT100, K) or code, both with --channel. "
+     "The module takes a new station, baud, stop or parity only at its next restart; writing them needs --confirm.",
+     LineOptions | FormatOptions | ChannelOption | ConfirmOption, 2, 2},
+    {"id", "id", "Read the module's hardware number.", LineOptions | FormatOptions, 0, 0},
+    {"restart", "restart", "Restart the module: it takes up a new station address and line settings.",
+     LineOptions | FormatOptions, 0, 0},
+    {"profile", "profile save|apply|verify FILE",
+     "Keep a module's configuration as a profile file. save: read the whole configuration into FILE. apply: write the file's offsets and input "
+     "types (--groups chooses; station and line need --confirm) and read each back. verify: compare the module "
+     "with the file's values of the same groups; a difference exits 1.",
+     LineOptions | FormatOptions | ConfirmOption | GroupsOption, 2, 2},
+    {"scan", "scan", "Ask each station of a range for its hardware number and list the modules found.",
+     LineOptions | FormatOptions | RangeOptions, 0, 0},
+    {"search", "search", "Find a module's port and rate: every port, every rate, one stop bit, no parity.",
+     FormatOptions, 0, 0},
+    {"log", "log", "Log the readings to a CSV file until the duration ends or SIGINT/SIGTERM.",
+     LineOptions | LogOptions, 0, 0},
+};
+
+const QStringList ProfileActions{QStringLiteral("save"), QStringLiteral("apply"), QStringLiteral("verify")};
+const QStringList GroupNames{QStringLiteral("offsets"), QStringLiteral("input-types"), QStringLiteral("station"),
+                             QStringLiteral("line")};
+
+QCommandLineOption option(const char *name, const char *description, const char *valueName = nullptr)
+{
+    return valueName ? QCommandLineOption(QLatin1String(name), QLatin1String(description), QLatin1String(valueName))
+                     : QCommandLineOption(QLatin1String(name), QLatin1String(description));
+}
+
+const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                    QStringLiteral("This help."));
+const QCommandLineOption PortOption = option(
+    "port", "COM number as `ports` lists it (3, COM3), device path, or tcp://HOST:PORT of a serial device server.",
+    "PORT");
+const QCommandLineOption BaudOption = option("baud", "Line rate (default 9600).", "RATE");
+const QCommandLineOption ParityOption = option("parity", "none, odd or even (default none).", "P");
+const QCommandLineOption StopOption = option("stop", "Stop bits, 1 or 2 (default 1).", "N");
+const QCommandLineOption StationOption = option("station", "Station address 0-254 (default 1).", "S");
+const QCommandLineOption VerboseOption = option("verbose", "Every frame on standard error, as the monitor shows it.");
+const QCommandLineOption JsonOption = option("json", "JSON on standard output.");
+const QCommandLineOption CsvFormatOption = option("csv", "CSV on standard output.");
+const QCommandLineOption ChannelOptionDef = option("channel", "Channel 1-10 of an offset or input type.", "N");
+const QCommandLineOption ConfirmOptionDef = option(
+    "confirm", "Write the station address and line settings: the module answers only at the new ones after a "
+               "restart.");
+const QCommandLineOption GroupsOptionDef = option(
+    "groups", "Comma-separated: offsets, input-types, station, line (default offsets,input-types).", "LIST");
+const QCommandLineOption FromOption = option("from", "First station (default 1).", "N");
+const QCommandLineOption ToOption = option("to", "Last station (default 247).", "N");
+const QCommandLineOption IntervalOption = option("interval", "Seconds between samples, 0.1 or more.", "S");
+const QCommandLineOption DurationOption = option("duration", "Seconds to log; without it, until a signal.", "S");
+const QCommandLineOption CsvFileOption = option("csv", "The CSV file; a log of ours is continued.", "FILE");
+
+QList<QCommandLineOption> optionsOf(const CommandSpec &spec)
+{
+    QList<QCommandLineOption> options;
+    if (spec.Options & LineOptions)
+        options << PortOption << BaudOption << ParityOption << StopOption << StationOption;
+    if (spec.Options & ChannelOption)
+        options << ChannelOptionDef;
+    if (spec.Options & ConfirmOption)
+        options << ConfirmOptionDef;
+    if (spec.Options & GroupsOption)
+        options << GroupsOptionDef;
+    if (spec.Options & RangeOptions)
+        options << FromOption << ToOption;
+    if (spec.Options & LogOptions)
+        options << IntervalOption << DurationOption << CsvFileOption;
+    if (spec.Options & FormatOptions)
+        options << JsonOption << CsvFormatOption;
+    if (spec.Options & LineOptions)
+        options << VerboseOption;
+    options << HelpOption;
+    return options;
+}
+
+const CommandSpec *specOf(const QString &name)
+{
+    const auto found = std::find_if(Specs.begin(), Specs.end(),
+                                    [&](const CommandSpec &spec) { return name == QLatin1String(spec.Name); });
+    return found == Specs.end() ? nullptr : &*found;
+}
+
+// Words filled into lines of the help's width, each line after the first
+// indented by indent.
+QString wrapped(const QString &text, qsizetype indent)
+{
+    QString result;
+    qsizetype column = indent;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (column > indent && column + 1 + word.size() > HelpWidth) {
+            result += u'\n' + QString(indent, u' ');
+            column = indent;
+        } else if (column > indent) {
+            result += u' ';
+            ++column;
+        }
+        result += word;
+        column += word.size();
+    }
+    return result;
+}
+
+// "  left    text", the text in its column, on the next line when left is
+// wider.
+QString helpLine(const QString &left, const QString &text)
+{
+    const QString start = left.size() < HelpColumn ? left.leftJustified(HelpColumn) : left + u'\n' + QString(HelpColumn, u' ');
+    return start + wrapped(text, HelpColumn) + u'\n';
+}
+
+QString optionsHelp(const QList<QCommandLineOption> &options)
+{
+    QString text;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &name : o.names())
+            names << (name.size() == 1 ? u'-' + name : QStringLiteral("--") + name);
+        QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += u' ' + o.valueName();
+        text += helpLine(left, o.description());
+    }
+    return text;
+}
+
+// A negative number ("-1.5") is an argument, never an option: the parser
+// would take it for the short options 1, . and 5. Options with their values
+// go first, the arguments after "--", each in its order.
+QStringList orderedForParser(const QStringList &tokens, const QList<QCommandLineOption> &options)
+{
+    static const QRegularExpression negativeNumber(QStringLiteral("^-[0-9.]"));
+    QStringList optionTokens;
+    QStringList argumentTokens;
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const QString &token = tokens[k];
+        if (token == EndOfOptions) {
+            argumentTokens << tokens.mid(k + 1);
+            break;
+        }
+        if (!token.startsWith(u'-') || negativeNumber.match(token).hasMatch()) {
+            argumentTokens << token;
+            continue;
+        }
+        optionTokens << token;
+        const QString name = token.mid(token.startsWith(EndOfOptions) ? 2 : 1);
+        const bool takesValue = std::any_of(options.begin(), options.end(), [&](const QCommandLineOption &o) {
+            return o.names().contains(name) && !o.valueName().isEmpty();
+        });
+        if (takesValue && k + 1 < tokens.size())
+            optionTokens << tokens[++k];
+    }
+    return optionTokens + QStringList{EndOfOptions} + argumentTokens;
+}
+
+std::optional<std::int32_t> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+
+std::optional<milliseconds> seconds(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return milliseconds(std::llround(value * MillisecondsPerSecond));
+}
+
+class Reader
+{
+public:
+    Reader(const QCommandLineParser &parser, Invocation &invocation)
+        : m_Parser(parser)
+        , m(invocation)
+    {
+    }
+
+    QString Line()
+    {
+        LineSettings &line = m.Line;
+        if (!m_Parser.isSet(PortOption))
+            return QStringLiteral("--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.");
+        line.Port = m_Parser.value(PortOption).trimmed();
+        if (line.Port.isEmpty())
+            return QStringLiteral("--port: the port is empty.");
+        if (m_Parser.isSet(BaudOption)) {
+            const auto baud = wholeNumber(m_Parser.value(BaudOption));
+            if (!baud || !ModuleLists::BaudIndexOf(*baud))
+                return QStringLiteral("--baud: '%1' is not one of the module's rates (%2).")
+                    .arg(m_Parser.value(BaudOption), ratesText());
+            line.Baud = *baud;
+        }
+        if (m_Parser.isSet(ParityOption)) {
+            const auto parity = ParityIndex(m_Parser.value(ParityOption));
+            if (!parity)
+                return QStringLiteral("--parity: '%1' is not none, odd or even.").arg(m_Parser.value(ParityOption));
+            line.Parity = *parity;
+        }
+        if (m_Parser.isSet(StopOption)) {
+            const QString stop = m_Parser.value(StopOption).trimmed();
+            if (stop == QLatin1String("1.5"))
+                return QStringLiteral("--stop: a PC port cannot use 1.5 stop bits; use 1 or 2.");
+            const auto bits = wholeNumber(stop);
+            if (bits != 1 && bits != 2)
+                return QStringLiteral("--stop: '%1' is not 1 or 2.").arg(stop);
+            line.StopBits = *bits - 1;
+        }
+        if (m_Parser.isSet(StationOption)) {
+            const auto station = wholeNumber(m_Parser.value(StationOption));
+            if (!station || *station < LowestStation || *station > ModuleLists::HighestStation)
+                return QStringLiteral("--station: '%1' is not 0 to %2.")
+                    .arg(m_Parser.value(StationOption))
+                    .arg(ModuleLists::HighestStation);
+            line.Station = *station;
+        }
+        m.Verbose = m_Parser.isSet(VerboseOption);
+        return {};
+    }
+
+    QString Format()
+    {
+        if (m_Parser.isSet(JsonOption) && m_Parser.isSet(CsvFormatOption))
+            return QStringLiteral("--json and --csv do not go together.");
+        if (m_Parser.isSet(JsonOption))
+            m.Format = OutputTable::Format::Json;
+        else if (m_Parser.isSet(CsvFormatOption))
+            m.Format = OutputTable::Format::Csv;
+        return {};
+    }
+
+    QString Channel()
+    {
+        if (!m_Parser.isSet(ChannelOptionDef))
+            return {};
+        const auto channel = wholeNumber(m_Parser.value(ChannelOptionDef));
+        if (!channel || *channel < FirstChannel || *channel > LastChannel)
+            return QStringLiteral("--channel: '%1' is not 1 to 10.").arg(m_Parser.value(ChannelOptionDef));
+        m.Channel = *channel;
+        return {};
+    }
+
+    QString Groups()
+    {
+        if (!m_Parser.isSet(GroupsOptionDef))
+            return {};
+        for (const QString &group : m_Parser.value(GroupsOptionDef).split(u',', Qt::SkipEmptyParts)) {
+            if (!GroupNames.contains(group.trimmed()))
+                return QStringLiteral("--groups: '%1' is not one of %2.").arg(group, GroupNames.join(QStringLiteral(", ")));
+            m.Groups << group.trimmed();
+        }
+        if (m.Groups.isEmpty())
+            return QStringLiteral("--groups: no group named.");
+        return {};
+    }
+
+    QString Range()
+    {
+        m.FirstStation = BusScanner::FirstStation;
+        m.LastStation = BusScanner::LastStation;
+        for (const auto &[o, target] : {std::pair{&FromOption, &m.FirstStation}, std::pair{&ToOption, &m.LastStation}}) {
+            if (!m_Parser.isSet(*o))
+                continue;
+            const auto station = wholeNumber(m_Parser.value(*o));
+            if (!station || *station < BusScanner::FirstStation || *station > BusScanner::LastStation)
+                return QStringLiteral("--%1: '%2' is not %3 to %4.")
+                    .arg(o->names().first(), m_Parser.value(*o))
+                    .arg(BusScanner::FirstStation)
+                    .arg(BusScanner::LastStation);
+            *target = *station;
+        }
+        if (m.FirstStation > m.LastStation)
+            return QStringLiteral("--from %1 is after --to %2.").arg(m.FirstStation).arg(m.LastStation);
+        return {};
+    }
+
+    QString Log()
+    {
+        if (!m_Parser.isSet(IntervalOption) || !m_Parser.isSet(CsvFileOption))
+            return QStringLiteral("log needs --interval and --csv.");
+        const auto interval = seconds(m_Parser.value(IntervalOption));
+        if (!interval || *interval < ReadingsSampler::ShortestInterval)
+            return QStringLiteral("--interval: '%1' is not a number of seconds of 0.1 or more.")
+                .arg(m_Parser.value(IntervalOption));
+        m.Interval = *interval;
+        if (m_Parser.isSet(DurationOption)) {
+            m.Duration = seconds(m_Parser.value(DurationOption));
+            if (!m.Duration)
+                return QStringLiteral("--duration: '%1' is not a number of seconds above 0.")
+                    .arg(m_Parser.value(DurationOption));
+        }
+        m.CsvPath = m_Parser.value(CsvFileOption);
+        if (m.CsvPath.isEmpty())
+            return QStringLiteral("--csv: the file name is empty.");
+        return {};
+    }
+
+    static std::optional<int> ParityIndex(const QString &text)
+    {
+        const auto &names = ModuleLists::ParityNames;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (text.trimmed().compare(QLatin1String(names[k]), Qt::CaseInsensitive) == 0)
+                return static_cast<int>(k);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static QString ratesText()
+    {
+        QStringList rates;
+        for (const std::int32_t rate : ModuleLists::BaudRates)
+            rates << QString::number(rate);
+        return rates.join(QStringLiteral(", "));
+    }
+
+    const QCommandLineParser &m_Parser;
+    Invocation &m;
+};
+
+QString checkArguments(const CommandSpec &spec, Invocation &invocation)
+{
+    const auto count = invocation.Arguments.size();
+    if (count < spec.LeastArguments)
+        return QStringLiteral("%1 needs %2.").arg(QLatin1String(spec.Name), QString::fromLatin1(spec.Synopsis).section(u' ', 1));
+    if (count > spec.MostArguments)
+        return QStringLiteral("Unexpected argument '%1'.").arg(invocation.Arguments.at(spec.MostArguments));
+    if (invocation.Command == QLatin1String("profile") && !ProfileActions.contains(invocation.Arguments.first()))
+        return QStringLiteral("profile: '%1' is not save, apply or verify.").arg(invocation.Arguments.first());
+    return {};
+}
+
+QString readOptions(const CommandSpec &spec, const QCommandLineParser &parser, Invocation &invocation)
+{
+    Reader reader(parser, invocation);
+    QString error;
+    if (spec.Options & LineOptions)
+        error = reader.Line();
+    if (error.isEmpty() && (spec.Options & FormatOptions))
+        error = reader.Format();
+    if (error.isEmpty() && (spec.Options & ChannelOption))
+        error = reader.Channel();
+    if (error.isEmpty() && (spec.Options & ConfirmOption))
+        invocation.Confirmed = parser.isSet(ConfirmOptionDef);
+    if (error.isEmpty() && (spec.Options & GroupsOption))
+        error = reader.Groups();
+    if (error.isEmpty() && (spec.Options & RangeOptions))
+        error = reader.Range();
+    if (error.isEmpty() && (spec.Options & LogOptions))
+        error = reader.Log();
+    return error;
+}
+
+} // namespace
+
+ArgumentParser::Result ArgumentParser::Parse(const QStringList &arguments)
+{
+    Result result;
+    const QString command = arguments.value(1);
+    if (command.isEmpty()) {
+        result.Error = QStringLiteral("No command given.");
+        return result;
+    }
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        result.Help = ProgramHelp();
+        return result;
+    }
+    const CommandSpec *spec = specOf(command);
+    if (!spec) {
+        result.Error = QStringLiteral("'%1' is not a command of %2.").arg(command, ProgramName);
+        return result;
+    }
+    const QList<QCommandLineOption> options = optionsOf(*spec);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(options);
+    const QStringList tokens = QStringList{ProgramName} + orderedForParser(arguments.mid(2), options);
+    if (!parser.parse(tokens)) {
+        result.Error = command + QStringLiteral(": ") + parser.errorText();
+        return result;
+    }
+    if (parser.isSet(HelpOption)) {
+        result.Help = CommandHelp(command);
+        return result;
+    }
+    Invocation invocation;
+    invocation.Command = command;
+    invocation.Arguments = parser.positionalArguments();
+    result.Error = checkArguments(*spec, invocation);
+    if (result.Error.isEmpty())
+        result.Error = readOptions(*spec, parser, invocation);
+    if (result.Error.isEmpty())
+        result.Parsed = invocation;
+    return result;
+}
+
+QString ArgumentParser::ProgramHelp()
+{
+    QString text = QStringLiteral("Usage: %1 COMMAND [ARGUMENTS] [OPTIONS]\n\n"
+                                  "Scripted access to HTX7520 modules over Modbus RTU. Every command takes its\n"
+                                  "options after its name; %1 COMMAND --help tells its own.\n\nCommands:\n")
+                       .arg(ProgramName);
+    for (const CommandSpec &spec : Specs)
+        text += helpLine(QStringLiteral("  ") + QLatin1String(spec.Synopsis),
+                         QString::fromLatin1(spec.Summary).section(QStringLiteral(". "), 0, 0).section(u'.', 0, 0)
+                             + u'.');
+    text += QStringLiteral("\nExit status: 0 done, 1 the module refused or did not answer (or differs from a\n"
+                           "profile), 2 bad usage, 3 the port could not be used.\n");
+    return text;
+}
+
+QString ArgumentParser::CommandHelp(const QString &command)
+{
+    const CommandSpec *spec = specOf(command);
+    if (!spec)
+        return {};
+    return QStringLiteral("Usage: %1 %2 [OPTIONS]\n\n%3\n\nOptions:\n%4")
+        .arg(ProgramName, QLatin1String(spec->Synopsis), wrapped(QLatin1String(spec->Summary), 0),
+             optionsHelp(optionsOf(*spec)));
+}
+
+QStringList ArgumentParser::Commands()
+{
+    QStringList names;
+    for (const CommandSpec &spec : Specs)
+        names << QLatin1String(spec.Name);
+    return names;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The program's exit statuses, which scripts test: each names who is to act.
+namespace ExitStatus {
+
+constexpr int Done = 0;
+// The module refused a request, did not answer, or differs from a profile.
+constexpr int ModuleFailed = 1;
+// The arguments make no sense; nothing was sent.
+constexpr int BadUsage = 2;
+// The port could not be opened, or was lost.
+constexpr int PortUnusable = 3;
+
+} // namespace ExitStatus

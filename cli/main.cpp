@@ -1,0 +1,50 @@
+// htx7520-cli: the module's functions for scripts, a service engineer's
+// shell and unattended test rigs, on the window's module layer.
+#include "argumentparser.h"
+#include "console.h"
+#include "exitstatus.h"
+#include "logcommand.h"
+#include "portscommand.h"
+#include "profilecommands.h"
+#include "scancommand.h"
+#include "searchcommand.h"
+#include "valuecommands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+int run(const Invocation &invocation)
+{
+    static const std::map<QString, std::function<int(const Invocation &)>> commands{
+        {QStringLiteral("ports"), &PortsCommand::Run},     {QStringLiteral("read"), &ValueCommands::Read},
+        {QStringLiteral("get"), &ValueCommands::Get},      {QStringLiteral("set"), &ValueCommands::Set},
+        {QStringLiteral("id"), &ValueCommands::Id},        {QStringLiteral("restart"), &ValueCommands::Restart},
+        {QStringLiteral("profile"), &ProfileCommands::Run}, {QStringLiteral("scan"), &ScanCommand::Run},
+        {QStringLiteral("search"), &SearchCommand::Run},   {QStringLiteral("log"), &LogCommand::Run},
+    };
+    return commands.at(invocation.Command)(invocation);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("htx7520-cli"));
+
+    const ArgumentParser::Result parsed = ArgumentParser::Parse(QCoreApplication::arguments());
+    if (!parsed.Help.isEmpty()) {
+        std::fputs(parsed.Help.toUtf8().constData(), stdout);
+        return ExitStatus::Done;
+    }
+    if (!parsed.Parsed) {
+        Console::Tell(parsed.Error + QStringLiteral(" See htx7520-cli --help."));
+        return ExitStatus::BadUsage;
+    }
+    return run(*parsed.Parsed);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ccomm.h"
+#include "devicereply.h"
+#include "invocation.h"
+#include "requestengine.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+// The channel, its timers and the request engine, built as the window builds
+// them, for a command that runs to its end: the port opened from the
+// options, each request list waited for in an event loop.
+class ModuleLine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ModuleLine(bool verbose, QObject *parent = nullptr);
+    ~ModuleLine() override;
+
+    // The port number of a COM number or a device path (tcp://HOST:PORT
+    // included); none, with a sentence, for a number that maps to no port.
+    static std::optional<int> PortNumber(const QString &port, QString *error);
+
+    // False with a sentence when the port cannot be used.
+    bool Open(const LineSettings &line, QString *error);
+    void Close();
+
+    std::vector<RequestOutcome> Run(std::vector<DeviceFunctions::DeviceRequest> requests);
+    RequestEngine *Engine() const { return m_Engine.get(); }
+    cComm *Comm() { return &m_Comm; }
+
+    // Runs the event loop from start() until sender raises signal. A signal
+    // raised within start() ends it at once.
+    template <typename Sender, typename Signal, typename Start>
+    static void RunUntil(Sender *sender, Signal signal, Start start)
+    {
+        QEventLoop loop;
+        bool raised = false;
+        QObject::connect(sender, signal, &loop, [&] {
+            raised = true;
+            loop.quit();
+        });
+        start();
+        if (!raised)
+            loop.exec();
+    }
+
+private:
+    void PortLost();
+
+    QTimer m_Poll;
+    QTimer m_ResponseTimer;
+    cComm m_Comm;
+    std::unique_ptr<RequestEngine> m_Engine;
+};

@@ -1,0 +1,122 @@
+#include "outputtable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+
+namespace {
+
+const QString ColumnGap = QStringLiteral("  ");
+// Temperatures and offsets are tenths of a degree: one decimal shows them
+// whole.
+constexpr int DegreeDecimals = 1;
+
+QString cellText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'f', DegreeDecimals);
+    return value.toString();
+}
+
+// RFC 4180: a field with a separator, a quote or a line break is quoted, its
+// quotes doubled.
+QString csvField(const QString &text)
+{
+    static const QString needsQuotes = QStringLiteral(",\"\r\n");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return needsQuotes.contains(c); }))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QJsonValue jsonValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QJsonValue::Null;
+    return QJsonValue::fromVariant(value);
+}
+
+} // namespace
+
+OutputTable::OutputTable(QStringList columns, Shape shape)
+    : m_Columns(std::move(columns))
+    , m_Shape(shape)
+{
+}
+
+void OutputTable::AddRow(QVariantList values)
+{
+    values.resize(m_Columns.size());
+    m_Rows.append(std::move(values));
+}
+
+QString OutputTable::Render(Format format) const
+{
+    switch (format) {
+    case Format::Json: return RenderJson();
+    case Format::Csv: return RenderCsv();
+    case Format::Table: break;
+    }
+    return RenderTable();
+}
+
+QString OutputTable::RenderTable() const
+{
+    QList<qsizetype> widths;
+    for (const QString &column : m_Columns)
+        widths.append(column.size());
+    for (const QVariantList &row : m_Rows) {
+        for (qsizetype k = 0; k < row.size(); ++k)
+            widths[k] = std::max(widths[k], cellText(row[k]).size());
+    }
+    const auto line = [&](const QStringList &cells) {
+        QStringList padded;
+        for (qsizetype k = 0; k < cells.size(); ++k)
+            padded.append(k + 1 < cells.size() ? cells[k].leftJustified(widths[k]) : cells[k]);
+        return padded.join(ColumnGap).trimmed() + u'\n';
+    };
+    QString text = line(m_Columns);
+    for (const QVariantList &row : m_Rows) {
+        QStringList cells;
+        for (const QVariant &value : row)
+            cells.append(cellText(value));
+        text += line(cells);
+    }
+    return text;
+}
+
+QString OutputTable::RenderCsv() const
+{
+    QStringList header;
+    for (const QString &column : m_Columns)
+        header.append(csvField(column));
+    QString text = header.join(u',') + u'\n';
+    for (const QVariantList &row : m_Rows) {
+        QStringList cells;
+        for (const QVariant &value : row)
+            cells.append(csvField(cellText(value)));
+        text += cells.join(u',') + u'\n';
+    }
+    return text;
+}
+
+QString OutputTable::RenderJson() const
+{
+    QJsonArray rows;
+    for (const QVariantList &row : m_Rows) {
+        QJsonObject object;
+        for (qsizetype k = 0; k < m_Columns.size(); ++k)
+            object.insert(m_Columns[k], jsonValue(row[k]));
+        rows.append(object);
+    }
+    const QJsonDocument document = m_Shape == Shape::SingleObject && rows.size() == 1
+        ? QJsonDocument(rows.first().toObject())
+        : QJsonDocument(rows);
+    return QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""An independent Modbus RTU slave for the command line's tests: pymodbus's
+serial server with holding registers set from the command line.
+
+pymodbus opens its port by name, as the tool does, and a pseudo-terminal's
+master side has none; so two pseudo-terminals are joined master to master,
+and the server and the tool each open one of the slave sides.
+
+Usage: modbuspeer.py STATION [ADDRESS=VALUE ...]
+Prints "modbuspeer: ready on DEVICE" for the tool's side. Standard input
+takes "get ADDRESS", answered with "modbuspeer: ADDRESS VALUE".
+"""
+import asyncio
+import os
+import select
+import sys
+import threading
+import tty
+
+from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
+                                ModbusSlaveContext)
+from pymodbus.server import StartAsyncSerialServer
+from pymodbus.transaction import ModbusRtuFramer
+
+REGISTERS = 0x400  # the module's registers end below 0x0302
+RATE = 9600
+
+
+def joined_ptys():
+    """Two pseudo-terminals whose masters copy to each other; their slave
+    paths."""
+    ends = [os.openpty() for _ in range(2)]
+    for master, slave in ends:
+        tty.setraw(slave)
+    masters = [master for master, _ in ends]
+
+    def copy():
+        while True:
+            readable, _, _ = select.select(masters, [], [])
+            for source in readable:
+                try:
+                    data = os.read(source, 4096)
+                except OSError:
+                    # Nobody holds the slave side yet, or it was let go.
+                    continue
+                target = masters[1] if source == masters[0] else masters[0]
+                os.write(target, data)
+
+    threading.Thread(target=copy, daemon=True).start()
+    return [os.ttyname(slave) for _, slave in ends], ends
+
+
+def answer_commands(context, station):
+    for line in sys.stdin:
+        words = line.split()
+        if len(words) == 2 and words[0] == "get":
+            address = int(words[1], 0)
+            value = context[station].getValues(3, address, count=1)[0]
+            print(f"modbuspeer: {address} {value}", flush=True)
+
+
+def main():
+    station = int(sys.argv[1])
+    block = ModbusSequentialDataBlock(0, [0] * REGISTERS)
+    for assignment in sys.argv[2:]:
+        address, value = (int(part, 0) for part in assignment.split("="))
+        block.setValues(address, [value & 0xFFFF])
+    # zero_mode: register n is address n on the line, as the module has it.
+    context = ModbusServerContext(slaves={station: ModbusSlaveContext(hr=block, zero_mode=True)},
+                                  single=False)
+    (server_side, tool_side), _ = joined_ptys()
+    threading.Thread(target=answer_commands, args=(context, station), daemon=True).start()
+    print(f"modbuspeer: ready on {tool_side}", flush=True)
+    asyncio.run(StartAsyncSerialServer(context=context, framer=ModbusRtuFramer, port=server_side,
+                                       baudrate=RATE, timeout=0.005))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,430 @@
+// htx7520-cli as scripts run it: a child process against htx7520-sim on a
+// pseudo-terminal, and against pymodbus's serial server, a Modbus slave
+// written by others, so that the registers the program reads and writes are
+// the module's and not only the simulator's idea of them.
+#include "simulatorprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int RunTimeoutMs = 120000;
+constexpr int LogRowsWanted = 3;
+constexpr std::int32_t SimulatorStation = 3;
+constexpr int FactoryHardwareNumber = 13579;
+constexpr double DriftLimit = 1.0;
+const QString Device = QStringLiteral("DEVICE");
+const QString PythonPath = QStringLiteral("/usr/bin/python3");
+
+struct CliResult
+{
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+// The program with its arguments, DEVICE replaced by the device; extra
+// environment as NAME=VALUE.
+CliResult runCli(QStringList arguments, const QString &device, const QStringList &environment = {})
+{
+    arguments.replaceInStrings(Device, device);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : environment)
+        env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(HTX_CLI_PATH), arguments);
+    CliResult result;
+    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.Err = QStringLiteral("did not end normally: ") + QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+    result.Status = process.exitCode();
+    result.Out = QString::fromUtf8(process.readAllStandardOutput());
+    result.Err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QString describe(const CliResult &r)
+{
+    return QStringLiteral("status %1\nout: %2\nerr: %3").arg(r.Status).arg(r.Out, r.Err);
+}
+
+QJsonDocument json(const CliResult &r)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(r.Out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning("not JSON: %s", qPrintable(r.Out));
+    return document;
+}
+
+// The rows of `read --json` by channel name.
+QHash<QString, QJsonObject> readingsByChannel(const QJsonDocument &document)
+{
+    QHash<QString, QJsonObject> rows;
+    for (const QJsonValue &row : document.array())
+        rows.insert(row[QStringLiteral("channel")].toString(), row.toObject());
+    return rows;
+}
+
+#define QVERIFY_RUN(result, status) QVERIFY2((result).Status == (status), qPrintable(describe(result)))
+
+// pymodbus's serial server with holding registers, and a way to look at
+// them.
+class ModbusPeer
+{
+public:
+    ~ModbusPeer()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    bool Start(const QStringList &arguments)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { out += process.readAllStandardOutput(); });
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(PythonPath, QStringList{QStringLiteral(HTX_MODBUS_PEER)} + arguments);
+        static const QRegularExpression ready(QStringLiteral("modbuspeer: ready on (\\S+)"));
+        const bool ended = QTest::qWaitFor(
+            [&] { return ready.match(QString::fromUtf8(out)).hasMatch() || process.state() == QProcess::NotRunning; },
+            SimulatorProcess::StartTimeoutMs);
+        device = ended ? ready.match(QString::fromUtf8(out)).captured(1) : QString();
+        return !device.isEmpty();
+    }
+
+    // The register's value, as an unsigned word; -1 when the peer does not
+    // tell.
+    int Register(int address)
+    {
+        const QByteArray answer = "modbuspeer: " + QByteArray::number(address) + ' ';
+        const qsizetype from = out.size();
+        process.write("get " + QByteArray::number(address) + '\n');
+        if (!QTest::qWaitFor([&] { return out.indexOf('\n', out.indexOf(answer, from)) >= 0 && out.indexOf(answer, from) >= 0; },
+                             SimulatorProcess::CommandTimeoutMs))
+            return -1;
+        const qsizetype at = out.indexOf(answer, from) + answer.size();
+        return out.mid(at, out.indexOf('\n', at) - at).toInt();
+    }
+
+    QProcess process;
+    QByteArray out;
+    QString device;
+};
+
+bool pymodbusInstalled()
+{
+    QProcess probe;
+    probe.start(PythonPath, {QStringLiteral("-c"), QStringLiteral("import pymodbus.server, serial")});
+    return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+} // namespace
+
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exitStatusAndMessage_data();
+    void exitStatusAndMessage();
+    void jsonHoldsTheSimulatorsValues();
+    void profileCarriesAModuleToAnother();
+    void scanListsTheModules();
+    void logEndsCleanlyOnSignal();
+    void searchFindsTheModule();
+    void independentModbusPeer();
+
+private:
+    std::unique_ptr<SimulatorProcess> m_Simulator;
+    QTemporaryDir m_Dir;
+};
+
+void tst_Cli::initTestCase()
+{
+    m_Simulator = std::make_unique<SimulatorProcess>();
+    QVERIFY(m_Simulator->Start({QStringLiteral("--address"), QString::number(SimulatorStation)}));
+    QVERIFY(m_Dir.isValid());
+}
+
+void tst_Cli::exitStatusAndMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QStringList at{QStringLiteral("--port"), Device, QStringLiteral("--station"), QString::number(SimulatorStation)};
+    const auto args = [&](const QString &command) { return command.split(u' ') + at; };
+
+    QTest::newRow("read") << args(QStringLiteral("read")) << 0 << "CJ" << "";
+    QTest::newRow("get parity") << args(QStringLiteral("get parity")) << 0 << "none" << "";
+    QTest::newRow("id as CSV") << args(QStringLiteral("id --csv")) << 0 << "station,hardware_number\n3,13579\n" << "";
+    QTest::newRow("wrong station") << QStringList{QStringLiteral("id"), QStringLiteral("--port"), Device,
+                                                  QStringLiteral("--station"), QStringLiteral("9")}
+                                   << 1 << "" << "Station 9 did not answer";
+    QTest::newRow("offset out of range") << args(QStringLiteral("set offset 20 --channel 1")) << 1 << "refused"
+                                         << "Station 3 refused the request with exception 3";
+    QTest::newRow("no such device") << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
+                                                   QStringLiteral("/dev/htx7520-none")}
+                                    << 3 << "" << "/dev/htx7520-none does not exist";
+    QTest::newRow("no such COM number") << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
+                                                       QStringLiteral("COM42")}
+                                        << 3 << "" << "There is no port COM42";
+    QTest::newRow("no port") << QStringList{QStringLiteral("read")} << 2 << "" << "--port is needed";
+    QTest::newRow("rate not the module's") << args(QStringLiteral("read --baud 14400")) << 2 << "" << "--baud: '14400'";
+    QTest::newRow("1.5 stop bits on a PC") << args(QStringLiteral("read --stop 1.5")) << 2 << "" << "1.5 stop bits";
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << "" << "not a command";
+    QTest::newRow("unknown option") << args(QStringLiteral("read --channel 1")) << 2 << "" << "channel";
+    QTest::newRow("offset without channel") << args(QStringLiteral("set offset 1.5")) << 2 << "" << "needs --channel";
+    QTest::newRow("offset in hundredths") << args(QStringLiteral("set offset 0.25 --channel 1")) << 2 << ""
+                                          << "at most one decimal";
+    QTest::newRow("unknown input type") << args(QStringLiteral("set input-type PT99 --channel 1")) << 2 << ""
+                                        << "not an input type";
+    QTest::newRow("station without confirm") << args(QStringLiteral("set station 5")) << 2 << "" << "--confirm";
+    QTest::newRow("apply line without confirm") << args(QStringLiteral("profile apply none.json --groups line")) << 2
+                                                << "" << "answers only at the new station address and line settings";
+    QTest::newRow("not a profile") << args(QStringLiteral("profile verify none.json")) << 2 << ""
+                                   << "none.json is not a profile";
+    QTest::newRow("help of a command") << QStringList{QStringLiteral("scan"), QStringLiteral("--help")} << 0
+                                       << "--from N" << "";
+}
+
+void tst_Cli::exitStatusAndMessage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const CliResult result = runCli(arguments, m_Simulator->device);
+    QVERIFY_RUN(result, status);
+    QVERIFY2(result.Out.contains(out), qPrintable(describe(result)));
+    QVERIFY2(result.Err.contains(err), qPrintable(describe(result)));
+    // Scripts read standard output: a failure leaves nothing there but what
+    // the module gave, and an error is one sentence on standard error.
+    if (status != 0)
+        QVERIFY2(result.Err.startsWith(QStringLiteral("htx7520-cli: ")), qPrintable(describe(result)));
+}
+
+void tst_Cli::jsonHoldsTheSimulatorsValues()
+{
+    QVERIFY(m_Simulator->Command(QStringLiteral("temperature 1 123")));
+    QVERIFY(m_Simulator->Command(QStringLiteral("open-sensor 2")));
+    const QStringList at{QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"),
+                         QString::number(SimulatorStation), QStringLiteral("--json")};
+
+    const CliResult read = runCli(QStringList{QStringLiteral("read")} + at, {});
+    QVERIFY(m_Simulator->Command(QStringLiteral("connect-sensor 2")));
+    QVERIFY_RUN(read, 0);
+    const auto rows = readingsByChannel(json(read));
+    QCOMPARE(rows.size(), 11);
+    // The simulator's temperatures drift by a few tenths from where they
+    // are set; the factory's CH1 is 23.6.
+    QVERIFY(std::abs(rows[QStringLiteral("CH1")][QStringLiteral("celsius")].toDouble() - 12.3) < DriftLimit);
+    QVERIFY(rows[QStringLiteral("CH2")][QStringLiteral("celsius")].isNull());
+    QCOMPARE(rows[QStringLiteral("CH2")][QStringLiteral("status")].toString(), QStringLiteral("open sensor"));
+    QVERIFY(rows[QStringLiteral("CJ")][QStringLiteral("celsius")].isDouble());
+
+    const CliResult id = runCli(QStringList{QStringLiteral("id")} + at, {});
+    QVERIFY_RUN(id, 0);
+    QCOMPARE(json(id)[QStringLiteral("hardware_number")].toInt(), FactoryHardwareNumber);
+
+    // A negative offset is a value, not an option; it lands and reads back.
+    QVERIFY_RUN(runCli(QStringList{QStringLiteral("set"), QStringLiteral("offset"), QStringLiteral("-1.5"),
+                                   QStringLiteral("--channel"), QStringLiteral("4")} + at, {}), 0);
+    QVERIFY_RUN(runCli(QStringList{QStringLiteral("set"), QStringLiteral("input-type"), QStringLiteral("j"),
+                                   QStringLiteral("--channel"), QStringLiteral("4")} + at, {}), 0);
+    const CliResult offset = runCli(QStringList{QStringLiteral("get"), QStringLiteral("offset"),
+                                                QStringLiteral("--channel"), QStringLiteral("4")} + at, {});
+    QVERIFY_RUN(offset, 0);
+    QCOMPARE(json(offset)[0][QStringLiteral("value")].toDouble(), -1.5);
+    const CliResult types = runCli(QStringList{QStringLiteral("get"), QStringLiteral("input-type")} + at, {});
+    QVERIFY_RUN(types, 0);
+    QCOMPARE(json(types).array().size(), 10);
+    QCOMPARE(json(types)[3][QStringLiteral("value")].toString(), QStringLiteral("J"));
+    const CliResult baud = runCli(QStringList{QStringLiteral("get"), QStringLiteral("baud")} + at, {});
+    QCOMPARE(json(baud)[0][QStringLiteral("value")].toInt(), 9600);
+
+    // The port as the window numbers it.
+    const CliResult byNumber = runCli({QStringLiteral("id"), QStringLiteral("--port"), QStringLiteral("COM1"),
+                                       QStringLiteral("--station"), QString::number(SimulatorStation)},
+                                      {}, {QStringLiteral("HTX7520_PORTS=") + m_Simulator->device});
+    QVERIFY_RUN(byNumber, 0);
+    QVERIFY(byNumber.Out.contains(QString::number(FactoryHardwareNumber)));
+}
+
+void tst_Cli::profileCarriesAModuleToAnother()
+{
+    SimulatorProcess first;
+    SimulatorProcess second;
+    QVERIFY(first.Start({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--baud"),
+                         QStringLiteral("19200"), QStringLiteral("--parity"), QStringLiteral("even")}));
+    QVERIFY(second.Start({}));
+    const QStringList atFirst{QStringLiteral("--port"), first.device, QStringLiteral("--station"), QStringLiteral("7"),
+                              QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--parity"),
+                              QStringLiteral("even")};
+    const QStringList atSecond{QStringLiteral("--port"), second.device};
+    const auto run = [](const QString &command, const QStringList &at) { return runCli(command.split(u' ') + at, {}); };
+
+    QVERIFY_RUN(run(QStringLiteral("set offset 12.7 --channel 1"), atFirst), 0);
+    QVERIFY_RUN(run(QStringLiteral("set input-type 23 --channel 10"), atFirst), 0);
+    const QString path = m_Dir.filePath(QStringLiteral("first.json"));
+    QVERIFY_RUN(run(QStringLiteral("profile save ") + path, atFirst), 0);
+
+    // Before: the second module differs, and says where.
+    const CliResult before = run(QStringLiteral("profile verify ") + path, atSecond);
+    QVERIFY_RUN(before, 1);
+    QVERIFY2(before.Err.contains(QStringLiteral("offset CH1")) && before.Err.contains(QStringLiteral("input-type CH10"))
+                 && !before.Err.contains(QStringLiteral("offset CH2")),
+             qPrintable(describe(before)));
+
+    const CliResult applied = run(QStringLiteral("profile apply --json ") + path, atSecond);
+    QVERIFY_RUN(applied, 0);
+    // Offsets and input types only: twenty values, none of the station's.
+    QCOMPARE(json(applied).array().size(), 20);
+    QVERIFY_RUN(run(QStringLiteral("profile verify ") + path, atSecond), 0);
+
+    // The station and line settings go only when asked for and confirmed,
+    // and the module answers at them after its restart.
+    QVERIFY_RUN(run(QStringLiteral("profile apply --groups station,line --confirm ") + path, atSecond), 0);
+    QVERIFY_RUN(run(QStringLiteral("restart"), atSecond), 0);
+    const QStringList secondAfterRestart = QStringList{atFirst}.replaceInStrings(first.device, second.device);
+    QVERIFY(QTest::qWaitFor([&] { return run(QStringLiteral("id"), secondAfterRestart).Status == 0; },
+                            RunTimeoutMs));
+    QVERIFY_RUN(run(QStringLiteral("profile verify --groups offsets,input-types,station,line ") + path,
+                    secondAfterRestart), 0);
+}
+
+void tst_Cli::scanListsTheModules()
+{
+    SimulatorProcess bus;
+    QVERIFY(bus.Start({QStringLiteral("--module"), QStringLiteral("2"), QStringLiteral("--module"),
+                       QStringLiteral("5:777")}));
+    const CliResult scan = runCli({QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("1"),
+                                   QStringLiteral("--to"), QStringLiteral("6"), QStringLiteral("--json"),
+                                   QStringLiteral("--port"), bus.device},
+                                  {});
+    QVERIFY_RUN(scan, 0);
+    const QJsonArray found = json(scan).array();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0][QStringLiteral("station")].toInt(), 2);
+    QCOMPARE(found[1][QStringLiteral("station")].toInt(), 5);
+    QCOMPARE(found[1][QStringLiteral("hardware_number")].toInt(), 777);
+    // Standard error is no terminal here: no progress lines in a log.
+    QVERIFY2(scan.Err.isEmpty(), qPrintable(describe(scan)));
+
+    const CliResult none = runCli({QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("6"),
+                                   QStringLiteral("--to"), QStringLiteral("7"), QStringLiteral("--port"), bus.device},
+                                  {});
+    QVERIFY_RUN(none, 1);
+    QVERIFY(none.Err.contains(QStringLiteral("No module answered at stations 6 to 7")));
+}
+
+void tst_Cli::logEndsCleanlyOnSignal()
+{
+    const QString path = m_Dir.filePath(QStringLiteral("readings.csv"));
+    QProcess log;
+    log.start(QStringLiteral(HTX_CLI_PATH),
+              {QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--csv"), path,
+               QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"),
+               QString::number(SimulatorStation)});
+    const auto rows = [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    QVERIFY(QTest::qWaitFor([&] { return rows().size() > LogRowsWanted; }, RunTimeoutMs));
+    log.terminate();
+    QVERIFY(log.waitForFinished(RunTimeoutMs));
+    QCOMPARE(log.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(log.exitCode() == 0, log.readAllStandardError().constData());
+
+    const QStringList lines = rows();
+    QVERIFY(lines.size() > LogRowsWanted);
+    const qsizetype columns = lines.first().split(u',').size();
+    for (const QString &line : lines.mid(1)) {
+        QCOMPARE(line.split(u',').size(), columns);
+        QVERIFY2(line.endsWith(QStringLiteral(",ok")), qPrintable(line));
+    }
+
+    // With a duration it ends by itself, continuing the same file.
+    const CliResult timed = runCli({QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.2"),
+                                    QStringLiteral("--duration"), QStringLiteral("0.5"), QStringLiteral("--csv"), path,
+                                    QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"),
+                                    QString::number(SimulatorStation)},
+                                   {});
+    QVERIFY_RUN(timed, 0);
+    QVERIFY(rows().size() > lines.size());
+    QCOMPARE(rows().count(lines.first()), 1);
+}
+
+void tst_Cli::searchFindsTheModule()
+{
+    SimulatorProcess module;
+    QVERIFY(module.Start({QStringLiteral("--baud"), QStringLiteral("2400")}));
+    const CliResult search = runCli({QStringLiteral("search"), QStringLiteral("--json")}, {},
+                                    {QStringLiteral("HTX7520_PORTS=") + module.device});
+    QVERIFY_RUN(search, 0);
+    QCOMPARE(json(search)[QStringLiteral("port")].toString(), QStringLiteral("COM1"));
+    QCOMPARE(json(search)[QStringLiteral("device")].toString(), module.device);
+    QCOMPARE(json(search)[QStringLiteral("baud")].toInt(), 2400);
+}
+
+void tst_Cli::independentModbusPeer()
+{
+    if (!pymodbusInstalled())
+        QSKIP("python3-pymodbus, python3-serial and python3-serial-asyncio are not installed "
+              "(scripts/install-deps.sh test)");
+    constexpr int PeerStation = 5;
+    constexpr int Offset3 = 0x2FA;
+    constexpr int InputType4 = 0xDF;
+    ModbusPeer peer;
+    QVERIFY(peer.Start({QString::number(PeerStation), QStringLiteral("0x28=215"), QStringLiteral("0x29=-20"),
+                        QStringLiteral("0x21=4242"), QStringLiteral("0x2F9=-15"), QStringLiteral("0xDD=17"),
+                        QStringLiteral("0x23=2")}));
+    const QStringList at{QStringLiteral("--port"), peer.device, QStringLiteral("--station"),
+                         QString::number(PeerStation), QStringLiteral("--json")};
+    const auto run = [&](const QString &command) { return runCli(command.split(u' ') + at, {}); };
+
+    const CliResult read = run(QStringLiteral("read"));
+    QVERIFY_RUN(read, 0);
+    const auto rows = readingsByChannel(json(read));
+    QCOMPARE(rows[QStringLiteral("CH1")][QStringLiteral("celsius")].toDouble(), 21.5);
+    QCOMPARE(rows[QStringLiteral("CH2")][QStringLiteral("celsius")].toDouble(), -2.0);
+    QCOMPARE(json(run(QStringLiteral("id")))[QStringLiteral("hardware_number")].toInt(), 4242);
+    QCOMPARE(json(run(QStringLiteral("get offset --channel 2")))[0][QStringLiteral("value")].toDouble(), -1.5);
+    QCOMPARE(json(run(QStringLiteral("get input-type --channel 2")))[0][QStringLiteral("value")].toString(),
+             QStringLiteral("J"));
+    QCOMPARE(json(run(QStringLiteral("get parity")))[0][QStringLiteral("value")].toString(), QStringLiteral("even"));
+
+    QVERIFY_RUN(run(QStringLiteral("set offset 0.7 --channel 3")), 0);
+    QCOMPARE(peer.Register(Offset3), 7);
+    QVERIFY_RUN(run(QStringLiteral("set offset -0.2 --channel 3")), 0);
+    constexpr int WordRange = 0x10000;
+    QCOMPARE(peer.Register(Offset3), WordRange - 2);
+    QVERIFY_RUN(run(QStringLiteral("set input-type K --channel 4")), 0);
+    QCOMPARE(peer.Register(InputType4), 16);
+
+    const CliResult elsewhere = runCli({QStringLiteral("id"), QStringLiteral("--port"), peer.device,
+                                        QStringLiteral("--station"), QString::number(PeerStation + 1)},
+                                       {});
+    QVERIFY_RUN(elsewhere, 1);
+}
+
+QTEST_GUILESS_MAIN(tst_Cli)
+#include "tst_cli.moc"
