@@ -2,6 +2,7 @@
 
 #include "exitstatus.h"
 #include "modbusprotocol.h"
+#include "networkaddress.h"
 
 namespace EnglishText {
 
@@ -107,6 +108,21 @@ QString OpenFailed(const QString &port, const OpenFailure &failure, std::int32_t
         return QStringLiteral("%1 is in use by another program; close that program first.").arg(device);
     case OpenFailure::Reason::Missing:
         return QStringLiteral("%1 does not exist: the adapter may be unplugged.").arg(device);
+    case OpenFailure::Reason::BadAddress:
+        return QStringLiteral("%1 is no usable address: a device server is named tcp://HOST:PORT, port %2 to %3.")
+            .arg(port)
+            .arg(NetworkAddress::MinPort)
+            .arg(NetworkAddress::MaxPort);
+    case OpenFailure::Reason::HostNotFound:
+        return QStringLiteral("%1 cannot be opened: the host %2 is not found.")
+            .arg(port, NetworkAddress::FromPath(failure.device).Host());
+    case OpenFailure::Reason::Refused:
+        return QStringLiteral("%1 cannot be opened: the device server refused the connection (wrong TCP port, or "
+                              "another program is connected to it).")
+            .arg(port);
+    case OpenFailure::Reason::TimedOut:
+        return QStringLiteral("%1 cannot be opened: the device server did not answer the connection in time.")
+            .arg(port);
     case OpenFailure::Reason::None:
     case OpenFailure::Reason::Other:
         break;

@@ -13,6 +13,12 @@ namespace {
 // The window's response delay: the engine borrows this timer for window
 // requests, which the command line never makes.
 constexpr std::chrono::milliseconds ResponseDelay{300};
+// The window reads the line every 50 ms, which a person does not notice; a
+// script that runs one command per module would wait up to that long for
+// every answer. The engine takes an answer at the first tick that holds it,
+// so a shorter tick only brings it sooner; it is kept only while a command
+// waits on its requests (a log between samples reads at the window's pace).
+constexpr std::chrono::milliseconds WaitingPoll{1};
 
 } // namespace
 
@@ -41,7 +47,7 @@ std::optional<int> ModuleLine::PortNumber(const QString &port, QString *error)
                                               QRegularExpression::CaseInsensitiveOption);
     const auto match = comNumber.match(port);
     if (!match.hasMatch())
-        return PComm::AddPort(port);
+        return PComm::NamedPort(port);
     // Numbered as the window numbers them when it lists the ports.
     PComm::RefreshPortMap();
     const int number = match.captured(1).toInt();
@@ -73,8 +79,11 @@ void ModuleLine::Close()
 std::vector<RequestOutcome> ModuleLine::Run(std::vector<DeviceFunctions::DeviceRequest> requests)
 {
     std::unique_ptr<DeviceReply> reply(m_Engine->Submit(std::move(requests)));
-    if (!reply->IsFinished())
+    if (!reply->IsFinished()) {
+        m_Poll.setInterval(WaitingPoll);
         RunUntil(reply.get(), &DeviceReply::Finished, [] {});
+        m_Poll.setInterval(cComm::PollInterval);
+    }
     return reply->Outcomes();
 }
 

@@ -114,6 +114,13 @@ bool IsNetworkPort(int port)
     return NetworkAddress::IsNetworkPath(layer().ports.DevicePath(port));
 }
 
+int NamedPort(const QString &path)
+{
+    if (!layer().ports.Taken())
+        layer().ports.Refresh({});
+    return layer().ports.Add(path);
+}
+
 QString PortDescription(int port)
 {
     return layer().ports.Description(port);

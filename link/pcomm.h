@@ -53,6 +53,11 @@ const PortMap &Ports();
 // The number of the port at a device path, mapped after the others if no
 // listing holds it (see PortMap::Add); 0 for an empty path.
 int AddPort(const QString &path);
+// The number of a port that a program is handed by its path and opens at
+// once: no listing of the system's ports is taken first, which costs tens of
+// milliseconds and gives the path no other number (the port watcher's later
+// listings place the system's ports after it).
+int NamedPort(const QString &path);
 // True when the port is a serial device server's TCP port (tcp://HOST:PORT).
 bool IsNetworkPort(int port);
 // Device path and system description of a port number, for the port list.

@@ -147,7 +147,9 @@ private slots:
     void scanListsTheModules();
     void logEndsCleanlyOnSignal();
     void searchFindsTheModule();
+    void independentModbusPeer_data();
     void independentModbusPeer();
+    void deviceServerOverTcp();
 
 private:
     std::unique_ptr<SimulatorProcess> m_Simulator;
@@ -185,6 +187,9 @@ void tst_Cli::exitStatusAndMessage_data()
     QTest::newRow("no such COM number") << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
                                                        QStringLiteral("COM42")}
                                         << 3 << "" << "There is no port COM42";
+    QTest::newRow("device server without its TCP port")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("tcp://127.0.0.1")} << 3 << ""
+        << "tcp://127.0.0.1 is no usable address";
     QTest::newRow("no port") << QStringList{QStringLiteral("read")} << 2 << "" << "--port is needed";
     QTest::newRow("rate not the module's") << args(QStringLiteral("read --baud 14400")) << 2 << "" << "--baud: '14400'";
     QTest::newRow("1.5 stop bits on a PC") << args(QStringLiteral("read --stop 1.5")) << 2 << "" << "1.5 stop bits";
@@ -385,8 +390,17 @@ void tst_Cli::searchFindsTheModule()
     QCOMPARE(json(search)[QStringLiteral("baud")].toInt(), 2400);
 }
 
+void tst_Cli::independentModbusPeer_data()
+{
+    QTest::addColumn<QStringList>("transport");
+    QTest::newRow("serial line") << QStringList{};
+    // RTU frames passed unchanged over TCP, as a serial device server does.
+    QTest::newRow("device server") << QStringList{QStringLiteral("--tcp")};
+}
+
 void tst_Cli::independentModbusPeer()
 {
+    QFETCH(QStringList, transport);
     if (!pymodbusInstalled())
         QSKIP("python3-pymodbus, python3-serial and python3-serial-asyncio are not installed "
               "(scripts/install-deps.sh test)");
@@ -394,7 +408,7 @@ void tst_Cli::independentModbusPeer()
     constexpr int Offset3 = 0x2FA;
     constexpr int InputType4 = 0xDF;
     ModbusPeer peer;
-    QVERIFY(peer.Start({QString::number(PeerStation), QStringLiteral("0x28=215"), QStringLiteral("0x29=-20"),
+    QVERIFY(peer.Start(transport + QStringList{QString::number(PeerStation), QStringLiteral("0x28=215"), QStringLiteral("0x29=-20"),
                         QStringLiteral("0x21=4242"), QStringLiteral("0x2F9=-15"), QStringLiteral("0xDD=17"),
                         QStringLiteral("0x23=2")}));
     const QStringList at{QStringLiteral("--port"), peer.device, QStringLiteral("--station"),
@@ -424,6 +438,32 @@ void tst_Cli::independentModbusPeer()
                                         QStringLiteral("--station"), QString::number(PeerStation + 1)},
                                        {});
     QVERIFY_RUN(elsewhere, 1);
+}
+
+// The simulator behind a serial device server: the same commands, and a
+// server that is gone is a port that cannot be used.
+void tst_Cli::deviceServerOverTcp()
+{
+    auto server = std::make_unique<SimulatorProcess>();
+    QVERIFY(server->StartOnTcp({QStringLiteral("--address"), QString::number(SimulatorStation)}));
+    const QString device = server->device;
+    QVERIFY(device.startsWith(QStringLiteral("tcp://127.0.0.1:")));
+    const QStringList at{QStringLiteral("--port"), device, QStringLiteral("--station"),
+                         QString::number(SimulatorStation), QStringLiteral("--json")};
+    const CliResult id = runCli(QStringList{QStringLiteral("id")} + at, {});
+    QVERIFY_RUN(id, 0);
+    QCOMPARE(json(id)[QStringLiteral("hardware_number")].toInt(), FactoryHardwareNumber);
+    QVERIFY(server->Command(QStringLiteral("temperature 2 -45")));
+    const CliResult read = runCli(QStringList{QStringLiteral("read")} + at, {});
+    QVERIFY_RUN(read, 0);
+    QVERIFY(std::abs(readingsByChannel(json(read))[QStringLiteral("CH2")][QStringLiteral("celsius")].toDouble() + 4.5)
+            < DriftLimit);
+
+    server.reset();
+    const CliResult gone = runCli(QStringList{QStringLiteral("id")} + at, {});
+    QVERIFY_RUN(gone, 3);
+    QVERIFY2(gone.Err.contains(QStringLiteral("refused the connection")), qPrintable(describe(gone)));
+    QVERIFY(gone.Out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)
