@@ -18,11 +18,9 @@ int LogCommand::Run(const Invocation &invocation)
     // during the first sample still ends the log cleanly.
     TerminationSignals termination;
     ModuleLine line(invocation.Verbose);
-    QString error;
-    if (!line.Open(invocation.Line, &error)) {
-        Console::Tell(error);
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
-    }
+    QString error;
     ReadingsLog log;
     if (!log.Open(invocation.CsvPath, ReadingsLog::OpenMode::Append, &error)) {
         // The log's own sentence is the window's; the reasons are these.

@@ -1,5 +1,6 @@
 #include "moduleline.h"
 
+#include "console.h"
 #include "englishtext.h"
 #include "pcomm.h"
 #include "portmap.h"
@@ -58,14 +59,15 @@ std::optional<int> ModuleLine::PortNumber(const QString &port, QString *error)
     return std::nullopt;
 }
 
-bool ModuleLine::Open(const LineSettings &line, QString *error)
+bool ModuleLine::Open(const LineSettings &line)
 {
-    const auto port = PortNumber(line.Port, error);
-    if (!port)
-        return false;
-    if (m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
+    QString error;
+    const auto port = PortNumber(line.Port, &error);
+    if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
         return true;
-    *error = EnglishText::OpenFailed(line.Port, m_Comm.LastOpenFailure(), line.Baud);
+    if (port)
+        error = EnglishText::OpenFailed(line.Port, m_Comm.LastOpenFailure(), line.Baud);
+    Console::Tell(error);
     return false;
 }
 

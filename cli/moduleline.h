@@ -28,8 +28,9 @@ public:
     // included); none, with a sentence, for a number that maps to no port.
     static std::optional<int> PortNumber(const QString &port, QString *error);
 
-    // False with a sentence when the port cannot be used.
-    bool Open(const LineSettings &line, QString *error);
+    // Opens the port at the line settings; false after telling why on
+    // standard error.
+    bool Open(const LineSettings &line);
     void Close();
 
     std::vector<RequestOutcome> Run(std::vector<DeviceFunctions::DeviceRequest> requests);

@@ -44,15 +44,6 @@ QVariant valueOf(const ConfigurationField &field, const ConfigurationValue &valu
     return value.Present() ? SettingText::Value(field, *value.Value) : QVariant();
 }
 
-bool open(ModuleLine &line, const Invocation &invocation)
-{
-    QString error;
-    if (line.Open(invocation.Line, &error))
-        return true;
-    Console::Tell(error);
-    return false;
-}
-
 std::optional<ModuleConfiguration> load(const QString &path)
 {
     QString error;
@@ -107,7 +98,7 @@ int ProfileCommands::Save(const Invocation &invocation)
     }
     const QString path = invocation.Arguments.at(1);
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
     const ModuleConfiguration configuration = readModule(line, station);
@@ -152,7 +143,7 @@ int ProfileCommands::Apply(const Invocation &invocation)
     if (!profile)
         return ExitStatus::BadUsage;
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
     ConfigurationWriter writer(line.Engine());
@@ -199,7 +190,7 @@ int ProfileCommands::Verify(const Invocation &invocation)
     if (!profile)
         return ExitStatus::BadUsage;
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
     const ModuleConfiguration module = readModule(line, station);

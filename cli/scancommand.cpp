@@ -9,11 +9,8 @@
 int ScanCommand::Run(const Invocation &invocation)
 {
     ModuleLine line(invocation.Verbose);
-    QString error;
-    if (!line.Open(invocation.Line, &error)) {
-        Console::Tell(error);
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
-    }
     BusScanner scanner(line.Engine());
     const std::int32_t first = invocation.FirstStation;
     const std::int32_t last = invocation.LastStation;

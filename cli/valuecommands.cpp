@@ -92,22 +92,12 @@ int writeStatus(const FieldWriteResult &result)
                                                                 : ExitStatus::ModuleFailed;
 }
 
-// Opens the invocation's line; false after telling why.
-bool open(ModuleLine &line, const Invocation &invocation)
-{
-    QString error;
-    if (line.Open(invocation.Line, &error))
-        return true;
-    Console::Tell(error);
-    return false;
-}
-
 } // namespace
 
 int ValueCommands::Read(const Invocation &invocation)
 {
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
     const auto outcomes = line.Run(ReadingsSample::Requests(station));
@@ -145,7 +135,7 @@ int ValueCommands::Get(const Invocation &invocation)
             fields.emplace_back(named->Type(), channel);
 
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     std::vector<DeviceRequest> requests;
     for (const ConfigurationField &field : fields)
@@ -203,7 +193,7 @@ int ValueCommands::Set(const Invocation &invocation)
     }
 
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     ModuleConfiguration configuration;
     configuration.Set(*field, *value);
@@ -235,7 +225,7 @@ int ValueCommands::Set(const Invocation &invocation)
 int ValueCommands::Id(const Invocation &invocation)
 {
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
     const auto outcomes = line.Run({{FunctionId::ReadHardwareNumber, station, 0, 0}});
@@ -252,7 +242,7 @@ int ValueCommands::Id(const Invocation &invocation)
 int ValueCommands::Restart(const Invocation &invocation)
 {
     ModuleLine line(invocation.Verbose);
-    if (!open(line, invocation))
+    if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
     const int status = tellFirstFailure(line.Run({{FunctionId::Restart, station, 0, 0}}));
