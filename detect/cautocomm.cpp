@@ -1,5 +1,7 @@
 #include "cautocomm.h"
 
+#include "pcomm.h"
+
 #include <algorithm>
 
 #include "ccomm.h"
@@ -248,6 +250,10 @@ void cAutoComm::NoAnswer()
 {
     if (oComm)
         oComm->CloseComm();
+    // A serial device server's line runs at the rate set on the server, not
+    // the one asked for: a silent server stays silent at every other rate.
+    if (PComm::IsNetworkPort(m_ComPort))
+        m_BaudIdx = LastBaudIdx();
     RestartTimer(NextStepInterval);
     m_DetectState = StateTryNext;
     emit EndDetect(m_ComPort, Baudrate(), false);

@@ -1,7 +1,10 @@
 // A serial device server's TCP port behind the serial library's routines and
 // the channel, against a server in this process on the loopback address.
 #include "bytearraytesting.h"
+#include "cautocomm.h"
 #include "ccomm.h"
+#include "devicefunctions.h"
+#include "framecodec.h"
 #include "global.h"
 #include "networkaddress.h"
 #include "pcomm.h"
@@ -10,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -21,6 +25,8 @@ const ByteArray Request{0x01, 0x03, 0x00, 0x28, 0x00, 0x01, 0x04, 0x02};
 const ByteArray Answer{0x01, 0x03, 0x02, 0x00, 0xFA, 0x38, 0x07};
 using Reason = OpenFailure::Reason;
 using Problem = NetworkAddress::Problem;
+
+constexpr int SearchLimit = 120000;
 
 QString loopbackPath(quint16 port)
 {
@@ -80,6 +86,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void listedWithoutConnecting();
+    void searchAsksASilentServerOnce();
 };
 
 void tst_TcpPort::init()
@@ -261,6 +268,30 @@ void tst_TcpPort::listedWithoutConnecting()
     QVERIFY(server.Accept());
     QVERIFY(!server.server.waitForNewConnection(0));
     QCOMPARE(PComm::sio_close(port), PComm::SIO_OK);
+}
+
+// The rates of the search are the line's, which a device server sets itself.
+void tst_TcpPort::searchAsksASilentServerOnce()
+{
+    Server server;
+    const QString path = server.Path();
+    qputenv(PortMap::EnvVar, path.toLocal8Bit());
+    cComm comm;
+    QTimer poll;
+    QTimer searchTimer;
+    comm.InitObject(&poll);
+    std::vector<std::int32_t> ports;
+    comm.GetComPortList(ports);
+    const int port = PComm::AddPort(path);
+    QVERIFY(port <= cAutoComm::LastPort);
+    cAutoComm search;
+    int asked = 0;
+    connect(&search, &cAutoComm::StartDetect, this, [&](std::int32_t tried, std::int32_t) { asked += tried == port; });
+    QSignalSpy ended(&search, &cAutoComm::AllOK);
+    search.InitComm(&comm, &searchTimer, Module1::FrameWithCRC(DeviceFunctions::SearchProbeText()));
+    search.StartAutoDetect();
+    QVERIFY(ended.wait(SearchLimit));
+    QCOMPARE(asked, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TcpPort)
