@@ -12,7 +12,7 @@ execute_process(COMMAND ${LUPDATE} -silent -locations none ${SOURCES} -ts ${copy
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "lupdate failed (${status}): ${out}${err}")
 endif()
-file(STRINGS ${copy} lines)
+file(STRINGS ${copy} lines ENCODING UTF-8)
 set(problems "")
 set(source "")
 foreach(line IN LISTS lines)
