@@ -18,8 +18,16 @@
 namespace {
 
 const QString PicturePath = QStringLiteral(":/app/splash.png");
-const QString Frame1Caption = QStringLiteral("版权信息");
-const QString LegalNotice = QStringLiteral("版权所有 (C) HTX7520 调试软件，保留所有权利。未经许可，不得复制或传播。");
+QString Frame1Caption()
+{
+    return frmSplash::tr("版权信息");
+}
+
+QString LegalNotice()
+{
+    return frmSplash::tr("版权所有 (C) HTX7520 调试软件，保留所有权利。未经许可，不得复制或传播。");
+}
+
 constexpr double LabelPointSize = 9;
 
 constexpr QRect Frame1Geometry{0, 642, 802, 67};
@@ -62,7 +70,7 @@ void frmSplash::BuildControls()
     Timer1->setInterval(TickInterval);
     connect(Timer1, &QTimer::timeout, this, &frmSplash::Timer1_Timer);
 
-    Frame1 = new QGroupBox(Frame1Caption, this);
+    Frame1 = new QGroupBox(Frame1Caption(), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(Frame1Geometry);
     Frame1->setMouseTracking(true);
@@ -87,7 +95,7 @@ void frmSplash::BuildControls()
 
 void frmSplash::Form_Load()
 {
-    Label1->setText(LegalNotice);
+    Label1->setText(LegalNotice());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }

@@ -1,6 +1,7 @@
 #include "appinfo.h"
 #include "commandline.h"
 #include "frmsplash.h"
+#include "languagesetting.h"
 #include "mainshell.h"
 #include "module1.h"
 #include "showmessage.h"
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(AppInfo::ExecutableName);
     SongFont::InstallSubstitutions();
+    LanguageSetting::Apply(&app);
 
     const CommandLine commandLine = CommandLine::Parse(QCoreApplication::arguments());
     if (commandLine.HelpShown) {

@@ -24,7 +24,7 @@ int LogCommand::Run(const Invocation &invocation)
     ReadingsLog log;
     if (!log.Open(invocation.CsvPath, ReadingsLog::OpenMode::Append, &error)) {
         // The log's own sentence is the window's; the reasons are these.
-        Console::Tell(QStringLiteral("%1 cannot be used as the log: it cannot be opened for writing, or it holds "
+        Console::Tell(QCoreApplication::translate("LogCommand", "%1 cannot be used as the log: it cannot be opened for writing, or it holds "
                                      "something other than a readings log of this tool.")
                           .arg(invocation.CsvPath));
         return ExitStatus::BadUsage;
@@ -51,12 +51,12 @@ int LogCommand::Run(const Invocation &invocation)
             ++answered;
         QString writeError;
         if (!log.Write(sample, sampler.HardwareNumber(), &writeError)) {
-            Console::Tell(QStringLiteral("%1 cannot be written any more; the log ends.").arg(invocation.CsvPath));
+            Console::Tell(QCoreApplication::translate("LogCommand", "%1 cannot be written any more; the log ends.").arg(invocation.CsvPath));
             finish(ExitStatus::BadUsage);
         }
     });
     QObject::connect(&sampler, &ReadingsSampler::Stopped, [&](RequestError why) {
-        Console::Tell(QStringLiteral("The readings ended: %1.").arg(EnglishText::RequestError(why)));
+        Console::Tell(QCoreApplication::translate("LogCommand", "The readings ended: %1.").arg(EnglishText::RequestError(why)));
         finish(EnglishText::ExitStatusOf(why));
     });
     QObject::connect(&termination, &TerminationSignals::Received, [&](int) { finish(ExitStatus::Done); });
@@ -70,7 +70,7 @@ int LogCommand::Run(const Invocation &invocation)
     log.Close();
 
     if (status == ExitStatus::Done && samples > 0 && answered == 0) {
-        Console::Tell(QStringLiteral("Station %1 answered none of %2 samples; %3 holds them as missing.")
+        Console::Tell(QCoreApplication::translate("LogCommand", "Station %1 answered none of %2 samples; %3 holds them as missing.")
                           .arg(invocation.Line.Station)
                           .arg(samples)
                           .arg(invocation.CsvPath));

@@ -3,6 +3,7 @@
 #include "argumentparser.h"
 #include "console.h"
 #include "exitstatus.h"
+#include "language.h"
 #include "logcommand.h"
 #include "portscommand.h"
 #include "profilecommands.h"
@@ -11,6 +12,7 @@
 #include "valuecommands.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <functional>
@@ -36,6 +38,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("htx7520-cli"));
+    // English is the command line's own language; a Chinese system gets its
+    // messages in Chinese. What scripts parse (values, JSON, CSV) stays.
+    if (Language::FromSystem(QLocale::system().uiLanguages()) == Language::Tongue::Chinese)
+        Language::Install(&app, QStringLiteral("htx7520-cli_zh_CN"));
 
     const ArgumentParser::Result parsed = ArgumentParser::Parse(QCoreApplication::arguments());
     if (!parsed.Help.isEmpty()) {

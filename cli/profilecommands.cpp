@@ -9,6 +9,7 @@
 #include "profilefile.h"
 #include "settingtext.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -49,7 +50,7 @@ std::optional<ModuleConfiguration> load(const QString &path)
     QString error;
     auto profile = ProfileFile::Load(path, &error);
     if (!profile)
-        Console::Tell(QStringLiteral("%1 is not a profile this tool reads: %2.").arg(path, error));
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "%1 is not a profile this tool reads: %2.").arg(path, error));
     return profile;
 }
 
@@ -92,7 +93,7 @@ int ProfileCommands::Run(const Invocation &invocation)
 int ProfileCommands::Save(const Invocation &invocation)
 {
     if (!invocation.Groups.isEmpty() || invocation.Confirmed) {
-        Console::Tell(QStringLiteral("profile save keeps the whole configuration; --groups and --confirm go with "
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile save keeps the whole configuration; --groups and --confirm go with "
                                      "apply and verify."));
         return ExitStatus::BadUsage;
     }
@@ -108,12 +109,12 @@ int ProfileCommands::Save(const Invocation &invocation)
         outcome.Request.Station = station;
         outcome.Error = configuration.HardwareNumber().Error;
         outcome.ExceptionCode = configuration.HardwareNumber().ExceptionCode;
-        Console::Tell(EnglishText::RequestFailure(outcome) + QStringLiteral(" No profile was written."));
+        Console::Tell(EnglishText::RequestFailure(outcome) + QCoreApplication::translate("ProfileCommands", " No profile was written."));
         return EnglishText::ExitStatusOf(outcome.Error);
     }
     QString error;
     if (!ProfileFile::Save(path, configuration, &error)) {
-        Console::Tell(QStringLiteral("The profile %1 cannot be written: %2").arg(path, error));
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "The profile %1 cannot be written: %2").arg(path, error));
         return ExitStatus::BadUsage;
     }
     OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
@@ -126,7 +127,7 @@ int ProfileCommands::Save(const Invocation &invocation)
     Console::Print(table, invocation.Format);
     const int status = missingStatus(configuration, fields);
     if (status != ExitStatus::Done)
-        Console::Tell(QStringLiteral("Station %1 did not give every value; %2 leaves them out.").arg(station).arg(path));
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 did not give every value; %2 leaves them out.").arg(station).arg(path));
     return status;
 }
 
@@ -134,7 +135,7 @@ int ProfileCommands::Apply(const Invocation &invocation)
 {
     const Groups groups = groupsOf(invocation.Groups);
     if ((groups & RestartGroups) && !invocation.Confirmed) {
-        Console::Tell(QStringLiteral("profile apply with --groups station or line needs --confirm: it confirms that "
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile apply with --groups station or line needs --confirm: it confirms that "
                                      "after its next restart the module answers only at the new station address "
                                      "and line settings."));
         return ExitStatus::BadUsage;
@@ -170,12 +171,12 @@ int ProfileCommands::Apply(const Invocation &invocation)
     }
     Console::Print(table, invocation.Format);
     if (failed > 0)
-        Console::Tell(QStringLiteral("Station %1: %2 value(s) of the profile were not confirmed (see the result "
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1: %2 value(s) of the profile were not confirmed (see the result "
                                      "column).")
                           .arg(station)
                           .arg(failed));
     else if (groups & RestartGroups)
-        Console::Tell(QStringLiteral("The module takes up the new station address and line settings at its next "
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "The module takes up the new station address and line settings at its next "
                                      "restart ('restart')."));
     return status;
 }
@@ -183,7 +184,7 @@ int ProfileCommands::Apply(const Invocation &invocation)
 int ProfileCommands::Verify(const Invocation &invocation)
 {
     if (invocation.Confirmed) {
-        Console::Tell(QStringLiteral("profile verify writes nothing; --confirm goes with apply."));
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile verify writes nothing; --confirm goes with apply."));
         return ExitStatus::BadUsage;
     }
     const auto profile = load(invocation.Arguments.at(1));
@@ -214,7 +215,7 @@ int ProfileCommands::Verify(const Invocation &invocation)
     }
     Console::Print(table, invocation.Format);
     if (compared.empty()) {
-        Console::Tell(QStringLiteral("%1 holds no value of the groups compared.").arg(invocation.Arguments.at(1)));
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "%1 holds no value of the groups compared.").arg(invocation.Arguments.at(1)));
         return ExitStatus::Done;
     }
     if (differing.isEmpty())
@@ -228,7 +229,7 @@ int ProfileCommands::Verify(const Invocation &invocation)
         Console::Tell(EnglishText::RequestFailure(outcome));
         return missing;
     }
-    Console::Tell(QStringLiteral("Station %1 differs from %2 in: %3.")
+    Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 differs from %2 in: %3.")
                       .arg(station)
                       .arg(QFileInfo(invocation.Arguments.at(1)).fileName(), differing.join(QStringLiteral(", "))));
     return missing == ExitStatus::PortUnusable ? missing : ExitStatus::ModuleFailed;

@@ -6,6 +6,8 @@
 #include "exitstatus.h"
 #include "moduleline.h"
 
+#include <QCoreApplication>
+
 int ScanCommand::Run(const Invocation &invocation)
 {
     ModuleLine line(invocation.Verbose);
@@ -15,7 +17,7 @@ int ScanCommand::Run(const Invocation &invocation)
     const std::int32_t first = invocation.FirstStation;
     const std::int32_t last = invocation.LastStation;
     QObject::connect(&scanner, &BusScanner::Progress, [&](std::int32_t station, int found) {
-        Console::Progress(QStringLiteral("station %1 (%2 to %3), %4 found").arg(station).arg(first).arg(last).arg(found));
+        Console::Progress(QCoreApplication::translate("ScanCommand", "station %1 (%2 to %3), %4 found").arg(station).arg(first).arg(last).arg(found));
     });
     ModuleLine::RunUntil(&scanner, &BusScanner::Finished, [&] { scanner.Start(first, last); });
     Console::FinishProgress();
@@ -30,13 +32,13 @@ int ScanCommand::Run(const Invocation &invocation)
     for (const RequestOutcome &odd : result.Odd)
         Console::Tell(EnglishText::RequestFailure(odd));
     if (result.Ended != RequestError::None) {
-        Console::Tell(QStringLiteral("The scan stopped before station %1: %2.")
+        Console::Tell(QCoreApplication::translate("ScanCommand", "The scan stopped before station %1: %2.")
                           .arg(last)
                           .arg(EnglishText::RequestError(result.Ended)));
         return EnglishText::ExitStatusOf(result.Ended);
     }
     if (result.Found.empty()) {
-        Console::Tell(QStringLiteral("No module answered at stations %1 to %2.").arg(first).arg(last));
+        Console::Tell(QCoreApplication::translate("ScanCommand", "No module answered at stations %1 to %2.").arg(first).arg(last));
         return ExitStatus::ModuleFailed;
     }
     return ExitStatus::Done;

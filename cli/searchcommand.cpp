@@ -10,6 +10,7 @@
 #include "pcomm.h"
 #include "portmap.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 int SearchCommand::Run(const Invocation &invocation)
@@ -29,7 +30,7 @@ int SearchCommand::Run(const Invocation &invocation)
     std::int32_t port = 0;
     std::int32_t baud = 0;
     QObject::connect(&search, &cAutoComm::StartDetect, [](std::int32_t tried, std::int32_t rate) {
-        Console::Progress(QStringLiteral("COM%1 at %2 baud (step %3 of %4)")
+        Console::Progress(QCoreApplication::translate("SearchCommand", "COM%1 at %2 baud (step %3 of %4)")
                               .arg(tried)
                               .arg(rate)
                               .arg(cAutoComm::StepIndex(tried, rate) + 1)
@@ -51,7 +52,7 @@ int SearchCommand::Run(const Invocation &invocation)
     Console::FinishProgress();
     comm.CloseComm();
     if (!found) {
-        Console::Tell(QStringLiteral("No module answered on any port at any rate (one stop bit, no parity)."));
+        Console::Tell(QCoreApplication::translate("SearchCommand", "No module answered on any port at any rate (one stop bit, no parity)."));
         return ExitStatus::ModuleFailed;
     }
     OutputTable table({QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("baud")},

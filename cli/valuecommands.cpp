@@ -8,6 +8,7 @@
 #include "readingssample.h"
 #include "settingtext.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 using namespace DeviceFunctions;
@@ -77,7 +78,7 @@ QString writeFailure(std::int32_t station, const FieldWriteResult &result)
     case Status::InvalidAnswer: outcome.Error = RequestError::InvalidAnswer; break;
     case Status::NotSent: outcome.Error = result.Error; break;
     default:
-        return QStringLiteral("Station %1: %2 %3.")
+        return QCoreApplication::translate("ValueCommands", "Station %1: %2 %3.")
             .arg(station)
             .arg(SettingText::Label(result.Field), EnglishText::WriteResult(result));
     }
@@ -118,11 +119,11 @@ int ValueCommands::Get(const Invocation &invocation)
     const QString name = invocation.Arguments.first();
     const auto named = SettingText::FieldNamed(name);
     if (!named || named->Type() == Kind::HardwareNumber) {
-        Console::Tell(QStringLiteral("get: '%1' is not a setting (%2); see --help.").arg(name, SettingText::Names()));
+        Console::Tell(QCoreApplication::translate("ValueCommands", "get: '%1' is not a setting (%2); see --help.").arg(name, SettingText::Names()));
         return ExitStatus::BadUsage;
     }
     if (!named->PerChannel() && invocation.Channel) {
-        Console::Tell(QStringLiteral("get: %1 is not per channel; --channel does not go with it.").arg(name));
+        Console::Tell(QCoreApplication::translate("ValueCommands", "get: %1 is not per channel; --channel does not go with it.").arg(name));
         return ExitStatus::BadUsage;
     }
     std::vector<ConfigurationField> fields;
@@ -152,7 +153,7 @@ int ValueCommands::Get(const Invocation &invocation)
             ? field.ValueOfWord(*words.front())
             : std::nullopt;
         if (outcomes[k].Ok() && !value) {
-            Console::Tell(QStringLiteral("Station %1 holds %2 for %3, which is no value of the module's list.")
+            Console::Tell(QCoreApplication::translate("ValueCommands", "Station %1 holds %2 for %3, which is no value of the module's list.")
                               .arg(invocation.Line.Station)
                               .arg(words.empty() || !words.front() ? -1 : *words.front())
                               .arg(SettingText::Label(field)));
@@ -170,23 +171,23 @@ int ValueCommands::Set(const Invocation &invocation)
     const QString name = invocation.Arguments.at(0);
     auto field = SettingText::FieldNamed(name, invocation.Channel.value_or(FirstChannel));
     if (!field || field->Type() == Kind::HardwareNumber) {
-        Console::Tell(QStringLiteral("set: '%1' is not a setting (%2); see --help.").arg(name, SettingText::Names()));
+        Console::Tell(QCoreApplication::translate("ValueCommands", "set: '%1' is not a setting (%2); see --help.").arg(name, SettingText::Names()));
         return ExitStatus::BadUsage;
     }
     if (field->PerChannel() != invocation.Channel.has_value()) {
         Console::Tell(field->PerChannel()
-                          ? QStringLiteral("set %1 needs --channel 1 to 10.").arg(name)
-                          : QStringLiteral("set: %1 is not per channel; --channel does not go with it.").arg(name));
+                          ? QCoreApplication::translate("ValueCommands", "set %1 needs --channel 1 to 10.").arg(name)
+                          : QCoreApplication::translate("ValueCommands", "set: %1 is not per channel; --channel does not go with it.").arg(name));
         return ExitStatus::BadUsage;
     }
     QString error;
     const auto value = SettingText::Parse(*field, invocation.Arguments.at(1), &error);
     if (!value) {
-        Console::Tell(QStringLiteral("set %1: %2").arg(name, error));
+        Console::Tell(QCoreApplication::translate("ValueCommands", "set %1: %2").arg(name, error));
         return ExitStatus::BadUsage;
     }
     if (takenAtRestart(*field) && !invocation.Confirmed) {
-        Console::Tell(QStringLiteral("set %1 needs --confirm: after its next restart the module answers only at "
+        Console::Tell(QCoreApplication::translate("ValueCommands", "set %1 needs --confirm: after its next restart the module answers only at "
                                      "the new %1, so a script must then use it too.")
                           .arg(name));
         return ExitStatus::BadUsage;
@@ -205,7 +206,7 @@ int ValueCommands::Set(const Invocation &invocation)
     const auto mine = std::find_if(results.begin(), results.end(),
                                    [&](const FieldWriteResult &r) { return r.Field == *field; });
     if (mine == results.end()) {
-        Console::Tell(QStringLiteral("Station %1: %2 was not written.").arg(station).arg(SettingText::Label(*field)));
+        Console::Tell(QCoreApplication::translate("ValueCommands", "Station %1: %2 was not written.").arg(station).arg(SettingText::Label(*field)));
         return ExitStatus::ModuleFailed;
     }
     OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
@@ -218,7 +219,7 @@ int ValueCommands::Set(const Invocation &invocation)
     if (!mine->Confirmed())
         Console::Tell(writeFailure(station, *mine));
     else if (takenAtRestart(*field))
-        Console::Tell(QStringLiteral("The module takes up the new %1 at its next restart ('restart').").arg(name));
+        Console::Tell(QCoreApplication::translate("ValueCommands", "The module takes up the new %1 at its next restart ('restart').").arg(name));
     return writeStatus(*mine);
 }
 

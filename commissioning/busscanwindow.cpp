@@ -12,7 +12,11 @@
 
 namespace {
 
-const QString Title = QStringLiteral("扫描总线");
+QString Title()
+{
+    return BusScanWindow::tr("扫描总线");
+}
+
 const QSize InitialSize{420, 560};
 constexpr int NoProgress = 0;
 constexpr int OneStep = 1;
@@ -43,7 +47,7 @@ BusScanWindow::BusScanWindow(RequestEngine *engine, QWidget *parent)
     , m_Scanner(new BusScanner(engine, this))
 {
     setObjectName(QStringLiteral("BusScanWindow"));
-    setWindowTitle(Title);
+    setWindowTitle(Title());
     BuildLayout();
     connect(m_Scanner, &BusScanner::Progress, this, &BusScanWindow::Scanner_Progress);
     connect(m_Scanner, &BusScanner::Finished, this, &BusScanWindow::Scanner_Finished);
@@ -58,8 +62,8 @@ BusScanWindow::~BusScanWindow() = default;
 
 void BusScanWindow::BuildLayout()
 {
-    foundTable = BuildTable("foundTable", QStringLiteral("硬件编号"));
-    oddTable = BuildTable("oddTable", QStringLiteral("应答异常"));
+    foundTable = BuildTable("foundTable", tr("硬件编号"));
+    oddTable = BuildTable("oddTable", tr("应答异常"));
     connect(foundTable, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { FoundTable_DoubleClicked(row); });
     progressBar = new QProgressBar(this);
@@ -67,7 +71,7 @@ void BusScanWindow::BuildLayout()
     progressBar->setRange(NoProgress, OneStep);
     progressBar->setValue(NoProgress);
     progressBar->setFormat(QString());
-    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton = new QPushButton(tr("取消"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     connect(cancelButton, &QPushButton::clicked, this, &BusScanWindow::CancelScan);
     auto *progressRow = new QHBoxLayout;
@@ -80,9 +84,9 @@ void BusScanWindow::BuildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(BuildRangeRow());
     layout->addLayout(progressRow);
-    layout->addWidget(new QLabel(QStringLiteral("应答的模块 (双击把站地址填入主窗口的\"地址\"):"), this));
+    layout->addWidget(new QLabel(tr("应答的模块 (双击把站地址填入主窗口的\"地址\"):"), this));
     layout->addWidget(foundTable, TableStretch);
-    layout->addWidget(new QLabel(QStringLiteral("应答异常的站:"), this));
+    layout->addWidget(new QLabel(tr("应答异常的站:"), this));
     layout->addWidget(oddTable, OddTableStretch);
     layout->addWidget(statusLabel);
 }
@@ -99,14 +103,14 @@ QWidget *BusScanWindow::BuildRangeRow()
     };
     fromBox = spin("fromBox", BusScanner::FirstStation);
     toBox = spin("toBox", BusScanner::LastStation);
-    startButton = new QPushButton(QStringLiteral("开始扫描"), row);
+    startButton = new QPushButton(tr("开始扫描"), row);
     startButton->setObjectName(QStringLiteral("startButton"));
     connect(startButton, &QPushButton::clicked, this, &BusScanWindow::StartScan);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("从站"), row));
+    layout->addWidget(new QLabel(tr("从站"), row));
     layout->addWidget(fromBox);
-    layout->addWidget(new QLabel(QStringLiteral("到站"), row));
+    layout->addWidget(new QLabel(tr("到站"), row));
     layout->addWidget(toBox);
     layout->addStretch(1);
     layout->addWidget(startButton);
@@ -117,7 +121,7 @@ QTableWidget *BusScanWindow::BuildTable(const char *name, const QString &secondH
 {
     auto *table = new QTableWidget(0, ColumnCount, this);
     table->setObjectName(QString::fromLatin1(name));
-    table->setHorizontalHeaderLabels({QStringLiteral("站地址"), secondHeading});
+    table->setHorizontalHeaderLabels({tr("站地址"), secondHeading});
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setVisible(false);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -135,7 +139,7 @@ bool BusScanWindow::StartScan()
     const std::int32_t first = fromBox->value();
     const std::int32_t last = toBox->value();
     if (first > last) {
-        statusLabel->setText(QStringLiteral("范围无效: 起始站 %1 大于结束站 %2。").arg(first).arg(last));
+        statusLabel->setText(tr("范围无效: 起始站 %1 大于结束站 %2。").arg(first).arg(last));
         return false;
     }
     foundTable->setRowCount(0);
@@ -144,7 +148,7 @@ bool BusScanWindow::StartScan()
     progressBar->setRange(NoProgress, last - first + OneStep);
     progressBar->setValue(NoProgress);
     if (!m_Scanner->Start(first, last)) {
-        statusLabel->setText(QStringLiteral("扫描没有开始。"));
+        statusLabel->setText(tr("扫描没有开始。"));
         return false;
     }
     UpdateButtons();
@@ -160,8 +164,8 @@ void BusScanWindow::Scanner_Progress(std::int32_t station, int found)
 {
     m_Asked = station;
     progressBar->setValue(station - m_First);
-    progressBar->setFormat(QStringLiteral("正在询问站 %1").arg(station));
-    statusLabel->setText(QStringLiteral("正在询问站 %1, 已找到 %2 个模块…").arg(station).arg(found));
+    progressBar->setFormat(tr("正在询问站 %1").arg(station));
+    statusLabel->setText(tr("正在询问站 %1, 已找到 %2 个模块…").arg(station).arg(found));
     // The modules show as they answer, not only at the end.
     ShowResult(m_Scanner->Result());
 }
@@ -170,21 +174,21 @@ void BusScanWindow::Scanner_Finished(const BusScanResult &result)
 {
     ShowResult(result);
     const int found = static_cast<int>(result.Found.size());
-    QString status = QStringLiteral("找到 %1 个模块").arg(found);
+    QString status = tr("找到 %1 个模块").arg(found);
     if (!result.Odd.empty())
-        status += QStringLiteral(", %1 个站应答异常").arg(result.Odd.size());
+        status += tr(", %1 个站应答异常").arg(result.Odd.size());
     switch (result.Ended) {
     case RequestError::None:
         progressBar->setValue(progressBar->maximum());
-        status += QStringLiteral("。");
+        status += tr("。");
         break;
-    case RequestError::Cancelled: status = QStringLiteral("扫描已取消: ") + status + QStringLiteral("。"); break;
+    case RequestError::Cancelled: status = tr("扫描已取消: ") + status + tr("。"); break;
     default:
         // The engine refuses while the port is closed or the search holds
         // the line: the scan ends at the first station not asked.
         status = m_Asked == m_First
-            ? QStringLiteral("扫描没有开始: %1。").arg(RequestErrorText(result.Ended))
-            : QStringLiteral("扫描中止 (%1): ").arg(RequestErrorText(result.Ended)) + status + QStringLiteral("。");
+            ? tr("扫描没有开始: %1。").arg(RequestErrorText(result.Ended))
+            : tr("扫描中止 (%1): ").arg(RequestErrorText(result.Ended)) + status + tr("。");
         break;
     }
     progressBar->setFormat(QString());

@@ -32,10 +32,26 @@ using Kind = ConfigurationField::Kind;
 using Group = ConfigurationWriter::Group;
 using DeviceFunctions::FunctionId;
 
-const QString Title = QStringLiteral("模块配置");
-const QString ProfileFilter = QStringLiteral("配置文件 (*.json);;所有文件 (*)");
-const QString RecordFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
-const QString MissingPlaceholder = QStringLiteral("(无值)");
+QString Title()
+{
+    return ConfigurationWindow::tr("模块配置");
+}
+
+QString ProfileFilter()
+{
+    return ConfigurationWindow::tr("配置文件 (*.json);;所有文件 (*)");
+}
+
+QString RecordFilter()
+{
+    return ConfigurationWindow::tr("CSV 文件 (*.csv);;所有文件 (*)");
+}
+
+QString MissingPlaceholder()
+{
+    return ConfigurationWindow::tr("(无值)");
+}
+
 const QColor ProblemColour{0xc0, 0x00, 0x00};
 const QSize InitialSize{640, 760};
 constexpr double TenthsPerDegree = 10.0;
@@ -99,7 +115,7 @@ std::optional<std::int32_t> parseNumber(const ConfigurationField &field, const Q
     if (field.Type() == Kind::StationAddress) {
         const int station = typed.toInt(&ok);
         if (!ok || station < ModuleLists::LowestStation || station > ModuleLists::HighestStation) {
-            *error = QStringLiteral("%1: \"%2\" 不是 %3 到 %4 之间的整数")
+            *error = ConfigurationWindow::tr("%1: \"%2\" 不是 %3 到 %4 之间的整数")
                          .arg(field.Label(), text)
                          .arg(ModuleLists::LowestStation)
                          .arg(ModuleLists::HighestStation);
@@ -110,12 +126,12 @@ std::optional<std::int32_t> parseNumber(const ConfigurationField &field, const Q
     const double degrees = typed.toDouble(&ok);
     const double tenths = degrees * TenthsPerDegree;
     const double whole = std::round(tenths);
-    const auto range = QStringLiteral("%1 到 %2 °C")
+    const auto range = ConfigurationWindow::tr("%1 到 %2 °C")
                            .arg(LowestOffsetTenths / TenthsPerDegree, 0, 'f', 1)
                            .arg(HighestOffsetTenths / TenthsPerDegree, 0, 'f', 1);
     if (!ok || std::abs(tenths - whole) > TenthsTolerance || whole < LowestOffsetTenths
         || whole > HighestOffsetTenths) {
-        *error = QStringLiteral("%1: \"%2\" 不是 %3 之间、精确到 0.1 的温度").arg(field.Label(), text, range);
+        *error = ConfigurationWindow::tr("%1: \"%2\" 不是 %3 之间、精确到 0.1 的温度").arg(field.Label(), text, range);
         return std::nullopt;
     }
     return static_cast<std::int32_t>(whole);
@@ -153,7 +169,7 @@ ConfigurationWindow::ConfigurationWindow(RequestEngine *engine, QWidget *parent)
     , m_RestartWait(new QTimer(this))
 {
     setObjectName(QStringLiteral("ConfigurationWindow"));
-    setWindowTitle(Title);
+    setWindowTitle(Title());
     m_RestartWait->setObjectName(QStringLiteral("restartWait"));
     m_RestartWait->setSingleShot(true);
     m_RestartWait->setInterval(ModuleRestartTime);
@@ -182,7 +198,7 @@ void ConfigurationWindow::BuildLayout()
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setRange(NoProgress, OneStep);
     progressBar->setValue(NoProgress);
-    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton = new QPushButton(tr("取消"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     connect(cancelButton, &QPushButton::clicked, this, &ConfigurationWindow::CancelOperation);
     auto *progressRow = new QHBoxLayout;
@@ -205,9 +221,9 @@ QWidget *ConfigurationWindow::BuildButtons()
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    readButton = button("readButton", QStringLiteral("读取模块"));
-    openProfileButton = button("openProfileButton", QStringLiteral("打开配置文件…"));
-    saveProfileButton = button("saveProfileButton", QStringLiteral("保存配置文件…"));
+    readButton = button("readButton", tr("读取模块"));
+    openProfileButton = button("openProfileButton", tr("打开配置文件…"));
+    saveProfileButton = button("saveProfileButton", tr("保存配置文件…"));
     connect(readButton, &QPushButton::clicked, this, &ConfigurationWindow::ReadModule);
     connect(openProfileButton, &QPushButton::clicked, this, &ConfigurationWindow::OpenProfile_Click);
     connect(saveProfileButton, &QPushButton::clicked, this, &ConfigurationWindow::SaveProfile_Click);
@@ -229,11 +245,11 @@ QWidget *ConfigurationWindow::BuildApplyRow()
         b->setChecked(checked);
         return b;
     };
-    offsetsBox = box("offsetsBox", QStringLiteral("偏移值"), true);
-    inputTypesBox = box("inputTypesBox", QStringLiteral("输入类型"), true);
-    stationBox = box("stationBox", QStringLiteral("站地址"), false);
-    lineBox = box("lineBox", QStringLiteral("通信参数"), false);
-    applyButton = new QPushButton(QStringLiteral("写入模块"), row);
+    offsetsBox = box("offsetsBox", tr("偏移值"), true);
+    inputTypesBox = box("inputTypesBox", tr("输入类型"), true);
+    stationBox = box("stationBox", tr("站地址"), false);
+    lineBox = box("lineBox", tr("通信参数"), false);
+    applyButton = new QPushButton(tr("写入模块"), row);
     applyButton->setObjectName(QStringLiteral("applyButton"));
     connect(applyButton, &QPushButton::clicked, this, &ConfigurationWindow::ApplyToModule);
     auto *layout = new QHBoxLayout(row);
@@ -248,13 +264,13 @@ QWidget *ConfigurationWindow::BuildApplyRow()
 QWidget *ConfigurationWindow::BuildRecordRow()
 {
     auto *row = new QWidget(this);
-    recordBox = new QCheckBox(QStringLiteral("测试记录"), row);
+    recordBox = new QCheckBox(tr("测试记录"), row);
     recordBox->setObjectName(QStringLiteral("recordBox"));
     recordPath = new QLineEdit(row);
     recordPath->setObjectName(QStringLiteral("recordPath"));
     recordPath->setReadOnly(true);
-    recordPath->setPlaceholderText(QStringLiteral("CSV 文件: 每次读取或写入一行"));
-    chooseRecordButton = new QPushButton(QStringLiteral("选择…"), row);
+    recordPath->setPlaceholderText(tr("CSV 文件: 每次读取或写入一行"));
+    chooseRecordButton = new QPushButton(tr("选择…"), row);
     chooseRecordButton->setObjectName(QStringLiteral("chooseRecordButton"));
     connect(recordBox, &QCheckBox::toggled, this, &ConfigurationWindow::RecordBox_Toggled);
     connect(chooseRecordButton, &QPushButton::clicked, this, &ConfigurationWindow::ChooseRecord_Click);
@@ -271,7 +287,7 @@ void ConfigurationWindow::BuildTable()
     const auto &fields = ConfigurationField::All();
     fieldTable = new QTableWidget(static_cast<int>(fields.size()), ColumnCount, this);
     fieldTable->setObjectName(QStringLiteral("fieldTable"));
-    fieldTable->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("数值"), QStringLiteral("结果")});
+    fieldTable->setHorizontalHeaderLabels({tr("项目"), tr("数值"), tr("结果")});
     fieldTable->verticalHeader()->hide();
     fieldTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (const ConfigurationField &field : fields) {
@@ -301,7 +317,7 @@ QWidget *ConfigurationWindow::ValueEditor(const ConfigurationField &field)
     if (isListField(field)) {
         auto *box = new QComboBox(fieldTable);
         box->setObjectName(name);
-        box->setPlaceholderText(MissingPlaceholder);
+        box->setPlaceholderText(MissingPlaceholder());
         fillList(box, field);
         connect(box, &QComboBox::activated, this, [this, field, box] { ListChosen(field, box); });
         return box;
@@ -310,7 +326,7 @@ QWidget *ConfigurationWindow::ValueEditor(const ConfigurationField &field)
         return nullptr;
     auto *edit = new QLineEdit(fieldTable);
     edit->setObjectName(name);
-    edit->setPlaceholderText(MissingPlaceholder);
+    edit->setPlaceholderText(MissingPlaceholder());
     connect(edit, &QLineEdit::editingFinished, this, [this, field, edit] { NumberEdited(field, edit); });
     return edit;
 }
@@ -338,7 +354,7 @@ void ConfigurationWindow::ShowValue(const ConfigurationField &field)
         edit->setText(value.Present() ? editorText(field, *value.Value) : QString());
     } else {
         fieldTable->item(row, ValueColumn)->setText(value.Present() ? field.ValueText(*value.Value)
-                                                                    : MissingPlaceholder);
+                                                                    : MissingPlaceholder());
     }
 }
 
@@ -399,7 +415,7 @@ void ConfigurationWindow::ReadModule()
         return;
     m_RecordAction = TestRecordEntry::Action::Read;
     m_Results.clear();
-    Begin(Stage::Reading, *station, QStringLiteral("正在读取站 %1 的配置…").arg(*station));
+    Begin(Stage::Reading, *station, tr("正在读取站 %1 的配置…").arg(*station));
     m_Reader->Start(*station);
 }
 
@@ -413,14 +429,14 @@ void ConfigurationWindow::Reader_Finished(const ModuleConfiguration &configurati
     ShowConfiguration(configuration);
     ShowMissingReasons(configuration);
     if (m_Cancelled) {
-        End(QStringLiteral("读取已取消: 没读到的值已标出。"));
+        End(tr("读取已取消: 没读到的值已标出。"));
         return;
     }
     int missing = 0;
     for (const ConfigurationField &field : ConfigurationField::All())
         missing += configuration.At(field).Present() ? 0 : 1;
-    const QString status = missing == 0 ? QStringLiteral("已读取站 %1 的全部配置。").arg(m_Station)
-                                        : QStringLiteral("已读取站 %1 的配置, %2 项没有值 (见\"结果\")。")
+    const QString status = missing == 0 ? tr("已读取站 %1 的全部配置。").arg(m_Station)
+                                        : tr("已读取站 %1 的配置, %2 项没有值 (见\"结果\")。")
                                               .arg(m_Station)
                                               .arg(missing);
     statusLabel->setText(status);
@@ -450,7 +466,7 @@ void ConfigurationWindow::ApplyToModule()
         return;
     ConfigurationWriter::Groups groups = ChosenGroups();
     if (!groups) {
-        Tell(QStringLiteral("没有选择要写入的项目。"), QMessageBox::Information);
+        Tell(tr("没有选择要写入的项目。"), QMessageBox::Information);
         return;
     }
     const std::optional<std::int32_t> station = Station();
@@ -458,23 +474,23 @@ void ConfigurationWindow::ApplyToModule()
         return;
     if (writesLineOrStation(groups)) {
         QString question =
-            QStringLiteral("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
+            tr("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
                            "本程序要以新设置重新打开端口才能再与它通信。\n\n");
         if (groups.testFlag(Group::LineSettings) && !pcCanUseRate(m_Edited.BaudRate().Value))
-            question += QStringLiteral("注意: PC 端的串口不支持 %1 波特率, 模块重启后本程序将无法再与它通信。\n\n")
+            question += tr("注意: PC 端的串口不支持 %1 波特率, 模块重启后本程序将无法再与它通信。\n\n")
                             .arg(*m_Edited.BaudRate().Value);
-        question += QStringLiteral("确定写入站地址和通信参数吗?");
-        if (!AskConfirmation(this, question, Title)) {
+        question += tr("确定写入站地址和通信参数吗?");
+        if (!AskConfirmation(this, question, Title())) {
             groups.setFlag(Group::StationAddress, false);
             groups.setFlag(Group::LineSettings, false);
             if (!groups) {
-                statusLabel->setText(QStringLiteral("未写入: 站地址和通信参数没有确认。"));
+                statusLabel->setText(tr("未写入: 站地址和通信参数没有确认。"));
                 return;
             }
         }
     }
     m_RecordAction = TestRecordEntry::Action::Apply;
-    Begin(Stage::Applying, *station, QStringLiteral("正在写入站 %1…").arg(*station));
+    Begin(Stage::Applying, *station, tr("正在写入站 %1…").arg(*station));
     m_Writer->Start(*station, m_Edited, groups);
 }
 
@@ -487,11 +503,11 @@ void ConfigurationWindow::Writer_Finished(const std::vector<FieldWriteResult> &r
         confirmed += result.Confirmed() ? 1 : 0;
     const int total = static_cast<int>(results.size());
     const QString status = confirmed == total
-        ? QStringLiteral("已写入 %1 项, 全部读回确认。").arg(total)
-        : QStringLiteral("写入 %1 项: %2 项确认, %3 项没有确认 (见\"结果\")。").arg(total).arg(confirmed).arg(total - confirmed);
+        ? tr("已写入 %1 项, 全部读回确认。").arg(total)
+        : tr("写入 %1 项: %2 项确认, %3 项没有确认 (见\"结果\")。").arg(total).arg(confirmed).arg(total - confirmed);
     statusLabel->setText(status);
     if (m_Cancelled) {
-        End(QStringLiteral("写入已取消: ") + status);
+        End(tr("写入已取消: ") + status);
         return;
     }
     if (recordBox->isChecked()) {
@@ -546,7 +562,7 @@ void ConfigurationWindow::WriteRecord(const ReadingsSample &sample)
 bool ConfigurationWindow::OpenRecord()
 {
     if (recordPath->text().isEmpty()) {
-        Tell(QStringLiteral("测试记录还没有选择文件。"), QMessageBox::Warning);
+        Tell(tr("测试记录还没有选择文件。"), QMessageBox::Warning);
         return false;
     }
     QString error;
@@ -581,8 +597,8 @@ void ConfigurationWindow::RecordBox_Toggled(bool checked)
 
 void ConfigurationWindow::ChooseRecord_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("测试记录"), recordPath->text(),
-                                                      RecordFilter, nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(this, tr("测试记录"), recordPath->text(),
+                                                      RecordFilter(), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty())
         SetTestRecordFile(path);
 }
@@ -610,15 +626,15 @@ void ConfigurationWindow::OfferRestart()
         return;
     }
     const QString question =
-        QStringLiteral("新的站地址和通信参数已写入, 模块重启后生效。\n\n现在重启模块, 并以新设置 (站 %1) "
+        tr("新的站地址和通信参数已写入, 模块重启后生效。\n\n现在重启模块, 并以新设置 (站 %1) "
                        "重新打开端口吗?")
             .arg(m_NewSettings.Station);
-    if (!AskConfirmation(this, question, Title)) {
-        End(statusLabel->text() + QStringLiteral(" 模块没有重启: 新设置在下次重启后生效。"));
+    if (!AskConfirmation(this, question, Title())) {
+        End(statusLabel->text() + tr(" 模块没有重启: 新设置在下次重启后生效。"));
         return;
     }
     m_Stage = Stage::Restarting;
-    statusLabel->setText(QStringLiteral("正在重启模块…"));
+    statusLabel->setText(tr("正在重启模块…"));
     m_Reply.reset(m_Engine->Submit({{FunctionId::Restart, m_Station}}));
     connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Restart_Finished);
 }
@@ -630,11 +646,11 @@ void ConfigurationWindow::Restart_Finished()
     m_Reply.release()->deleteLater();
     if (outcome.Error == RequestError::PortClosed || outcome.Error == RequestError::Cancelled
         || outcome.Error == RequestError::SearchRunning) {
-        End(QStringLiteral("重启请求没有发出: ") + outcome.ErrorText(), QMessageBox::Warning);
+        End(tr("重启请求没有发出: ") + outcome.ErrorText(), QMessageBox::Warning);
         return;
     }
     m_Stage = Stage::WaitingOutRestart;
-    statusLabel->setText(QStringLiteral("等待模块重启…"));
+    statusLabel->setText(tr("等待模块重启…"));
     m_RestartWait->start();
 }
 
@@ -642,12 +658,12 @@ void ConfigurationWindow::RestartWaited()
 {
     QString error;
     if (!m_Reopener || !m_Reopener(m_NewSettings, &error)) {
-        End(QStringLiteral("模块已重启, 但端口没能以新设置打开: ") + error, QMessageBox::Warning);
+        End(tr("模块已重启, 但端口没能以新设置打开: ") + error, QMessageBox::Warning);
         return;
     }
     m_Station = m_NewSettings.Station;
     m_Stage = Stage::Confirming;
-    statusLabel->setText(QStringLiteral("正在以新设置读取硬件编号…"));
+    statusLabel->setText(tr("正在以新设置读取硬件编号…"));
     m_Reply.reset(m_Engine->Submit({{FunctionId::ReadHardwareNumber, m_Station}}));
     connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Confirm_Finished);
 }
@@ -657,11 +673,11 @@ void ConfigurationWindow::Confirm_Finished()
     const RequestOutcome outcome = m_Reply->Outcomes().front();
     m_Reply.release()->deleteLater();
     if (!outcome.Ok() || !outcome.Value.Value) {
-        End(QStringLiteral("模块在新设置下 (站 %1) 没有应答: %2").arg(m_Station).arg(outcome.ErrorText()),
+        End(tr("模块在新设置下 (站 %1) 没有应答: %2").arg(m_Station).arg(outcome.ErrorText()),
             QMessageBox::Warning);
         return;
     }
-    End(QStringLiteral("模块已在新设置下应答: 站 %1, 硬件编号 %2。").arg(m_Station).arg(*outcome.Value.Value),
+    End(tr("模块已在新设置下应答: 站 %1, 硬件编号 %2。").arg(m_Station).arg(*outcome.Value.Value),
         QMessageBox::Information);
 }
 
@@ -669,14 +685,14 @@ void ConfigurationWindow::Confirm_Finished()
 
 void ConfigurationWindow::OpenProfile_Click()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开配置文件"), {}, ProfileFilter);
+    const QString path = QFileDialog::getOpenFileName(this, tr("打开配置文件"), {}, ProfileFilter());
     if (!path.isEmpty())
         LoadProfile(path);
 }
 
 void ConfigurationWindow::SaveProfile_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存配置文件"), {}, ProfileFilter);
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存配置文件"), {}, ProfileFilter());
     if (!path.isEmpty())
         SaveProfile(path);
 }
@@ -688,7 +704,7 @@ bool ConfigurationWindow::LoadProfile(const QString &path)
     QString error;
     const std::optional<ModuleConfiguration> loaded = ProfileFile::Load(path, &error);
     if (!loaded) {
-        const QString text = QStringLiteral("配置文件 %1 不能使用: %2").arg(QDir::toNativeSeparators(path), error);
+        const QString text = tr("配置文件 %1 不能使用: %2").arg(QDir::toNativeSeparators(path), error);
         statusLabel->setText(text);
         Tell(text, QMessageBox::Warning);
         return false;
@@ -696,7 +712,7 @@ bool ConfigurationWindow::LoadProfile(const QString &path)
     ShowConfiguration(*loaded);
     ShowMissingReasons(*loaded);
     m_Results.clear();
-    statusLabel->setText(QStringLiteral("已打开配置文件 %1。").arg(QDir::toNativeSeparators(path)));
+    statusLabel->setText(tr("已打开配置文件 %1。").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -707,7 +723,7 @@ bool ConfigurationWindow::SaveProfile(const QString &path)
         Tell(error, QMessageBox::Warning);
         return false;
     }
-    statusLabel->setText(QStringLiteral("已保存配置文件 %1。").arg(QDir::toNativeSeparators(path)));
+    statusLabel->setText(tr("已保存配置文件 %1。").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -717,7 +733,7 @@ std::optional<std::int32_t> ConfigurationWindow::Station()
 {
     const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
     if (!station || *station < ModuleLists::LowestStation || *station > ModuleLists::HighestStation) {
-        Tell(QStringLiteral("地址无效: 请在主窗口的\"地址\"中填入 %1 到 %2 之间的站地址。")
+        Tell(tr("地址无效: 请在主窗口的\"地址\"中填入 %1 到 %2 之间的站地址。")
                  .arg(ModuleLists::LowestStation)
                  .arg(ModuleLists::HighestStation),
              QMessageBox::Warning);
@@ -764,7 +780,7 @@ void ConfigurationWindow::CancelOperation()
         break;
     case Stage::WaitingOutRestart:
         m_RestartWait->stop();
-        End(QStringLiteral("已取消: 模块已重启, 端口没有重新打开。"));
+        End(tr("已取消: 模块已重启, 端口没有重新打开。"));
         break;
     }
 }
@@ -785,7 +801,7 @@ void ConfigurationWindow::Tell(const QString &text, QMessageBox::Icon icon)
         m_Messenger(text, icon);
         return;
     }
-    QMessageBox box(icon, Title, text, QMessageBox::Ok, this);
+    QMessageBox box(icon, Title(), text, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "networkaddress.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -105,7 +106,7 @@ QString identity(const QString &path)
 
 QString describeAdded(const QString &path)
 {
-    return NetworkAddress::IsNetworkPath(path) ? QStringLiteral("%1: 网络串口").arg(path) : path;
+    return NetworkAddress::IsNetworkPath(path) ? QCoreApplication::translate("PortMap", "%1: 网络串口").arg(path) : path;
 }
 
 #ifndef Q_OS_WIN

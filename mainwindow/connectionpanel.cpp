@@ -24,8 +24,10 @@ const QString ComPortKey = QStringLiteral("ComPort");
 const QString BaudrateKey = QStringLiteral("Baudrate");
 // The serial device servers added from the menu, comma-separated device paths.
 const QString NetworkPortsKey = QStringLiteral("NetworkPorts");
-const QString LineSettingsElsewhere =
-    QStringLiteral("网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用");
+QString LineSettingsElsewhere()
+{
+    return ConnectionPanel::tr("网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用");
+}
 const QString PortPrefix = QStringLiteral("COM");
 
 constexpr int NoSelection = -1;
@@ -139,9 +141,9 @@ void ConnectionPanel::SetSearching(bool searching)
 
 QString ConnectionPanel::PortLost()
 {
-    const QString lost = QStringLiteral("串口已断开: %1 (%2)").arg(PortName(), m_OpenDevice);
-    const QString advice = m_OpenOnNetwork ? QStringLiteral("。与设备服务器的连接已中断: 请检查网络与设备服务器；恢复后重新打开即可。")
-                                           : QStringLiteral("。请检查适配器与连线；插回后重新打开即可。");
+    const QString lost = tr("串口已断开: %1 (%2)").arg(PortName(), m_OpenDevice);
+    const QString advice = m_OpenOnNetwork ? tr("。与设备服务器的连接已中断: 请检查网络与设备服务器；恢复后重新打开即可。")
+                                           : tr("。请检查适配器与连线；插回后重新打开即可。");
     ShowLineSettingsApply(true);
     SetButtonState();
     m.Command1->setEnabled(true);
@@ -192,7 +194,7 @@ void ConnectionPanel::Load()
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm->GetComPortList(ports);
     if (count == 0)
-        ShowMessage(m.Window, QStringLiteral("未发现串口!"), QMessageBox::Information, QStringLiteral("警告"));
+        ShowMessage(m.Window, tr("未发现串口!"), QMessageBox::Information, tr("警告"));
     else
         FillPortList(ports, count);
     RestoreSelections(count > 0);
@@ -236,12 +238,12 @@ std::int32_t ConnectionPanel::SelectedRate() const
 bool ConnectionPanel::Open()
 {
     if (m.ComboPort->currentIndex() < 0) {
-        ShowMessage(m.Window, QStringLiteral("请先选择串口"), QMessageBox::Information);
+        ShowMessage(m.Window, tr("请先选择串口"), QMessageBox::Information);
         return false;
     }
     // "不支持" carries no rate: the channel would find no code for it.
     if (SelectedRate() == NoRate) {
-        ShowMessage(m.Window, QStringLiteral("请先选择波特率 (\"不支持\"的波特率无法打开)"), QMessageBox::Information);
+        ShowMessage(m.Window, tr("请先选择波特率 (\"不支持\"的波特率无法打开)"), QMessageBox::Information);
         return false;
     }
     const bool network = PComm::IsNetworkPort(SelectedPort());
@@ -265,7 +267,7 @@ bool ConnectionPanel::Open()
     m_OpenOnNetwork = network;
     if (network) {
         ShowLineSettingsApply(false);
-        emit Note(QStringLiteral("%1 (%2) 已连接。%3。").arg(PortName(), m_OpenDevice, LineSettingsElsewhere));
+        emit Note(tr("%1 (%2) 已连接。%3。").arg(PortName(), m_OpenDevice, LineSettingsElsewhere()));
     }
     return true;
 }
@@ -274,7 +276,7 @@ void ConnectionPanel::ShowLineSettingsApply(bool apply)
 {
     const std::array<QComboBox *, 3> lists{m.Combt, m.StopBit, m.Parity};
     for (std::size_t i = 0; i < lists.size(); ++i)
-        lists[i]->setToolTip(apply ? m_LineToolTips[i] : LineSettingsElsewhere);
+        lists[i]->setToolTip(apply ? m_LineToolTips[i] : LineSettingsElsewhere());
     if (apply)
         m_OpenOnNetwork = false;
 }
@@ -283,24 +285,24 @@ QString ConnectionPanel::OpenFailureText(std::int32_t status) const
 {
     const QString port = PortName();
     if (status == cComm::OpenNoBaudCode)
-        return QStringLiteral("%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(SelectedRate());
+        return tr("%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(SelectedRate());
     const OpenFailure &failure = oComm->LastOpenFailure();
     const QString device = failure.device.isEmpty() ? port : QStringLiteral("%1 (%2)").arg(port, failure.device);
     switch (failure.reason) {
     case OpenFailure::Reason::PermissionDenied:
-        return QStringLiteral("没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。")
+        return tr("没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。")
             .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
     case OpenFailure::Reason::Busy:
-        return QStringLiteral("%1 正被其他程序占用，请先关闭该程序。").arg(device);
+        return tr("%1 正被其他程序占用，请先关闭该程序。").arg(device);
     case OpenFailure::Reason::Missing:
-        return QStringLiteral("%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);
+        return tr("%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);
     case OpenFailure::Reason::BadAddress:
     case OpenFailure::Reason::HostNotFound:
     case OpenFailure::Reason::Refused:
     case OpenFailure::Reason::TimedOut:
         return NetworkFailureText(device);
     default:
-        return QStringLiteral("%1 无法打开: %2").arg(device, failure.systemText.isEmpty() ? QStringLiteral("串口设置失败")
+        return tr("%1 无法打开: %2").arg(device, failure.systemText.isEmpty() ? tr("串口设置失败")
                                                                                       : failure.systemText);
     }
 }
@@ -311,17 +313,17 @@ QString ConnectionPanel::NetworkFailureText(const QString &device) const
     const NetworkAddress address = NetworkAddress::FromPath(failure.device);
     switch (failure.reason) {
     case OpenFailure::Reason::BadAddress:
-        return QStringLiteral("%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。")
+        return tr("%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。")
             .arg(device)
             .arg(NetworkAddress::MinPort)
             .arg(NetworkAddress::MaxPort);
     case OpenFailure::Reason::HostNotFound:
-        return QStringLiteral("%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, address.Host());
+        return tr("%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, address.Host());
     case OpenFailure::Reason::Refused:
-        return QStringLiteral("%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
+        return tr("%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
             .arg(device, address.Host());
     default:
-        return QStringLiteral("%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, address.Host());
+        return tr("%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, address.Host());
     }
 }
 

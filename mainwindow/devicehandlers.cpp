@@ -17,13 +17,40 @@ using namespace FieldFormats;
 namespace {
 
 const QString Blank = QStringLiteral(" ");
-const QString SelectFirst = QStringLiteral("请先选择\r\n");
-const QString SelectChannelFirst = QStringLiteral("请先选择通道");
-const QString BadStationAddress = QStringLiteral("站地址无效，请输入数字");
-const QString BadNewAddress = QStringLiteral("站地址设置值无效，请输入数字");
-const QString BadOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
-const QString WriteRefused = QStringLiteral("模块拒绝了设置: %1");
-const QString WriteNotAnswered = QStringLiteral("模块没有应答，设置未被确认");
+QString SelectFirst()
+{
+    return frmMain::tr("请先选择\r\n");
+}
+
+QString SelectChannelFirst()
+{
+    return frmMain::tr("请先选择通道");
+}
+
+QString BadStationAddress()
+{
+    return frmMain::tr("站地址无效，请输入数字");
+}
+
+QString BadNewAddress()
+{
+    return frmMain::tr("站地址设置值无效，请输入数字");
+}
+
+QString BadOffset()
+{
+    return frmMain::tr("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
+}
+
+QString WriteRefused()
+{
+    return frmMain::tr("模块拒绝了设置: %1");
+}
+
+QString WriteNotAnswered()
+{
+    return frmMain::tr("模块没有应答，设置未被确认");
+}
 
 void showReading(QLineEdit *field, const std::optional<Reading> &reading)
 {
@@ -47,7 +74,7 @@ std::optional<std::int32_t> frmMain::BeginRequest(FunctionId function)
     // station address is.
     const auto station = ParseRoundedNumber(Slaveaddr->text());
     if (!station) {
-        ShowMessage(this, BadStationAddress, QMessageBox::Information);
+        ShowMessage(this, BadStationAddress(), QMessageBox::Information);
         return std::nullopt;
     }
     oEngine->SetPendingCmd(Function(function).Kind);
@@ -135,13 +162,13 @@ void frmMain::ShowRefusal(bool write, const QString &meaning)
     // A refused read leaves its field blank and says why in the monitor; a
     // refused write must not look taken.
     if (write)
-        ShowMessage(this, WriteRefused.arg(meaning), QMessageBox::Warning);
+        ShowMessage(this, WriteRefused().arg(meaning), QMessageBox::Warning);
 }
 
 void frmMain::ShowNoAnswer(bool write)
 {
     if (write)
-        ShowMessage(this, WriteNotAnswered, QMessageBox::Warning);
+        ShowMessage(this, WriteNotAnswered(), QMessageBox::Warning);
 }
 
 // ---- Temperatures ----
@@ -177,7 +204,7 @@ void frmMain::Command21_Click()
 {
     const auto address = ParseRoundedNumber(fhGPRSaddr->text());
     if (!address) {
-        ShowMessage(this, BadNewAddress, QMessageBox::Information);
+        ShowMessage(this, BadNewAddress(), QMessageBox::Information);
         return;
     }
     const auto station = BeginRequest(FunctionId::WriteStationAddress);
@@ -219,7 +246,7 @@ void frmMain::Command60_Click()
 void frmMain::WriteListIndex(QComboBox *list, FunctionId function)
 {
     if (list->currentIndex() < 0) {
-        ShowMessage(this, SelectFirst, QMessageBox::NoIcon);
+        ShowMessage(this, SelectFirst(), QMessageBox::NoIcon);
         return;
     }
     const auto station = BeginRequest(function);
@@ -242,7 +269,7 @@ void frmMain::bt_Change()
 
 void frmMain::Command11_Click()
 {
-    if (!ChannelSelected(SelectChannelFirst))
+    if (!ChannelSelected(SelectChannelFirst()))
         return;
     const auto station = BeginRequest(FunctionId::ReadOffset);
     if (!station)
@@ -253,11 +280,11 @@ void frmMain::Command11_Click()
 
 void frmMain::Command10_Click()
 {
-    if (!ChannelSelected(SelectChannelFirst + QStringLiteral("\r\n")))
+    if (!ChannelSelected(SelectChannelFirst() + QStringLiteral("\r\n")))
         return;
     const auto tenths = ParseTenths(TM_User_revise->text());
     if (!tenths) {
-        ShowMessage(this, BadOffset, QMessageBox::Information);
+        ShowMessage(this, BadOffset(), QMessageBox::Information);
         return;
     }
     // The calibration write goes to station 0 whatever 地址 holds, so a
@@ -293,7 +320,7 @@ void frmMain::Command31_Click()
 {
     const auto code = ModuleLists::InputTypeCode(IN_Type->currentIndex());
     if (!code) {
-        ShowMessage(this, SelectFirst, QMessageBox::NoIcon);
+        ShowMessage(this, SelectFirst(), QMessageBox::NoIcon);
         return;
     }
     const auto station = BeginRequest(FunctionId::WriteInputType);

@@ -2,6 +2,7 @@
 
 #include "rounding.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -72,7 +73,7 @@ std::optional<std::int16_t> ParseTenths(const QString &text)
 QString ReadingText(std::int16_t tenths, bool openSensor)
 {
     if (openSensor)
-        return QStringLiteral("错误");
+        return QCoreApplication::translate("FieldFormats", "错误");
     return withUserDecimalMark(QString::number(tenths / TenthsPerDegree, 'f', 1));
 }
 

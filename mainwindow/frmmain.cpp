@@ -163,7 +163,7 @@ const ByteArray &frmMain::RespData() const
 void frmMain::SendCommand(const QString &text)
 {
     if (oEngine->SendCommand(text) == RequestEngine::SendResult::PortClosed)
-        ShowMessage(this, QStringLiteral("串口未打开!"), QMessageBox::Information);
+        ShowMessage(this, tr("串口未打开!"), QMessageBox::Information);
 }
 
 void frmMain::LogEntry(const QString &text)
@@ -187,7 +187,7 @@ bool frmMain::SaveMonitor(const QString &path, QString *error)
     QSaveFile file(path);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(MonitorText().toUtf8()) >= 0 && file.commit();
     if (!saved && error)
-        *error = QStringLiteral("无法将监视内容保存到 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        *error = tr("无法将监视内容保存到 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return saved;
 }
 
@@ -221,13 +221,13 @@ void frmMain::Command1_Click()
 
 void frmMain::oAC_StartDetect(int CurCommPort, int CurBaudrate)
 {
-    AppendMonitor(QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
+    AppendMonitor(tr("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
     emit SearchStep(CurCommPort, CurBaudrate);
 }
 
 void frmMain::oAC_RecvData(const ByteArray &outData, bool &isContinue)
 {
-    AppendMonitor(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
+    AppendMonitor(tr("收到: \r\n    ") + oAC->GetHEXString(outData));
     isContinue = false;
     m_SearchFound = true;
     m_Panel->SelectPort(oAC->ComPort());
@@ -236,15 +236,15 @@ void frmMain::oAC_RecvData(const ByteArray &outData, bool &isContinue)
 
 void frmMain::oAC_EndDetect(int CurCommPort, int CurBaudrate, bool isOK)
 {
-    AppendMonitor(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+    AppendMonitor(tr("完成检测: COM-%1, 波特率 = %2, %3")
                       .arg(CurCommPort)
                       .arg(CurBaudrate)
-                      .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
+                      .arg(isOK ? tr("通讯正常") : tr("通讯超时")));
 }
 
 void frmMain::oAC_AllOK()
 {
-    AppendMonitor(QStringLiteral("检测完成!"));
+    AppendMonitor(tr("检测完成!"));
     // Raised as the last step of the detector's tick: delete it once that
     // tick is over.
     ReleaseDetector(true);
@@ -261,7 +261,7 @@ void frmMain::CancelSearch()
     Timer1->stop();
     // The port under test was the search's, not the user's.
     oComm->CloseComm();
-    AppendMonitor(QStringLiteral("检测已取消"));
+    AppendMonitor(tr("检测已取消"));
     EndSearch();
     emit SearchEnded(false);
 }

@@ -34,8 +34,15 @@ constexpr int ChannelRowPitch = 32;
 // Enough for the newest few hours of polling; older entries drop off the top.
 constexpr int MonitorMaxLines = 100000;
 
-const QString SetCaption = QStringLiteral("设置");
-const QString ReadCaption = QStringLiteral("读取");
+QString SetCaption()
+{
+    return frmMain::tr("设置");
+}
+
+QString ReadCaption()
+{
+    return frmMain::tr("读取");
+}
 
 template<typename Widget, typename... Arguments>
 Widget *place(QWidget *parent, const char *name, QRect geometry, Arguments &&...arguments)
@@ -130,7 +137,7 @@ void fillPcRates(QComboBox *list)
     const QStringList rates = moduleBaudRates();
     for (int i = 0; i < rates.size(); ++i) {
         if (i < UnsupportedPcRates)
-            list->addItem(QStringLiteral("不支持"), 0);
+            list->addItem(frmMain::tr("不支持"), 0);
         else
             list->addItem(rates[i], rates[i].toInt());
     }
@@ -151,14 +158,14 @@ void frmMain::BuildLayout()
                    | Qt::WindowCloseButtonHint);
 
     Label5 = place<QLabel>(this, "Label5", {16, 8, 528, 41});
-    Label5->setText(QStringLiteral("HTX7520调试软件"));
+    Label5->setText(tr("HTX7520调试软件"));
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setFont(SongFont::Font(TitlePt, true));
     QPalette titlePalette = Label5->palette();
     titlePalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label5->setPalette(titlePalette);
 
-    Command38 = button(this, "Command38", QStringLiteral("重启模块"), {464, 80, 89, 41});
+    Command38 = button(this, "Command38", tr("重启模块"), {464, 80, 89, 41});
 
     BuildPortFrame();
     BuildSelectionFrames();
@@ -200,76 +207,76 @@ void frmMain::SetTabOrder()
 
 void frmMain::BuildPortFrame()
 {
-    StopBits = frame(this, "StopBits", QStringLiteral("通迅口"), {16, 56, 254, 73}, false, SmallPt);
+    StopBits = frame(this, "StopBits", tr("通迅口"), {16, 56, 254, 73}, false, SmallPt);
     ComboPort = list(StopBits, "ComboPort", {}, {8, 16, 65, 20}, {}, SmallPt);
-    Combt = list(StopBits, "Combt", {}, {80, 16, 81, 22}, QStringLiteral("不支持43000"));
+    Combt = list(StopBits, "Combt", {}, {80, 16, 81, 22}, tr("不支持43000"));
     fillPcRates(Combt);
     StopBit = list(StopBits, "StopBit", {QStringLiteral("1"), QStringLiteral("2")}, {168, 16, 81, 22},
-                   QStringLiteral("不支持1.5位"));
+                   tr("不支持1.5位"));
     Parity = list(StopBits, "Parity", {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")},
-                  {168, 40, 81, 22}, QStringLiteral("不支持43000"));
-    cmdClosePort = button(StopBits, "cmdClosePort", QStringLiteral("关闭"), {32, 40, 37, 23});
-    cmdOpenPort = button(StopBits, "cmdOpenPort", QStringLiteral("打开"), {96, 39, 39, 23});
+                  {168, 40, 81, 22}, tr("不支持43000"));
+    cmdClosePort = button(StopBits, "cmdClosePort", tr("关闭"), {32, 40, 37, 23});
+    cmdOpenPort = button(StopBits, "cmdOpenPort", tr("打开"), {96, 39, 39, 23});
     cmdClosePort->setFont(SongFont::Font(SmallPt));
     cmdOpenPort->setFont(SongFont::Font(SmallPt));
-    Command1 = button(StopBits, "Command1", QStringLiteral("自动查找"), {256, 15, 89, 49});
-    Command1->setToolTip(QStringLiteral("请先关闭串口"));
+    Command1 = button(StopBits, "Command1", tr("自动查找"), {256, 15, 89, 49});
+    Command1->setToolTip(tr("请先关闭串口"));
     Command1->setFont(SongFont::Font(WindowPt));
     Command1->setVisible(false);
 }
 
 void frmMain::BuildSelectionFrames()
 {
-    Frame4 = frame(this, "Frame4", QStringLiteral("通道选择"), {280, 72, 105, 54}, true);
+    Frame4 = frame(this, "Frame4", tr("通道选择"), {280, 72, 105, 54}, true);
     QStringList channels;
     for (int n = 1; n <= ChannelRows; ++n)
         channels << QStringLiteral("CH%1").arg(n);
-    CHx = list(Frame4, "CHx", channels, {8, 24, 81, 22}, QStringLiteral("蓝色项都需要先选定通道"));
+    CHx = list(Frame4, "CHx", channels, {8, 24, 81, 22}, tr("蓝色项都需要先选定通道"));
 
-    Frame15 = frame(this, "Frame15", QStringLiteral("地址"), {392, 72, 65, 54});
+    Frame15 = frame(this, "Frame15", tr("地址"), {392, 72, 65, 54});
     Slaveaddr = textBox(Frame15, "Slaveaddr", QStringLiteral("0"), {7, 21, 49, 25},
-                        QStringLiteral("需要配置的设备的站地址"));
+                        tr("需要配置的设备的站地址"));
     useWindowFont({Slaveaddr});
 }
 
 void frmMain::BuildSettingFrames()
 {
-    Frame5 = frame(this, "Frame5", QStringLiteral("站地址设置"), {16, 144, 209, 57});
-    Command21 = button(Frame5, "Command21", SetCaption, {8, 24, 57, 25});
+    Frame5 = frame(this, "Frame5", tr("站地址设置"), {16, 144, 209, 57});
+    Command21 = button(Frame5, "Command21", SetCaption(), {8, 24, 57, 25});
     fhGPRSaddr = textBox(Frame5, "fhGPRSaddr", QStringLiteral("1"), {72, 24, 57, 25}, QStringLiteral("1~254"));
-    Command20 = button(Frame5, "Command20", ReadCaption, {144, 24, 57, 25});
+    Command20 = button(Frame5, "Command20", ReadCaption(), {144, 24, 57, 25});
     useWindowFont({Command21, fhGPRSaddr, Command20});
 
-    Frame7 = frame(this, "Frame7", QStringLiteral("波特率"), {16, 208, 209, 57});
-    Command6 = button(Frame7, "Command6", SetCaption, {8, 24, 49, 25});
-    bt = list(Frame7, "bt", moduleBaudRates(), {64, 24, 81, 22}, QStringLiteral("PC端不支持43000 56000"));
-    Command7 = button(Frame7, "Command7", ReadCaption, {152, 24, 49, 25});
+    Frame7 = frame(this, "Frame7", tr("波特率"), {16, 208, 209, 57});
+    Command6 = button(Frame7, "Command6", SetCaption(), {8, 24, 49, 25});
+    bt = list(Frame7, "bt", moduleBaudRates(), {64, 24, 81, 22}, tr("PC端不支持43000 56000"));
+    Command7 = button(Frame7, "Command7", ReadCaption(), {152, 24, 49, 25});
     useWindowFont({Command6, Command7});
 
-    Frame24 = frame(this, "Frame24", QStringLiteral("停止位"), {16, 272, 209, 57});
-    Command64 = button(Frame24, "Command64", SetCaption, {8, 24, 49, 25});
+    Frame24 = frame(this, "Frame24", tr("停止位"), {16, 272, 209, 57});
+    Command64 = button(Frame24, "Command64", SetCaption(), {8, 24, 49, 25});
     usart_stop = list(Frame24, "usart_stop", names(ModuleLists::StopBitsNames),
-                      {64, 24, 81, 22}, QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
-    Command65 = button(Frame24, "Command65", ReadCaption, {152, 24, 49, 25});
+                      {64, 24, 81, 22}, tr("PC端不支持1.5，可使用2.0停止位测试"));
+    Command65 = button(Frame24, "Command65", ReadCaption(), {152, 24, 49, 25});
     useWindowFont({Command64, Command65});
 
-    Frame23 = frame(this, "Frame23", QStringLiteral("校验"), {16, 336, 209, 59});
-    Command60 = button(Frame23, "Command60", SetCaption, {8, 24, 49, 25});
+    Frame23 = frame(this, "Frame23", tr("校验"), {16, 336, 209, 59});
+    Command60 = button(Frame23, "Command60", SetCaption(), {8, 24, 49, 25});
     usart_PS = list(Frame23, "usart_PS", names(ModuleLists::ParityNames),
                     {64, 24, 81, 22});
-    Command55 = button(Frame23, "Command55", ReadCaption, {152, 24, 49, 25});
+    Command55 = button(Frame23, "Command55", ReadCaption(), {152, 24, 49, 25});
     useWindowFont({Command60, Command55});
 
-    Frame1 = frame(this, "Frame1", QStringLiteral("偏移值"), {16, 400, 209, 57}, true);
-    Command10 = button(Frame1, "Command10", SetCaption, {8, 24, 49, 25});
+    Frame1 = frame(this, "Frame1", tr("偏移值"), {16, 400, 209, 57}, true);
+    Command10 = button(Frame1, "Command10", SetCaption(), {8, 24, 49, 25});
     TM_User_revise = textBox(Frame1, "TM_User_revise", QStringLiteral("0"), {64, 24, 57, 25},
                              QStringLiteral("-12.8~12.7"));
-    Command11 = button(Frame1, "Command11", ReadCaption, {144, 24, 49, 25});
+    Command11 = button(Frame1, "Command11", ReadCaption(), {144, 24, 49, 25});
     useWindowFont({Command10, TM_User_revise, Command11});
 
     Frame11 = frame(this, "Frame11", QStringLiteral("ID"), {16, 464, 209, 54});
-    random_ID = textBox(Frame11, "random_ID", QString(), {7, 21, 113, 25}, QStringLiteral("硬件随机编号"));
-    Command29 = button(Frame11, "Command29", ReadCaption, {135, 21, 57, 25});
+    random_ID = textBox(Frame11, "random_ID", QString(), {7, 21, 113, 25}, tr("硬件随机编号"));
+    Command29 = button(Frame11, "Command29", ReadCaption(), {135, 21, 57, 25});
     useWindowFont({random_ID, Command29});
 }
 
@@ -279,17 +286,17 @@ void frmMain::BuildTemperatureFrame()
         "Command41", "Command43", "Command2", "Command3", "Command8",
         "Command9", "Command12", "Command13", "Command14", "Command15",
     };
-    Frame20 = frame(this, "Frame20", QStringLiteral("实时温度"), {240, 144, 225, 377});
+    Frame20 = frame(this, "Frame20", tr("实时温度"), {240, 144, 225, 377});
     for (int row = 0; row < ChannelRows; ++row) {
         const int y = ChannelRowTop + ChannelRowPitch * row;
         const QByteArray fieldName = "PT_T" + QByteArray::number(row + 1);
         PT_T[row] = textBox(Frame20, fieldName.constData(), QStringLiteral("0"), {8, y, 137, 25},
-                            QStringLiteral("实时温度"));
+                            tr("实时温度"));
         useWindowFont({PT_T[row]});
-        ChannelButtons[row] = button(Frame20, ButtonNames[row], QStringLiteral("CH%1读取").arg(row + 1),
+        ChannelButtons[row] = button(Frame20, ButtonNames[row], tr("CH%1读取").arg(row + 1),
                                      {152, y, 65, 25});
     }
-    Command45 = button(Frame20, "Command45", QStringLiteral("读取全部"), {56, 344, 89, 25});
+    Command45 = button(Frame20, "Command45", tr("读取全部"), {56, 344, 89, 25});
 }
 
 void frmMain::BuildMonitor()
@@ -297,7 +304,7 @@ void frmMain::BuildMonitor()
     txtMonitor = place<MonitorView>(this, "txtMonitor", {16, 528, 494, 107}, MonitorMaxLines);
     txtMonitor->setFont(SongFont::Font(SmallPt));
     txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtMonitor->SetText(QStringLiteral("本软件不支持43000波特率\n"));
+    txtMonitor->SetText(tr("本软件不支持43000波特率\n"));
 
     // Drawn over the monitor's upper edge, as on the original panel.
     Command23 = button(this, "Command23", QStringLiteral("CLR"), {400, 528, 55, 22});
@@ -306,16 +313,16 @@ void frmMain::BuildMonitor()
 
 void frmMain::BuildHiddenFrames()
 {
-    Frame16 = frame(this, "Frame16", QStringLiteral("设备温度"), {48, 648, 225, 51});
-    device_Temp = textBox(Frame16, "device_Temp", QString(), {7, 21, 113, 25}, QStringLiteral("热电偶的冷端温度"));
-    Command37 = button(Frame16, "Command37", ReadCaption, {152, 21, 57, 25});
+    Frame16 = frame(this, "Frame16", tr("设备温度"), {48, 648, 225, 51});
+    device_Temp = textBox(Frame16, "device_Temp", QString(), {7, 21, 113, 25}, tr("热电偶的冷端温度"));
+    Command37 = button(Frame16, "Command37", ReadCaption(), {152, 21, 57, 25});
     useWindowFont({device_Temp, Command37});
     Frame16->setVisible(false);
 
-    Frame12 = frame(this, "Frame12", QStringLiteral("输入类型"), {344, 656, 209, 57}, true);
-    Command31 = button(Frame12, "Command31", SetCaption, {8, 24, 49, 25});
+    Frame12 = frame(this, "Frame12", tr("输入类型"), {344, 656, 209, 57}, true);
+    Command31 = button(Frame12, "Command31", SetCaption(), {8, 24, 49, 25});
     IN_Type = list(Frame12, "IN_Type", inputTypeNames(), {64, 24, 81, 22});
-    Command30 = button(Frame12, "Command30", ReadCaption, {152, 24, 49, 25});
+    Command30 = button(Frame12, "Command30", ReadCaption(), {152, 24, 49, 25});
     useWindowFont({Command31, Command30});
     Frame12->setVisible(false);
 }

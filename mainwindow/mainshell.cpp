@@ -14,6 +14,7 @@
 #include "screencentre.h"
 #include "showmessage.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -26,10 +27,18 @@
 
 namespace {
 
-const QString AboutTitle = QStringLiteral("关于");
+QString AboutTitle()
+{
+    return MainShell::tr("关于");
+}
+
 const QString Licence = QStringLiteral("GPL-3.0-or-later");
 const QString MonitorFileStem = QStringLiteral("monitor-");
 const QString MonitorFileTime = QStringLiteral("yyyyMMdd-HHmmss");
+// Said in both languages: whoever chose the wrong one by mistake still reads
+// what happens next.
+const QString LanguageAfterRestart = QStringLiteral("新的语言在本程序重新启动后生效。\n"
+                                                    "The new language takes effect when the program starts again.");
 
 } // namespace
 
@@ -54,26 +63,26 @@ MainShell::~MainShell() = default;
 
 void MainShell::BuildMenus()
 {
-    m_FileMenu = menuBar()->addMenu(QStringLiteral("文件"));
+    m_FileMenu = menuBar()->addMenu(tr("文件"));
     m_FileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_FileMenu->addAction(QStringLiteral("保存监视记录…"), this, &MainShell::SaveMonitor_Click)
+    m_FileMenu->addAction(tr("保存监视记录…"), this, &MainShell::SaveMonitor_Click)
         ->setObjectName(QStringLiteral("saveMonitorAction"));
-    m_FileMenu->addAction(QStringLiteral("读取模块配置…"), this, &MainShell::ReadConfiguration_Click)
+    m_FileMenu->addAction(tr("读取模块配置…"), this, &MainShell::ReadConfiguration_Click)
         ->setObjectName(QStringLiteral("readConfigurationAction"));
-    m_FileMenu->addAction(QStringLiteral("将配置写入模块…"), this, &MainShell::ApplyConfiguration_Click)
+    m_FileMenu->addAction(tr("将配置写入模块…"), this, &MainShell::ApplyConfiguration_Click)
         ->setObjectName(QStringLiteral("applyConfigurationAction"));
     m_FileMenu->addSeparator();
-    m_FileMenu->addAction(QStringLiteral("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("quitAction"));
+    m_FileMenu->addAction(tr("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("quitAction"));
 
-    m_ToolsMenu = menuBar()->addMenu(QStringLiteral("工具"));
+    m_ToolsMenu = menuBar()->addMenu(tr("工具"));
     m_ToolsMenu->setObjectName(QStringLiteral("toolsMenu"));
-    m_ToolsMenu->addAction(QStringLiteral("连续采集…"), this, &MainShell::Readings_Click)
+    m_ToolsMenu->addAction(tr("连续采集…"), this, &MainShell::Readings_Click)
         ->setObjectName(QStringLiteral("readingsAction"));
-    m_SearchAction = m_ToolsMenu->addAction(QStringLiteral("自动搜索端口和波特率"), this, &MainShell::Search_Click);
+    m_SearchAction = m_ToolsMenu->addAction(tr("自动搜索端口和波特率"), this, &MainShell::Search_Click);
     m_SearchAction->setObjectName(QStringLiteral("searchAction"));
-    m_ToolsMenu->addAction(QStringLiteral("扫描总线…"), this, &MainShell::BusScan_Click)
+    m_ToolsMenu->addAction(tr("扫描总线…"), this, &MainShell::BusScan_Click)
         ->setObjectName(QStringLiteral("scanAction"));
-    m_AddNetworkPortAction = m_ToolsMenu->addAction(QStringLiteral("添加网络串口…"), this,
+    m_AddNetworkPortAction = m_ToolsMenu->addAction(tr("添加网络串口…"), this,
                                                     &MainShell::AddNetworkPort_Click);
     m_AddNetworkPortAction->setObjectName(QStringLiteral("addNetworkPortAction"));
     // As the search button: only while no port is open and no search runs.
@@ -85,18 +94,48 @@ void MainShell::BuildMenus()
     connect(m_Form, &frmMain::SearchStep, this, &MainShell::Form_SearchStep);
     connect(m_Form, &frmMain::SearchEnded, this, &MainShell::Form_SearchEnded);
 
-    m_HelpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
+    m_HelpMenu = menuBar()->addMenu(tr("帮助"));
     m_HelpMenu->setObjectName(QStringLiteral("helpMenu"));
-    m_HelpMenu->addAction(AboutTitle, this, &MainShell::About_Click)->setObjectName(QStringLiteral("aboutAction"));
+    BuildLanguageMenu();
+    m_HelpMenu->addAction(AboutTitle(), this, &MainShell::About_Click)->setObjectName(QStringLiteral("aboutAction"));
+}
+
+// 帮助 → 语言. The languages are named in their own script, so that a user
+// who cannot read the window's present language still finds his own.
+void MainShell::BuildLanguageMenu()
+{
+    using Choice = LanguageSetting::Choice;
+    m_LanguageMenu = m_HelpMenu->addMenu(tr("语言"));
+    m_LanguageMenu->setObjectName(QStringLiteral("languageMenu"));
+    auto *group = new QActionGroup(m_LanguageMenu);
+    const Choice stored = LanguageSetting::Stored();
+    const auto add = [&](const QString &text, const char *name, Choice choice) {
+        QAction *action = m_LanguageMenu->addAction(text, this, [this, choice] { Language_Chosen(choice); });
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(choice == stored);
+        group->addAction(action);
+    };
+    add(tr("跟随系统"), "systemLanguageAction", Choice::System);
+    add(QStringLiteral("中文"), "chineseAction", Choice::Chinese);
+    add(QStringLiteral("English"), "englishAction", Choice::English);
+}
+
+void MainShell::Language_Chosen(LanguageSetting::Choice choice)
+{
+    if (choice == LanguageSetting::Stored())
+        return;
+    LanguageSetting::Store(choice);
+    ShowMessage(this, LanguageAfterRestart, QMessageBox::Information);
 }
 
 QString MainShell::AboutText()
 {
-    return QStringLiteral("%1 %2\n\n"
+    return tr("%1 %2\n\n"
                           "许可证: %3 (GNU 通用公共许可证第 3 版或更新版本)\n"
                           "本程序不提供任何担保。\n\n"
                           "Qt 版本: %4 (编译时 %5)\n%6")
-        .arg(AppInfo::ApplicationTitle, AppInfo::Version, Licence, QString::fromLatin1(qVersion()),
+        .arg(AppInfo::ApplicationTitle(), AppInfo::Version, Licence, QString::fromLatin1(qVersion()),
              QStringLiteral(QT_VERSION_STR), AppInfo::MakerWebAddress);
 }
 
@@ -152,11 +191,11 @@ bool MainShell::ReopenPort(const ConfigurationWindow::PortSettings &settings, QS
 {
     ConnectionPanel *panel = m_Form->Panel();
     if (settings.Rate && !panel->ListsRate(*settings.Rate)) {
-        *error = QStringLiteral("波特率 %1 不在列表中").arg(*settings.Rate);
+        *error = tr("波特率 %1 不在列表中").arg(*settings.Rate);
         return false;
     }
     if (settings.Rate && Global::GetBaudCode(*settings.Rate) == Global::NoBaudCode) {
-        *error = QStringLiteral("PC 端的串口不支持 %1 波特率").arg(*settings.Rate);
+        *error = tr("PC 端的串口不支持 %1 波特率").arg(*settings.Rate);
         return false;
     }
     panel->Close();
@@ -167,7 +206,7 @@ bool MainShell::ReopenPort(const ConfigurationWindow::PortSettings &settings, QS
     if (settings.ParityIndex)
         m_Form->Parity->setCurrentIndex(*settings.ParityIndex);
     if (!panel->Open()) {
-        *error = QStringLiteral("COM%1 无法打开").arg(panel->SelectedPort());
+        *error = tr("COM%1 无法打开").arg(panel->SelectedPort());
         return false;
     }
     m_Form->Slaveaddr->setText(QString::number(settings.Station));
@@ -180,15 +219,15 @@ bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QStri
     panel->SelectPort(request.Port);
     panel->SelectRate(request.Baud);
     if (panel->SelectedPort() != request.Port) {
-        *error = QStringLiteral("COM%1 不在端口列表中").arg(request.Port);
+        *error = tr("COM%1 不在端口列表中").arg(request.Port);
         return false;
     }
     if (panel->SelectedRate() != request.Baud) {
-        *error = QStringLiteral("波特率 %1 不在列表中").arg(request.Baud);
+        *error = tr("波特率 %1 不在列表中").arg(request.Baud);
         return false;
     }
     if (!m_Form->Comm()->PortOpen() && !panel->Open()) {
-        *error = QStringLiteral("COM%1 无法打开").arg(request.Port);
+        *error = tr("COM%1 无法打开").arg(request.Port);
         return false;
     }
     if (request.Station)
@@ -213,8 +252,8 @@ std::optional<std::int32_t> MainShell::FormStation() const
 void MainShell::SaveMonitor_Click()
 {
     const QString suggested = MonitorFileStem + QDateTime::currentDateTime().toString(MonitorFileTime) + ".txt";
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存监视记录"), suggested,
-                                                      QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存监视记录"), suggested,
+                                                      tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     QString error;
@@ -245,7 +284,7 @@ void MainShell::BusScan_Click()
 void MainShell::AddNetworkPort_Click()
 {
     if (!m_Form->Command1->isEnabled()) {
-        ShowMessage(this, QStringLiteral("请先关闭串口，再添加网络串口。"), QMessageBox::Information);
+        ShowMessage(this, tr("请先关闭串口，再添加网络串口。"), QMessageBox::Information);
         return;
     }
     NetworkPortDialog dialog(this);
@@ -260,17 +299,17 @@ std::int32_t MainShell::AddNetworkPort(const NetworkAddress &address)
 
 void MainShell::About_Click()
 {
-    ShowMessage(this, AboutText(), QMessageBox::Information, AboutTitle);
+    ShowMessage(this, AboutText(), QMessageBox::Information, AboutTitle());
 }
 
 void MainShell::Search_Click()
 {
     if (!m_Form->Command1->isEnabled())
         return;
-    m_SearchProgress = new QProgressDialog(QStringLiteral("正在自动搜索端口和波特率…"), QStringLiteral("取消"), 0,
+    m_SearchProgress = new QProgressDialog(tr("正在自动搜索端口和波特率…"), tr("取消"), 0,
                                            cAutoComm::StepCount(), this);
     m_SearchProgress->setObjectName(QStringLiteral("searchProgress"));
-    m_SearchProgress->setWindowTitle(QStringLiteral("自动搜索"));
+    m_SearchProgress->setWindowTitle(tr("自动搜索"));
     m_SearchProgress->setAttribute(Qt::WA_DeleteOnClose);
     m_SearchProgress->setWindowModality(Qt::WindowModal);
     m_SearchProgress->setMinimumDuration(0);
@@ -285,7 +324,7 @@ void MainShell::Form_SearchStep(std::int32_t port, std::int32_t baudrate)
 {
     if (!m_SearchProgress)
         return;
-    m_SearchProgress->setLabelText(QStringLiteral("正在检测 COM%1, 波特率 %2").arg(port).arg(baudrate));
+    m_SearchProgress->setLabelText(tr("正在检测 COM%1, 波特率 %2").arg(port).arg(baudrate));
     m_SearchProgress->setValue(cAutoComm::StepIndex(port, baudrate));
 }
 
@@ -301,12 +340,12 @@ void MainShell::Form_SearchEnded(bool found)
     const ConnectionPanel *panel = m_Form->Panel();
     if (found)
         ShowMessage(this,
-                    QStringLiteral("找到模块: COM%1, 波特率 %2。端口和波特率已选好, 点\"打开\"即可。")
+                    tr("找到模块: COM%1, 波特率 %2。端口和波特率已选好, 点\"打开\"即可。")
                         .arg(panel->SelectedPort())
                         .arg(panel->SelectedRate()),
                     QMessageBox::Information);
     else
-        ShowMessage(this, QStringLiteral("没有找到模块: 所有端口和波特率都没有应答。"), QMessageBox::Information);
+        ShowMessage(this, tr("没有找到模块: 所有端口和波特率都没有应答。"), QMessageBox::Information);
 }
 
 void MainShell::closeEvent(QCloseEvent *event)

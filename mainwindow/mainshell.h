@@ -2,6 +2,7 @@
 
 #include "busscanwindow.h"
 #include "configurationwindow.h"
+#include "languagesetting.h"
 #include "readingswindow.h"
 #include "unattendedreadings.h"
 
@@ -33,6 +34,7 @@ public:
     QMenu *FileMenu() const { return m_FileMenu; }
     QMenu *ToolsMenu() const { return m_ToolsMenu; }
     QMenu *HelpMenu() const { return m_HelpMenu; }
+    QMenu *LanguageMenu() const { return m_LanguageMenu; }
 
     // The continuous-readings window, made on first use and raised after.
     ReadingsWindow *ShowReadings();
@@ -73,6 +75,8 @@ private:
     void BusScan_Click();
     void AddNetworkPort_Click();
     void About_Click();
+    void BuildLanguageMenu();
+    void Language_Chosen(LanguageSetting::Choice choice);
     void Search_Click();
     void Form_SearchStep(std::int32_t port, std::int32_t baudrate);
     void Form_SearchEnded(bool found);
@@ -82,6 +86,7 @@ private:
     QMenu *m_FileMenu = nullptr;
     QMenu *m_ToolsMenu = nullptr;
     QMenu *m_HelpMenu = nullptr;
+    QMenu *m_LanguageMenu = nullptr;
     QAction *m_SearchAction = nullptr;
     QAction *m_AddNetworkPortAction = nullptr;
     QPointer<ReadingsWindow> m_Readings;

@@ -24,8 +24,8 @@ constexpr int TextMargin = 4;
 MonitorView::MonitorView(int maximumLines, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_lines(new MonitorLines(maximumLines, this))
-    , m_copy(MakeAction(QStringLiteral("复制"), QKeySequence::Copy, &MonitorView::CopySelection))
-    , m_selectAll(MakeAction(QStringLiteral("全选"), QKeySequence::SelectAll, &MonitorView::SelectAll))
+    , m_copy(MakeAction(tr("复制"), QKeySequence::Copy, &MonitorView::CopySelection))
+    , m_selectAll(MakeAction(tr("全选"), QKeySequence::SelectAll, &MonitorView::SelectAll))
 {
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);

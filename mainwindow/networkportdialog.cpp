@@ -23,7 +23,7 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     , PortEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("networkPortDialog"));
-    setWindowTitle(QStringLiteral("添加网络串口"));
+    setWindowTitle(tr("添加网络串口"));
     HostEdit->setObjectName(QStringLiteral("hostEdit"));
     HostEdit->setPlaceholderText(HostPlaceholder);
     PortEdit->setObjectName(QStringLiteral("portEdit"));
@@ -31,8 +31,8 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     PortEdit->setMaxLength(PortDigits);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("主机 (名称或 IP 地址):"), HostEdit);
-    form->addRow(QStringLiteral("TCP 端口:"), PortEdit);
+    form->addRow(tr("主机 (名称或 IP 地址):"), HostEdit);
+    form->addRow(tr("TCP 端口:"), PortEdit);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &NetworkPortDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NetworkPortDialog::reject);
@@ -67,13 +67,13 @@ QString NetworkPortDialog::ProblemText(NetworkAddress::Problem problem)
 {
     switch (problem) {
     case NetworkAddress::Problem::NoHost:
-        return QStringLiteral("请填写设备服务器的主机名或 IP 地址。");
+        return tr("请填写设备服务器的主机名或 IP 地址。");
     case NetworkAddress::Problem::BadHost:
-        return QStringLiteral("主机无效: 应为主机名 (字母、数字和连字符) 或 IP 地址 (如 192.168.1.10 或 fe80::1)。");
+        return tr("主机无效: 应为主机名 (字母、数字和连字符) 或 IP 地址 (如 192.168.1.10 或 fe80::1)。");
     case NetworkAddress::Problem::NoPort:
-        return QStringLiteral("请填写 TCP 端口号 (%1-%2)。").arg(NetworkAddress::MinPort).arg(NetworkAddress::MaxPort);
+        return tr("请填写 TCP 端口号 (%1-%2)。").arg(NetworkAddress::MinPort).arg(NetworkAddress::MaxPort);
     case NetworkAddress::Problem::BadPort:
-        return QStringLiteral("TCP 端口号无效: 应为 %1 到 %2 之间的整数。")
+        return tr("TCP 端口号无效: 应为 %1 到 %2 之间的整数。")
             .arg(NetworkAddress::MinPort)
             .arg(NetworkAddress::MaxPort);
     case NetworkAddress::Problem::NotNetwork:

@@ -14,7 +14,7 @@ MessageSink &sink()
 
 void ShowMessage(QWidget *parent, const QString &text, QMessageBox::Icon icon, const QString &title)
 {
-    const MessageRecord record{text, title.isEmpty() ? AppInfo::ApplicationTitle : title, icon};
+    const MessageRecord record{text, title.isEmpty() ? AppInfo::ApplicationTitle() : title, icon};
     if (sink()) {
         sink()(record);
         return;

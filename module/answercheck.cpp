@@ -3,6 +3,7 @@
 #include "framecodec.h"
 #include "modbusprotocol.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace AnswerCheck {
@@ -111,15 +112,15 @@ QString ExceptionMeaning(std::uint8_t code)
 {
     switch (code) {
     case ModbusException::IllegalFunction:
-        return QStringLiteral("模块不支持该功能");
+        return QCoreApplication::translate("AnswerCheck", "模块不支持该功能");
     case ModbusException::IllegalDataAddress:
-        return QStringLiteral("模块没有该寄存器，或该寄存器只读");
+        return QCoreApplication::translate("AnswerCheck", "模块没有该寄存器，或该寄存器只读");
     case ModbusException::IllegalDataValue:
-        return QStringLiteral("模块不接受该值");
+        return QCoreApplication::translate("AnswerCheck", "模块不接受该值");
     case ModbusException::ServerDeviceFailure:
-        return QStringLiteral("模块内部故障");
+        return QCoreApplication::translate("AnswerCheck", "模块内部故障");
     default:
-        return QStringLiteral("模块拒绝了请求 (异常码 %1)").arg(code);
+        return QCoreApplication::translate("AnswerCheck", "模块拒绝了请求 (异常码 %1)").arg(code);
     }
 }
 
@@ -129,19 +130,19 @@ QString VerdictText(const Result &result)
     case Verdict::Valid:
         return {};
     case Verdict::TooShort:
-        return QStringLiteral("应答不完整");
+        return QCoreApplication::translate("AnswerCheck", "应答不完整");
     case Verdict::BadCrc:
-        return QStringLiteral("应答校验错误");
+        return QCoreApplication::translate("AnswerCheck", "应答校验错误");
     case Verdict::WrongStation:
-        return QStringLiteral("应答来自其他站地址，未采用");
+        return QCoreApplication::translate("AnswerCheck", "应答来自其他站地址，未采用");
     case Verdict::WrongFunction:
-        return QStringLiteral("应答的功能码与请求不符，未采用");
+        return QCoreApplication::translate("AnswerCheck", "应答的功能码与请求不符，未采用");
     case Verdict::WrongByteCount:
-        return QStringLiteral("应答的数据长度与请求不符，未采用");
+        return QCoreApplication::translate("AnswerCheck", "应答的数据长度与请求不符，未采用");
     case Verdict::WrongEcho:
-        return QStringLiteral("写入的应答与请求不符，未采用");
+        return QCoreApplication::translate("AnswerCheck", "写入的应答与请求不符，未采用");
     case Verdict::Exception:
-        return QStringLiteral("模块拒绝: %1").arg(ExceptionMeaning(result.ExceptionCode));
+        return QCoreApplication::translate("AnswerCheck", "模块拒绝: %1").arg(ExceptionMeaning(result.ExceptionCode));
     }
     return {};
 }

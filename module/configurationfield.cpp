@@ -3,6 +3,7 @@
 #include "modulelists.h"
 #include "moduleregisters.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cstdlib>
 #include <limits>
@@ -172,13 +173,13 @@ QString ConfigurationField::Name() const
 QString ConfigurationField::Label() const
 {
     switch (m_kind) {
-    case Kind::StationAddress: return QStringLiteral("站地址");
-    case Kind::BaudRate: return QStringLiteral("波特率");
-    case Kind::StopBits: return QStringLiteral("停止位");
-    case Kind::Parity: return QStringLiteral("校验");
+    case Kind::StationAddress: return QCoreApplication::translate("ConfigurationField", "站地址");
+    case Kind::BaudRate: return QCoreApplication::translate("ConfigurationField", "波特率");
+    case Kind::StopBits: return QCoreApplication::translate("ConfigurationField", "停止位");
+    case Kind::Parity: return QCoreApplication::translate("ConfigurationField", "校验");
     case Kind::HardwareNumber: return QStringLiteral("ID");
-    case Kind::InputType: return QStringLiteral("CH%1 输入类型").arg(m_channel);
-    case Kind::Offset: return QStringLiteral("CH%1 偏移值").arg(m_channel);
+    case Kind::InputType: return QCoreApplication::translate("ConfigurationField", "CH%1 输入类型").arg(m_channel);
+    case Kind::Offset: return QCoreApplication::translate("ConfigurationField", "CH%1 偏移值").arg(m_channel);
     }
     return {};
 }

@@ -3,6 +3,8 @@
 #include "devicereply.h"
 #include "requestengine.h"
 
+#include <QCoreApplication>
+
 using namespace DeviceFunctions;
 
 namespace {
@@ -29,10 +31,10 @@ bool endsEveryRequest(RequestError error)
 ConfigurationValue valueOf(const ConfigurationField &field, std::optional<std::uint16_t> word)
 {
     if (!word)
-        return ConfigurationValue::Invalid(QStringLiteral("应答中没有该寄存器"));
+        return ConfigurationValue::Invalid(QCoreApplication::translate("ConfigurationReader", "应答中没有该寄存器"));
     if (const auto value = field.ValueOfWord(*word))
         return ConfigurationValue::Of(*value);
-    return ConfigurationValue::Invalid(QStringLiteral("模块的值 %1 不在其列表中").arg(*word));
+    return ConfigurationValue::Invalid(QCoreApplication::translate("ConfigurationReader", "模块的值 %1 不在其列表中").arg(*word));
 }
 
 bool settled(const ConfigurationValue &value)

@@ -4,6 +4,8 @@
 #include "devicereply.h"
 #include "requestengine.h"
 
+#include <QCoreApplication>
+
 using namespace DeviceFunctions;
 
 namespace {
@@ -54,24 +56,24 @@ QString FieldWriteResult::Text() const
 {
     switch (Outcome) {
     case Status::Confirmed:
-        return QStringLiteral("已写入并确认: %1").arg(Field.ValueText(Wanted.value_or(0)));
+        return QCoreApplication::translate("ConfigurationWriter", "已写入并确认: %1").arg(Field.ValueText(Wanted.value_or(0)));
     case Status::Refused:
-        return QStringLiteral("模块拒绝: %1").arg(AnswerCheck::ExceptionMeaning(ExceptionCode));
+        return QCoreApplication::translate("ConfigurationWriter", "模块拒绝: %1").arg(AnswerCheck::ExceptionMeaning(ExceptionCode));
     case Status::NoAnswer:
         return RequestErrorText(RequestError::NoAnswer);
     case Status::InvalidAnswer:
         return errorText(*this);
     case Status::ReadBackDiffers:
-        return QStringLiteral("读回的值不同: 写入 %1, 读回 %2")
+        return QCoreApplication::translate("ConfigurationWriter", "读回的值不同: 写入 %1, 读回 %2")
             .arg(Field.ValueText(Wanted.value_or(0)), readBackText(*this));
     case Status::NotConfirmed:
-        return QStringLiteral("已写入, 读回失败: %1").arg(errorText(*this));
+        return QCoreApplication::translate("ConfigurationWriter", "已写入, 读回失败: %1").arg(errorText(*this));
     case Status::NotSent:
-        return QStringLiteral("未写入: %1").arg(errorText(*this));
+        return QCoreApplication::translate("ConfigurationWriter", "未写入: %1").arg(errorText(*this));
     case Status::NotInConfiguration:
-        return QStringLiteral("不在此配置中, 未写入");
+        return QCoreApplication::translate("ConfigurationWriter", "不在此配置中, 未写入");
     case Status::NotWritable:
-        return QStringLiteral("模块无法保存该值, 未写入: %1").arg(Field.ValueText(Wanted.value_or(0)));
+        return QCoreApplication::translate("ConfigurationWriter", "模块无法保存该值, 未写入: %1").arg(Field.ValueText(Wanted.value_or(0)));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "csvrowfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ bool CsvRowFile::Open(const QString &path, OpenMode mode, QString *error)
     if (mode == OpenMode::Replace)
         flags |= QIODevice::Truncate;
     if (!m_File.open(flags)) {
-        *error = FailureText(QStringLiteral("无法打开"));
+        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法打开"));
         return false;
     }
     if (!PrepareAppend(error)) {
@@ -44,7 +45,7 @@ bool CsvRowFile::PrepareAppend(QString *error)
         return WriteLine(m_HeaderRow, error);
     const QByteArray headerLine = m_File.readLine();
     if (headerLine.trimmed() != m_HeaderRow.toUtf8()) {
-        *error = QStringLiteral("文件 %1 不是%2, 不能在其后追加。请另选文件。")
+        *error = QCoreApplication::translate("CsvRowFile", "文件 %1 不是%2, 不能在其后追加。请另选文件。")
                      .arg(QDir::toNativeSeparators(m_File.fileName()), m_Kind);
         return false;
     }
@@ -55,7 +56,7 @@ bool CsvRowFile::PrepareAppend(QString *error)
     }
     const qint64 wholeRows = EndOfLastWholeLine();
     if (wholeRows != m_File.size() && !m_File.resize(wholeRows)) {
-        *error = FailureText(QStringLiteral("无法整理"));
+        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法整理"));
         return false;
     }
     return m_File.seek(wholeRows);
@@ -87,7 +88,7 @@ bool CsvRowFile::WriteLine(const QString &line, QString *error)
 {
     const QByteArray bytes = line.toUtf8() + LineEnd;
     if (m_File.write(bytes) != bytes.size() || !m_File.flush()) {
-        *error = FailureText(QStringLiteral("无法写入"));
+        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法写入"));
         return false;
     }
     return true;

@@ -2,16 +2,18 @@
 
 #include "answercheck.h"
 
+#include <QCoreApplication>
+
 QString RequestErrorText(RequestError error)
 {
     switch (error) {
     case RequestError::None: return {};
-    case RequestError::PortClosed: return QStringLiteral("串口未打开");
-    case RequestError::SearchRunning: return QStringLiteral("正在自动查找，串口被占用");
-    case RequestError::NoAnswer: return QStringLiteral("模块无应答");
-    case RequestError::Exception: return QStringLiteral("模块拒绝");
-    case RequestError::InvalidAnswer: return QStringLiteral("应答无效");
-    case RequestError::Cancelled: return QStringLiteral("已取消");
+    case RequestError::PortClosed: return QCoreApplication::translate("DeviceReply", "串口未打开");
+    case RequestError::SearchRunning: return QCoreApplication::translate("DeviceReply", "正在自动查找，串口被占用");
+    case RequestError::NoAnswer: return QCoreApplication::translate("DeviceReply", "模块无应答");
+    case RequestError::Exception: return QCoreApplication::translate("DeviceReply", "模块拒绝");
+    case RequestError::InvalidAnswer: return QCoreApplication::translate("DeviceReply", "应答无效");
+    case RequestError::Cancelled: return QCoreApplication::translate("DeviceReply", "已取消");
     }
     return {};
 }

@@ -2,13 +2,15 @@
 
 #include "answercheck.h"
 
+#include <QCoreApplication>
+
 QString ConfigurationValue::MissingText() const
 {
     if (Present())
         return {};
     switch (Error) {
     case RequestError::None:
-        return QStringLiteral("不在此配置中");
+        return QCoreApplication::translate("ModuleConfiguration", "不在此配置中");
     case RequestError::Exception:
         return RequestErrorText(Error) + QStringLiteral(": ") + AnswerCheck::ExceptionMeaning(ExceptionCode);
     case RequestError::InvalidAnswer:

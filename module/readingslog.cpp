@@ -2,6 +2,7 @@
 
 #include "isotime.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -11,7 +12,7 @@ const QChar Separator = u',';
 } // namespace
 
 ReadingsLog::ReadingsLog()
-    : m_File(HeaderRow(), QStringLiteral("连续采集记录"))
+    : m_File(HeaderRow(), QCoreApplication::translate("ReadingsLog", "连续采集记录"))
 {
 }
 

@@ -6,6 +6,7 @@
 #include "linetiming.h"
 #include "modbusprotocol.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 using namespace DeviceFunctions;
@@ -20,12 +21,12 @@ constexpr int StartAndDataBits = 9;
 
 QString noAnswerText(std::chrono::milliseconds waited)
 {
-    return QStringLiteral("无应答: 模块在 %1 ms 内没有应答").arg(waited.count());
+    return QCoreApplication::translate("RequestEngine", "无应答: 模块在 %1 ms 内没有应答").arg(waited.count());
 }
 
 QString echoRemovedText(const ByteArray &request)
 {
-    return QStringLiteral("(已去除适配器回显的请求 %1)").arg(Module1::GetHEXString(request));
+    return QCoreApplication::translate("RequestEngine", "(已去除适配器回显的请求 %1)").arg(Module1::GetHEXString(request));
 }
 
 bool isWriteFrame(const ByteArray &frame)

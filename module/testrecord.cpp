@@ -3,6 +3,7 @@
 #include "modulelists.h"
 #include "readingslog.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -135,7 +136,7 @@ QString TestRecord::ResultText(const FieldWriteResult &result)
 }
 
 TestRecord::TestRecord()
-    : m_File(HeaderRow(), QStringLiteral("测试记录"))
+    : m_File(HeaderRow(), QCoreApplication::translate("TestRecord", "测试记录"))
 {
 }
 

@@ -42,8 +42,15 @@ constexpr int FirstChannel = 1;
 
 const QString TimeOnly = QStringLiteral("hh:mm:ss");
 const QString DateAndTime = QStringLiteral("yyyy-MM-dd\nhh:mm:ss");
-const QString ValueLabel = QStringLiteral("温度 (°C)");
-const QString ColdJunctionName = QStringLiteral("冷端");
+QString ValueLabel()
+{
+    return ReadingsChart::tr("温度 (°C)");
+}
+
+QString ColdJunctionName()
+{
+    return ReadingsChart::tr("冷端");
+}
 
 // Ten hues that stay apart on a white ground and for most colour-blind eyes,
 // and black for the cold junction.
@@ -104,7 +111,7 @@ QColor ReadingsChart::TraceColour(int trace)
 QString ReadingsChart::TraceName(int trace)
 {
     if (trace == ColdJunctionTrace)
-        return ColdJunctionName;
+        return ColdJunctionName();
     return validTrace(trace) ? QStringLiteral("CH%1").arg(trace + FirstChannel) : QString();
 }
 
@@ -214,7 +221,7 @@ void ReadingsChart::SetUpTimeAxis()
 
 void ReadingsChart::SetUpValueAxis()
 {
-    m_Plot->yAxis->setLabel(ValueLabel);
+    m_Plot->yAxis->setLabel(ValueLabel());
     m_Plot->yAxis->setRange(DefaultLowest, DefaultHighest);
 }
 

@@ -26,8 +26,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString Title = QStringLiteral("连续采集");
-const QString OpenSensorText = QStringLiteral("错误");
+QString Title()
+{
+    return ReadingsWindow::tr("连续采集");
+}
+
+QString OpenSensorText()
+{
+    return ReadingsWindow::tr("错误");
+}
+
 const QString NoValueText = QStringLiteral("--");
 constexpr double MillisecondsPerSecond = 1000.0;
 constexpr double LongestIntervalSeconds = 3600.0;
@@ -65,7 +73,7 @@ ReadingsWindow::ReadingsWindow(RequestEngine *engine, QWidget *parent)
     , m_History(ReadingsChart::MaxSamples)
 {
     setObjectName(QStringLiteral("ReadingsWindow"));
-    setWindowTitle(Title);
+    setWindowTitle(Title());
     m_StatisticsTimer->setObjectName(QStringLiteral("statisticsRefresh"));
     m_StatisticsTimer->setSingleShot(true);
     m_StatisticsTimer->setInterval(StatisticsRefresh);
@@ -112,24 +120,24 @@ QWidget *ReadingsWindow::BuildControls()
     intervalSeconds->setRange(ReadingsSampler::ShortestInterval.count() / MillisecondsPerSecond,
                               LongestIntervalSeconds);
     intervalSeconds->setValue(ReadingsSampler::DefaultInterval.count() / MillisecondsPerSecond);
-    intervalSeconds->setSuffix(QStringLiteral(" 秒"));
+    intervalSeconds->setSuffix(tr(" 秒"));
     const auto button = [row](const char *name, const QString &text) {
         auto *b = new QPushButton(text, row);
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    startButton = button("startButton", QStringLiteral("开始"));
-    pauseButton = button("pauseButton", QStringLiteral("暂停"));
-    clearButton = button("clearButton", QStringLiteral("清除"));
-    exportButton = button("exportButton", QStringLiteral("导出图片…"));
-    followBox = new QCheckBox(QStringLiteral("跟随最新"), row);
+    startButton = button("startButton", tr("开始"));
+    pauseButton = button("pauseButton", tr("暂停"));
+    clearButton = button("clearButton", tr("清除"));
+    exportButton = button("exportButton", tr("导出图片…"));
+    followBox = new QCheckBox(tr("跟随最新"), row);
     followBox->setObjectName(QStringLiteral("followBox"));
     followBox->setChecked(true);
-    quietBox = new QCheckBox(QStringLiteral("采集帧不进监视器"), row);
+    quietBox = new QCheckBox(tr("采集帧不进监视器"), row);
     quietBox->setObjectName(QStringLiteral("quietBox"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("间隔"), row));
+    layout->addWidget(new QLabel(tr("间隔"), row));
     layout->addWidget(intervalSeconds);
     for (QWidget *w : {static_cast<QWidget *>(startButton), static_cast<QWidget *>(pauseButton),
                        static_cast<QWidget *>(clearButton), static_cast<QWidget *>(exportButton),
@@ -142,13 +150,13 @@ QWidget *ReadingsWindow::BuildControls()
 QWidget *ReadingsWindow::BuildLogRow()
 {
     auto *row = new QWidget(this);
-    logBox = new QCheckBox(QStringLiteral("记录到文件"), row);
+    logBox = new QCheckBox(tr("记录到文件"), row);
     logBox->setObjectName(QStringLiteral("logBox"));
     logPath = new QLineEdit(row);
     logPath->setObjectName(QStringLiteral("logPath"));
     logPath->setReadOnly(true);
-    logPath->setPlaceholderText(QStringLiteral("CSV 文件: 每个采样一行"));
-    chooseLogButton = new QPushButton(QStringLiteral("选择…"), row);
+    logPath->setPlaceholderText(tr("CSV 文件: 每个采样一行"));
+    chooseLogButton = new QPushButton(tr("选择…"), row);
     chooseLogButton->setObjectName(QStringLiteral("chooseLogButton"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -162,8 +170,8 @@ void ReadingsWindow::BuildValueTable()
 {
     valueTable = new QTableWidget(ReadingsSample::ValueCount, ColumnCount, this);
     valueTable->setObjectName(QStringLiteral("valueTable"));
-    valueTable->setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("当前"), QStringLiteral("最小"),
-                                           QStringLiteral("最大"), QStringLiteral("平均")});
+    valueTable->setHorizontalHeaderLabels({tr("通道"), tr("当前"), tr("最小"),
+                                           tr("最大"), tr("平均")});
     valueTable->verticalHeader()->hide();
     valueTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < ReadingsSample::ValueCount; ++row) {
@@ -225,7 +233,7 @@ void ReadingsWindow::Start()
         return;
     const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
     if (!station || *station < 0 || *station > HighestStation) {
-        ShowProblem(QStringLiteral("地址无效: 站地址须是 0 到 %1 的整数").arg(HighestStation));
+        ShowProblem(tr("地址无效: 站地址须是 0 到 %1 的整数").arg(HighestStation));
         return;
     }
     if (logBox->isChecked() && !OpenLog())
@@ -285,9 +293,9 @@ void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
 void ReadingsWindow::Sampler_Stopped(RequestError reason)
 {
     m_Log.Close();
-    const QString why = reason == RequestError::SearchRunning ? QStringLiteral("自动查找占用了串口")
-                                                              : QStringLiteral("串口已关闭或已断开");
-    ShowProblem(QStringLiteral("连续采集已停止: %1").arg(why));
+    const QString why = reason == RequestError::SearchRunning ? tr("自动查找占用了串口")
+                                                              : tr("串口已关闭或已断开");
+    ShowProblem(tr("连续采集已停止: %1").arg(why));
     UpdateButtons();
     UpdateStatus();
 }
@@ -304,7 +312,7 @@ bool ReadingsWindow::OpenLog()
 {
     const QString path = QDir::fromNativeSeparators(logPath->text());
     if (path.isEmpty()) {
-        ShowProblem(QStringLiteral("请先选择记录文件"));
+        ShowProblem(tr("请先选择记录文件"));
         return false;
     }
     QString error;
@@ -327,7 +335,7 @@ void ReadingsWindow::WriteLog(const ReadingsSample &sample)
     // The readings go on; the log does not pretend to.
     m_Log.Close();
     logBox->setChecked(false);
-    ShowProblem(error + QStringLiteral(" 记录已停止。"));
+    ShowProblem(error + tr(" 记录已停止。"));
 }
 
 void ReadingsWindow::LogBox_Toggled(bool checked)
@@ -349,19 +357,19 @@ void ReadingsWindow::LogBox_Toggled(bool checked)
 
 void ReadingsWindow::ChooseLog_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("选择记录文件"), logPath->text(),
-                                                      QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"), nullptr,
+    const QString path = QFileDialog::getSaveFileName(this, tr("选择记录文件"), logPath->text(),
+                                                      tr("CSV 文件 (*.csv);;所有文件 (*)"), nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
     ReadingsLog::OpenMode mode = ReadingsLog::OpenMode::Append;
     if (QFileInfo(path).size() > 0) {
-        QMessageBox question(QMessageBox::Question, Title,
-                             QStringLiteral("文件 %1 已存在。\n追加到其后, 还是覆盖它 (原有内容将丢失)?")
+        QMessageBox question(QMessageBox::Question, Title(),
+                             tr("文件 %1 已存在。\n追加到其后, 还是覆盖它 (原有内容将丢失)?")
                                  .arg(QDir::toNativeSeparators(path)),
                              QMessageBox::Cancel, this);
-        QPushButton *append = question.addButton(QStringLiteral("追加"), QMessageBox::AcceptRole);
-        QPushButton *replace = question.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+        QPushButton *append = question.addButton(tr("追加"), QMessageBox::AcceptRole);
+        QPushButton *replace = question.addButton(tr("覆盖"), QMessageBox::DestructiveRole);
         question.setDefaultButton(append);
         question.exec();
         if (question.clickedButton() != append && question.clickedButton() != replace)
@@ -382,7 +390,7 @@ void ReadingsWindow::ShowLatest(const ReadingsSample &sample)
     for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
         QString text = NoValueText;
         if (sample.States[value] == ReadingsSample::ValueState::OpenSensor)
-            text = OpenSensorText;
+            text = OpenSensorText();
         else if (sample.States[value] == ReadingsSample::ValueState::Measured)
             text = sample.DegreesText(value);
         valueTable->item(value, LatestColumn)->setText(text);
@@ -430,12 +438,12 @@ void ReadingsWindow::Clear_Click()
 
 void ReadingsWindow::Export_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), QString(),
-                                                      QStringLiteral("PNG 图片 (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("导出图片"), QString(),
+                                                      tr("PNG 图片 (*.png)"));
     if (path.isEmpty())
         return;
     if (!m_Chart->SavePng(path))
-        ShowProblem(QStringLiteral("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
+        ShowProblem(tr("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 // ---- Status ----
@@ -465,15 +473,15 @@ void ReadingsWindow::UpdateButtons()
 void ReadingsWindow::UpdateStatus()
 {
     QStringList parts;
-    parts << (Running() ? QStringLiteral("采集中") : QStringLiteral("已暂停"));
+    parts << (Running() ? tr("采集中") : tr("已暂停"));
     if (m_SampleCount > 0 || Running())
-        parts << QStringLiteral("站地址 %1").arg(m_Station);
+        parts << tr("站地址 %1").arg(m_Station);
     if (m_HardwareNumber)
-        parts << QStringLiteral("硬件编号 %1").arg(*m_HardwareNumber);
-    parts << QStringLiteral("采样 %1 个").arg(m_SampleCount);
+        parts << tr("硬件编号 %1").arg(*m_HardwareNumber);
+    parts << tr("采样 %1 个").arg(m_SampleCount);
     if (m_Log.IsOpen())
-        parts << QStringLiteral("记录到 %1").arg(QDir::toNativeSeparators(m_Log.FileName()));
+        parts << tr("记录到 %1").arg(QDir::toNativeSeparators(m_Log.FileName()));
     if (Running() && !m_KeepingUp)
-        parts << QStringLiteral("线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准");
+        parts << tr("线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准");
     statusLabel->setText(parts.join(QStringLiteral(" · ")));
 }

@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libqt6serialport6
     libqcustomplot-dev
     fonts-arphic-uming fonts-wqy-zenhei
+    # lrelease builds the translations, lupdate checks them.
+    qt6-l10n-tools
 )
 if [ "$purpose" = test ]; then
     # mbpoll: an independent Modbus master to check the simulator against.

@@ -443,7 +443,7 @@ void tst_frmMain::shellCarriesTheForm()
     }
     QCOMPARE(menus, (QStringList{QStringLiteral("文件:保存监视记录…,读取模块配置…,将配置写入模块…,退出"),
                                  QStringLiteral("工具:连续采集…,自动搜索端口和波特率,扫描总线…,添加网络串口…"),
-                                 QStringLiteral("帮助:关于")}));
+                                 QStringLiteral("帮助:语言,关于")}));
     const QString about = MainShell::AboutText();
     for (const QString &part : {AppInfo::Version, QStringLiteral("GPL-3.0-or-later"), QString::fromLatin1(qVersion())})
         QVERIFY2(about.contains(part), qPrintable(part));

@@ -1,0 +1,246 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>EnglishText</name>
+    <message>
+        <source>the module does not support this function</source>
+        <translation>模块不支持该功能</translation>
+    </message>
+    <message>
+        <source>the module has no such register, or it is read-only</source>
+        <translation>模块没有该寄存器，或该寄存器只读</translation>
+    </message>
+    <message>
+        <source>the module does not accept this value</source>
+        <translation>模块不接受该值</translation>
+    </message>
+    <message>
+        <source>the module failed internally</source>
+        <translation>模块内部故障</translation>
+    </message>
+    <message>
+        <source>exception code %1</source>
+        <translation>异常码 %1</translation>
+    </message>
+    <message>
+        <source>the port was closed or lost</source>
+        <translation>串口已关闭或已断开</translation>
+    </message>
+    <message>
+        <source>the port search held the line</source>
+        <translation>自动查找占用了线路</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>无应答</translation>
+    </message>
+    <message>
+        <source>refused (exception %1: %2)</source>
+        <translation>被拒绝 (异常码 %1: %2)</translation>
+    </message>
+    <message>
+        <source>an answer that was not the answer to the request</source>
+        <translation>应答与请求不符</translation>
+    </message>
+    <message>
+        <source>Station %1 did not answer: check the station address, the line settings (--baud, --parity, --stop) and the wiring.</source>
+        <translation>站 %1 没有应答: 请检查站地址、通信参数 (--baud, --parity, --stop) 和接线。</translation>
+    </message>
+    <message>
+        <source>Station %1 refused the request with exception %2: %3.</source>
+        <translation>站 %1 以异常码 %2 拒绝了请求: %3。</translation>
+    </message>
+    <message>
+        <source>Station %1 gave an answer that is not the answer to the request (a damaged frame, another station or noise on the line).</source>
+        <translation>站 %1 的应答与请求不符 (帧损坏、其他站或线路干扰)。</translation>
+    </message>
+    <message>
+        <source>The port was closed or lost before station %1 answered.</source>
+        <translation>站 %1 应答之前串口已关闭或已断开。</translation>
+    </message>
+    <message>
+        <source>The request to station %1 was not carried out: %2.</source>
+        <translation>对站 %1 的请求没有执行: %2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot run at %2 baud: the serial layer has no code for that rate.</source>
+        <translation>%1 无法以 %2 波特率工作: 串口层没有该波特率。</translation>
+    </message>
+    <message>
+        <source>No permission to open %1: the device belongs to the group %2; run &apos;sudo adduser $USER %2&apos;, then log out and in again.</source>
+        <translation>没有权限打开 %1: 设备属于用户组 %2；请执行 &apos;sudo adduser $USER %2&apos;，然后注销并重新登录。</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program; close that program first.</source>
+        <translation>%1 正被其他程序占用，请先关闭该程序。</translation>
+    </message>
+    <message>
+        <source>%1 does not exist: the adapter may be unplugged.</source>
+        <translation>%1 不存在: 适配器可能已拔出。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2.</source>
+        <translation>%1 无法打开: %2。</translation>
+    </message>
+    <message>
+        <source>the line settings were refused</source>
+        <translation>串口设置失败</translation>
+    </message>
+    <message>
+        <source>%1 is no usable address: a device server is named tcp://HOST:PORT, port %2 to %3.</source>
+        <translation>%1 不是可用的地址: 串口服务器写作 tcp://主机:端口, 端口 %2 至 %3。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the host %2 is not found.</source>
+        <translation>%1 无法打开: 找不到主机 %2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the device server refused the connection (wrong TCP port, or another program is connected to it).</source>
+        <translation>%1 无法打开: 串口服务器拒绝连接 (TCP 端口不对, 或已有其他程序连接着它)。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the device server did not answer the connection in time.</source>
+        <translation>%1 无法打开: 串口服务器没有及时应答连接。</translation>
+    </message>
+</context>
+<context>
+    <name>LogCommand</name>
+    <message>
+        <source>%1 cannot be used as the log: it cannot be opened for writing, or it holds something other than a readings log of this tool.</source>
+        <translation>%1 不能用作记录: 无法写入，或其中不是本工具的采集记录。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written any more; the log ends.</source>
+        <translation>%1 无法再写入，记录结束。</translation>
+    </message>
+    <message>
+        <source>The readings ended: %1.</source>
+        <translation>采集结束: %1。</translation>
+    </message>
+    <message>
+        <source>Station %1 answered none of %2 samples; %3 holds them as missing.</source>
+        <translation>站 %1 在 %2 个采样中都没有应答；%3 将其记为缺失。</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileCommands</name>
+    <message>
+        <source>%1 is not a profile this tool reads: %2.</source>
+        <translation>%1 不是本工具能读取的配置文件: %2。</translation>
+    </message>
+    <message>
+        <source>profile save keeps the whole configuration; --groups and --confirm go with apply and verify.</source>
+        <translation>profile save 保存全部配置；--groups 和 --confirm 用于 apply 和 verify。</translation>
+    </message>
+    <message>
+        <source> No profile was written.</source>
+        <translation> 没有写入配置文件。</translation>
+    </message>
+    <message>
+        <source>The profile %1 cannot be written: %2</source>
+        <translation>配置文件 %1 无法写入: %2</translation>
+    </message>
+    <message>
+        <source>Station %1 did not give every value; %2 leaves them out.</source>
+        <translation>站 %1 没有给出全部值；%2 中不含这些值。</translation>
+    </message>
+    <message>
+        <source>profile apply with --groups station or line needs --confirm: it confirms that after its next restart the module answers only at the new station address and line settings.</source>
+        <translation>profile apply 的 --groups station 或 line 需要 --confirm: 确认模块下次重启后只在新的站地址和通信参数下应答。</translation>
+    </message>
+    <message>
+        <source>Station %1: %2 value(s) of the profile were not confirmed (see the result column).</source>
+        <translation>站 %1: 配置文件中有 %2 项没有确认 (见结果列)。</translation>
+    </message>
+    <message>
+        <source>The module takes up the new station address and line settings at its next restart (&apos;restart&apos;).</source>
+        <translation>模块在下次重启 (&apos;restart&apos;) 后使用新的站地址和通信参数。</translation>
+    </message>
+    <message>
+        <source>profile verify writes nothing; --confirm goes with apply.</source>
+        <translation>profile verify 不写入任何值；--confirm 用于 apply。</translation>
+    </message>
+    <message>
+        <source>%1 holds no value of the groups compared.</source>
+        <translation>%1 中没有所比较各组的值。</translation>
+    </message>
+    <message>
+        <source>Station %1 differs from %2 in: %3.</source>
+        <translation>站 %1 与 %2 不同之处: %3。</translation>
+    </message>
+</context>
+<context>
+    <name>ScanCommand</name>
+    <message>
+        <source>station %1 (%2 to %3), %4 found</source>
+        <translation>站 %1 (%2 到 %3)，已找到 %4 个</translation>
+    </message>
+    <message>
+        <source>The scan stopped before station %1: %2.</source>
+        <translation>扫描在站 %1 之前中止: %2。</translation>
+    </message>
+    <message>
+        <source>No module answered at stations %1 to %2.</source>
+        <translation>站 %1 到 %2 都没有模块应答。</translation>
+    </message>
+</context>
+<context>
+    <name>SearchCommand</name>
+    <message>
+        <source>COM%1 at %2 baud (step %3 of %4)</source>
+        <translation>COM%1，波特率 %2 (第 %3 步，共 %4 步)</translation>
+    </message>
+    <message>
+        <source>No module answered on any port at any rate (one stop bit, no parity).</source>
+        <translation>所有端口和波特率都没有模块应答 (1 位停止位，无校验)。</translation>
+    </message>
+</context>
+<context>
+    <name>ValueCommands</name>
+    <message>
+        <source>Station %1: %2 %3.</source>
+        <translation>站 %1: %2 %3。</translation>
+    </message>
+    <message>
+        <source>get: &apos;%1&apos; is not a setting (%2); see --help.</source>
+        <translation>get: &apos;%1&apos; 不是设置项 (%2)；见 --help。</translation>
+    </message>
+    <message>
+        <source>get: %1 is not per channel; --channel does not go with it.</source>
+        <translation>get: %1 不按通道设置；不能与 --channel 一起使用。</translation>
+    </message>
+    <message>
+        <source>Station %1 holds %2 for %3, which is no value of the module&apos;s list.</source>
+        <translation>站 %1 的 %3 为 %2，不在模块的列表中。</translation>
+    </message>
+    <message>
+        <source>set: &apos;%1&apos; is not a setting (%2); see --help.</source>
+        <translation>set: &apos;%1&apos; 不是设置项 (%2)；见 --help。</translation>
+    </message>
+    <message>
+        <source>set %1 needs --channel 1 to 10.</source>
+        <translation>set %1 需要 --channel 1 到 10。</translation>
+    </message>
+    <message>
+        <source>set: %1 is not per channel; --channel does not go with it.</source>
+        <translation>set: %1 不按通道设置；不能与 --channel 一起使用。</translation>
+    </message>
+    <message>
+        <source>set %1: %2</source>
+        <translation>set %1: %2</translation>
+    </message>
+    <message>
+        <source>set %1 needs --confirm: after its next restart the module answers only at the new %1, so a script must then use it too.</source>
+        <translation>set %1 需要 --confirm: 模块下次重启后只在新的 %1 下应答，脚本之后也必须使用它。</translation>
+    </message>
+    <message>
+        <source>Station %1: %2 was not written.</source>
+        <translation>站 %1: %2 没有写入。</translation>
+    </message>
+    <message>
+        <source>The module takes up the new %1 at its next restart (&apos;restart&apos;).</source>
+        <translation>模块在下次重启 (&apos;restart&apos;) 后使用新的 %1。</translation>
+    </message>
+</context>
+</TS>

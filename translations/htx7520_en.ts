@@ -1,0 +1,1157 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AnswerCheck</name>
+    <message>
+        <source>模块不支持该功能</source>
+        <translation>the module does not support the function</translation>
+    </message>
+    <message>
+        <source>模块没有该寄存器，或该寄存器只读</source>
+        <translation>the module has no such register, or it is read-only</translation>
+    </message>
+    <message>
+        <source>模块不接受该值</source>
+        <translation>the module does not accept the value</translation>
+    </message>
+    <message>
+        <source>模块内部故障</source>
+        <translation>internal fault of the module</translation>
+    </message>
+    <message>
+        <source>模块拒绝了请求 (异常码 %1)</source>
+        <translation>the module refused the request (exception code %1)</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Answer incomplete</translation>
+    </message>
+    <message>
+        <source>应答校验错误</source>
+        <translation>Answer checksum wrong</translation>
+    </message>
+    <message>
+        <source>应答来自其他站地址，未采用</source>
+        <translation>Answer from another station, not taken</translation>
+    </message>
+    <message>
+        <source>应答的功能码与请求不符，未采用</source>
+        <translation>Answer function code differs from the request, not taken</translation>
+    </message>
+    <message>
+        <source>应答的数据长度与请求不符，未采用</source>
+        <translation>Answer data length differs from the request, not taken</translation>
+    </message>
+    <message>
+        <source>写入的应答与请求不符，未采用</source>
+        <translation>Write answer differs from the request, not taken</translation>
+    </message>
+    <message>
+        <source>模块拒绝: %1</source>
+        <translation>Module refused: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AppInfo</name>
+    <message>
+        <source>HTX7520 调试软件</source>
+        <translation>HTX7520 Test Tool</translation>
+    </message>
+</context>
+<context>
+    <name>BusScanWindow</name>
+    <message>
+        <source>扫描总线</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>硬件编号</source>
+        <translation>Hardware number</translation>
+    </message>
+    <message>
+        <source>应答异常</source>
+        <translation>Odd answer</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>应答的模块 (双击把站地址填入主窗口的&quot;地址&quot;):</source>
+        <translation>Modules that answered (double-click puts the station into the main window&apos;s &quot;Address&quot;):</translation>
+    </message>
+    <message>
+        <source>应答异常的站:</source>
+        <translation>Stations with odd answers:</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>从站</source>
+        <translation>From station</translation>
+    </message>
+    <message>
+        <source>到站</source>
+        <translation>to station</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>范围无效: 起始站 %1 大于结束站 %2。</source>
+        <translation>Range not valid: first station %1 is above last station %2.</translation>
+    </message>
+    <message>
+        <source>扫描没有开始。</source>
+        <translation>The scan did not start.</translation>
+    </message>
+    <message>
+        <source>正在询问站 %1</source>
+        <translation>Asking station %1</translation>
+    </message>
+    <message>
+        <source>正在询问站 %1, 已找到 %2 个模块…</source>
+        <translation>Asking station %1, %2 module(s) found so far…</translation>
+    </message>
+    <message>
+        <source>找到 %1 个模块</source>
+        <translation>%1 module(s) found</translation>
+    </message>
+    <message>
+        <source>, %1 个站应答异常</source>
+        <translation>, %1 station(s) answered oddly</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>扫描已取消: </source>
+        <translation>Scan cancelled: </translation>
+    </message>
+    <message>
+        <source>扫描没有开始: %1。</source>
+        <translation>The scan did not start: %1.</translation>
+    </message>
+    <message>
+        <source>扫描中止 (%1): </source>
+        <translation>Scan stopped (%1): </translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationField</name>
+    <message>
+        <source>站地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>CH%1 输入类型</source>
+        <translation>CH%1 input type</translation>
+    </message>
+    <message>
+        <source>CH%1 偏移值</source>
+        <translation>CH%1 offset</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationReader</name>
+    <message>
+        <source>应答中没有该寄存器</source>
+        <translation>the answer holds no such register</translation>
+    </message>
+    <message>
+        <source>模块的值 %1 不在其列表中</source>
+        <translation>the module&apos;s value %1 is not in its list</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationWindow</name>
+    <message>
+        <source>模块配置</source>
+        <translation>Module configuration</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>(无值)</source>
+        <translation>(no value)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>读取模块</source>
+        <translation>Read module</translation>
+    </message>
+    <message>
+        <source>打开配置文件…</source>
+        <translation>Open profile…</translation>
+    </message>
+    <message>
+        <source>保存配置文件…</source>
+        <translation>Save profile…</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offsets</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input types</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>通信参数</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>写入模块</source>
+        <translation>Write to module</translation>
+    </message>
+    <message>
+        <source>测试记录</source>
+        <translation>Test record</translation>
+    </message>
+    <message>
+        <source>CSV 文件: 每次读取或写入一行</source>
+        <translation>CSV file: one row for each read or write</translation>
+    </message>
+    <message>
+        <source>选择…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>正在读取站 %1 的配置…</source>
+        <translation>Reading the configuration of station %1…</translation>
+    </message>
+    <message>
+        <source>读取已取消: 没读到的值已标出。</source>
+        <translation>Read cancelled: the values not read are marked.</translation>
+    </message>
+    <message>
+        <source>已读取站 %1 的全部配置。</source>
+        <translation>Read the whole configuration of station %1.</translation>
+    </message>
+    <message>
+        <source>已读取站 %1 的配置, %2 项没有值 (见&quot;结果&quot;)。</source>
+        <translation>Read the configuration of station %1; %2 item(s) have no value (see &quot;Result&quot;).</translation>
+    </message>
+    <message>
+        <source>没有选择要写入的项目。</source>
+        <translation>No items chosen to write.</translation>
+    </message>
+    <message>
+        <source>站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, 本程序要以新设置重新打开端口才能再与它通信。
+
+</source>
+        <translation>The station address and line settings take effect when the module restarts. From then on the module answers only at the new station address and line settings; this tool must reopen the port with the new settings to reach it again.
+
+</translation>
+    </message>
+    <message>
+        <source>注意: PC 端的串口不支持 %1 波特率, 模块重启后本程序将无法再与它通信。
+
+</source>
+        <translation>Note: the PC&apos;s port cannot use %1 baud; after the module&apos;s restart this tool will no longer reach it.
+
+</translation>
+    </message>
+    <message>
+        <source>确定写入站地址和通信参数吗?</source>
+        <translation>Write the station address and line settings?</translation>
+    </message>
+    <message>
+        <source>未写入: 站地址和通信参数没有确认。</source>
+        <translation>Not written: the station address and line settings were not confirmed.</translation>
+    </message>
+    <message>
+        <source>正在写入站 %1…</source>
+        <translation>Writing station %1…</translation>
+    </message>
+    <message>
+        <source>已写入 %1 项, 全部读回确认。</source>
+        <translation>Wrote %1 item(s), all confirmed by reading back.</translation>
+    </message>
+    <message>
+        <source>写入 %1 项: %2 项确认, %3 项没有确认 (见&quot;结果&quot;)。</source>
+        <translation>Wrote %1 item(s): %2 confirmed, %3 not confirmed (see &quot;Result&quot;).</translation>
+    </message>
+    <message>
+        <source>写入已取消: </source>
+        <translation>Write cancelled: </translation>
+    </message>
+    <message>
+        <source>测试记录还没有选择文件。</source>
+        <translation>No file chosen for the test record yet.</translation>
+    </message>
+    <message>
+        <source>新的站地址和通信参数已写入, 模块重启后生效。
+
+现在重启模块, 并以新设置 (站 %1) 重新打开端口吗?</source>
+        <translation>The new station address and line settings are written and take effect when the module restarts.
+
+Restart the module now and reopen the port with the new settings (station %1)?</translation>
+    </message>
+    <message>
+        <source> 模块没有重启: 新设置在下次重启后生效。</source>
+        <translation> The module was not restarted: the new settings take effect at its next restart.</translation>
+    </message>
+    <message>
+        <source>正在重启模块…</source>
+        <translation>Restarting the module…</translation>
+    </message>
+    <message>
+        <source>重启请求没有发出: </source>
+        <translation>The restart request did not go out: </translation>
+    </message>
+    <message>
+        <source>等待模块重启…</source>
+        <translation>Waiting for the module to restart…</translation>
+    </message>
+    <message>
+        <source>模块已重启, 但端口没能以新设置打开: </source>
+        <translation>The module restarted, but the port did not open with the new settings: </translation>
+    </message>
+    <message>
+        <source>正在以新设置读取硬件编号…</source>
+        <translation>Reading the hardware number at the new settings…</translation>
+    </message>
+    <message>
+        <source>模块在新设置下 (站 %1) 没有应答: %2</source>
+        <translation>The module did not answer at the new settings (station %1): %2</translation>
+    </message>
+    <message>
+        <source>模块已在新设置下应答: 站 %1, 硬件编号 %2。</source>
+        <translation>The module answers at the new settings: station %1, hardware number %2.</translation>
+    </message>
+    <message>
+        <source>打开配置文件</source>
+        <translation>Open profile</translation>
+    </message>
+    <message>
+        <source>保存配置文件</source>
+        <translation>Save profile</translation>
+    </message>
+    <message>
+        <source>配置文件 %1 不能使用: %2</source>
+        <translation>Profile %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>已打开配置文件 %1。</source>
+        <translation>Opened profile %1.</translation>
+    </message>
+    <message>
+        <source>已保存配置文件 %1。</source>
+        <translation>Saved profile %1.</translation>
+    </message>
+    <message>
+        <source>地址无效: 请在主窗口的&quot;地址&quot;中填入 %1 到 %2 之间的站地址。</source>
+        <translation>Address not valid: enter a station from %1 to %2 in the main window&apos;s &quot;Address&quot;.</translation>
+    </message>
+    <message>
+        <source>已取消: 模块已重启, 端口没有重新打开。</source>
+        <translation>Cancelled: the module restarted, the port was not reopened.</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; 不是 %3 到 %4 之间的整数</source>
+        <translation>%1: &quot;%2&quot; is not a whole number from %3 to %4</translation>
+    </message>
+    <message>
+        <source>%1 到 %2 °C</source>
+        <translation>%1 to %2 °C</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; 不是 %3 之间、精确到 0.1 的温度</source>
+        <translation>%1: &quot;%2&quot; is not a temperature from %3 in steps of 0.1</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigurationWriter</name>
+    <message>
+        <source>已写入并确认: %1</source>
+        <translation>Written and confirmed: %1</translation>
+    </message>
+    <message>
+        <source>模块拒绝: %1</source>
+        <translation>Module refused: %1</translation>
+    </message>
+    <message>
+        <source>读回的值不同: 写入 %1, 读回 %2</source>
+        <translation>Read back differs: wrote %1, read %2</translation>
+    </message>
+    <message>
+        <source>已写入, 读回失败: %1</source>
+        <translation>Written, read-back failed: %1</translation>
+    </message>
+    <message>
+        <source>未写入: %1</source>
+        <translation>Not written: %1</translation>
+    </message>
+    <message>
+        <source>不在此配置中, 未写入</source>
+        <translation>Not in this configuration, not written</translation>
+    </message>
+    <message>
+        <source>模块无法保存该值, 未写入: %1</source>
+        <translation>The module cannot keep the value, not written: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionPanel</name>
+    <message>
+        <source>串口已断开: %1 (%2)</source>
+        <translation>Port lost: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>。与设备服务器的连接已中断: 请检查网络与设备服务器；恢复后重新打开即可。</source>
+        <translation>. The connection to the device server broke: check the network and the device server, then open the port again.</translation>
+    </message>
+    <message>
+        <source>。请检查适配器与连线；插回后重新打开即可。</source>
+        <translation>. Check the adapter and its cable; plug it back in and open the port again.</translation>
+    </message>
+    <message>
+        <source>未发现串口!</source>
+        <translation>No serial port found!</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>请先选择串口</source>
+        <translation>Choose a port first</translation>
+    </message>
+    <message>
+        <source>请先选择波特率 (&quot;不支持&quot;的波特率无法打开)</source>
+        <translation>Choose a rate first (&quot;n/a&quot; rates cannot be opened)</translation>
+    </message>
+    <message>
+        <source>%1 (%2) 已连接。%3。</source>
+        <translation>%1 (%2) connected. %3.</translation>
+    </message>
+    <message>
+        <source>%1 无法以 %2 波特率打开: 串口不支持该波特率</source>
+        <translation>%1 cannot be opened at %2 baud: the port does not support the rate</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。</source>
+        <translation>No permission to open %1. The device belongs to the group %2: run sudo adduser $USER %2, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1 正被其他程序占用，请先关闭该程序。</source>
+        <translation>%1 is in use by another program; close that program first.</translation>
+    </message>
+    <message>
+        <source>%1 不存在: 适配器可能已拔出。插回后请重新打开。</source>
+        <translation>%1 does not exist: the adapter may be unplugged. Plug it back in and open again.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2</source>
+        <translation>%1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>串口设置失败</source>
+        <translation>the port settings failed</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。</source>
+        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT (port %2-%3).</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。</source>
+        <translation>%1 cannot be opened: host %2 not found. Check the host name or IP address.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。</source>
+        <translation>%1 cannot be opened: %2 refused the connection. Check the TCP port and whether another program is connected to the device server.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。</source>
+        <translation>%1 cannot be opened: the connection to %2 timed out. Check the network and whether the device server is on line.</translation>
+    </message>
+    <message>
+        <source>网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用</source>
+        <translation>Network port: rate, stop bits and parity are set on the device server; these settings have no effect</translation>
+    </message>
+</context>
+<context>
+    <name>CsvRowFile</name>
+    <message>
+        <source>无法打开</source>
+        <translation>cannot open</translation>
+    </message>
+    <message>
+        <source>文件 %1 不是%2, 不能在其后追加。请另选文件。</source>
+        <translation>The file %1 is no %2 and cannot be appended to. Choose another file.</translation>
+    </message>
+    <message>
+        <source>无法整理</source>
+        <translation>cannot tidy</translation>
+    </message>
+    <message>
+        <source>无法写入</source>
+        <translation>cannot write</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceReply</name>
+    <message>
+        <source>串口未打开</source>
+        <translation>port not open</translation>
+    </message>
+    <message>
+        <source>正在自动查找，串口被占用</source>
+        <translation>the port search holds the port</translation>
+    </message>
+    <message>
+        <source>模块无应答</source>
+        <translation>no answer from the module</translation>
+    </message>
+    <message>
+        <source>模块拒绝</source>
+        <translation>refused by the module</translation>
+    </message>
+    <message>
+        <source>应答无效</source>
+        <translation>answer not valid</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>FieldFormats</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>MainShell</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>保存监视记录…</source>
+        <translation>Save monitor…</translation>
+    </message>
+    <message>
+        <source>读取模块配置…</source>
+        <translation>Read module configuration…</translation>
+    </message>
+    <message>
+        <source>将配置写入模块…</source>
+        <translation>Write configuration to module…</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>连续采集…</source>
+        <translation>Continuous readings…</translation>
+    </message>
+    <message>
+        <source>自动搜索端口和波特率</source>
+        <translation>Search port and baud rate</translation>
+    </message>
+    <message>
+        <source>扫描总线…</source>
+        <translation>Scan bus…</translation>
+    </message>
+    <message>
+        <source>添加网络串口…</source>
+        <translation>Add network port…</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>%1 %2
+
+许可证: %3 (GNU 通用公共许可证第 3 版或更新版本)
+本程序不提供任何担保。
+
+Qt 版本: %4 (编译时 %5)
+%6</source>
+        <translation>%1 %2
+
+Licence: %3 (GNU General Public License version 3 or later)
+This program comes with no warranty.
+
+Qt version: %4 (built with %5)
+%6</translation>
+    </message>
+    <message>
+        <source>波特率 %1 不在列表中</source>
+        <translation>Baud rate %1 is not in the list</translation>
+    </message>
+    <message>
+        <source>PC 端的串口不支持 %1 波特率</source>
+        <translation>the PC&apos;s port cannot use %1 baud</translation>
+    </message>
+    <message>
+        <source>COM%1 无法打开</source>
+        <translation>COM%1 cannot be opened</translation>
+    </message>
+    <message>
+        <source>COM%1 不在端口列表中</source>
+        <translation>COM%1 is not in the port list</translation>
+    </message>
+    <message>
+        <source>保存监视记录</source>
+        <translation>Save monitor</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>请先关闭串口，再添加网络串口。</source>
+        <translation>Close the port first, then add a network port.</translation>
+    </message>
+    <message>
+        <source>正在自动搜索端口和波特率…</source>
+        <translation>Searching for the port and baud rate…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>自动搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>正在检测 COM%1, 波特率 %2</source>
+        <translation>Trying COM%1 at %2 baud</translation>
+    </message>
+    <message>
+        <source>找到模块: COM%1, 波特率 %2。端口和波特率已选好, 点&quot;打开&quot;即可。</source>
+        <translation>Module found: COM%1, %2 baud. Port and rate are chosen; click &quot;Open&quot;.</translation>
+    </message>
+    <message>
+        <source>没有找到模块: 所有端口和波特率都没有应答。</source>
+        <translation>No module found: no port answered at any rate.</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>System</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleConfiguration</name>
+    <message>
+        <source>不在此配置中</source>
+        <translation>not in this configuration</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkPortDialog</name>
+    <message>
+        <source>添加网络串口</source>
+        <translation>Add network port</translation>
+    </message>
+    <message>
+        <source>主机 (名称或 IP 地址):</source>
+        <translation>Host (name or IP address):</translation>
+    </message>
+    <message>
+        <source>TCP 端口:</source>
+        <translation>TCP port:</translation>
+    </message>
+    <message>
+        <source>请填写设备服务器的主机名或 IP 地址。</source>
+        <translation>Enter the device server&apos;s host name or IP address.</translation>
+    </message>
+    <message>
+        <source>主机无效: 应为主机名 (字母、数字和连字符) 或 IP 地址 (如 192.168.1.10 或 fe80::1)。</source>
+        <translation>Host not valid: it must be a host name (letters, digits and hyphens) or an IP address (such as 192.168.1.10 or fe80::1).</translation>
+    </message>
+    <message>
+        <source>请填写 TCP 端口号 (%1-%2)。</source>
+        <translation>Enter the TCP port (%1-%2).</translation>
+    </message>
+    <message>
+        <source>TCP 端口号无效: 应为 %1 到 %2 之间的整数。</source>
+        <translation>TCP port not valid: it must be a whole number from %1 to %2.</translation>
+    </message>
+</context>
+<context>
+    <name>PortMap</name>
+    <message>
+        <source>%1: 网络串口</source>
+        <translation>%1: network port</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingsChart</name>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>冷端</source>
+        <translation>CJ</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingsLog</name>
+    <message>
+        <source>连续采集记录</source>
+        <translation>readings log</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingsWindow</name>
+    <message>
+        <source>连续采集</source>
+        <translation>Continuous readings</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>导出图片…</source>
+        <translation>Export picture…</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow newest</translation>
+    </message>
+    <message>
+        <source>采集帧不进监视器</source>
+        <translation>Keep frames out of monitor</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件: 每个采样一行</source>
+        <translation>CSV file: one row a sample</translation>
+    </message>
+    <message>
+        <source>选择…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>地址无效: 站地址须是 0 到 %1 的整数</source>
+        <translation>Address not valid: the station must be a whole number from 0 to %1</translation>
+    </message>
+    <message>
+        <source>自动查找占用了串口</source>
+        <translation>the port search took the port</translation>
+    </message>
+    <message>
+        <source>串口已关闭或已断开</source>
+        <translation>the port was closed or lost</translation>
+    </message>
+    <message>
+        <source>连续采集已停止: %1</source>
+        <translation>Readings stopped: %1</translation>
+    </message>
+    <message>
+        <source>请先选择记录文件</source>
+        <translation>Choose a log file first</translation>
+    </message>
+    <message>
+        <source> 记录已停止。</source>
+        <translation> Logging stopped.</translation>
+    </message>
+    <message>
+        <source>选择记录文件</source>
+        <translation>Choose log file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>文件 %1 已存在。
+追加到其后, 还是覆盖它 (原有内容将丢失)?</source>
+        <translation>The file %1 exists.
+Append to it, or replace it (its contents will be lost)?</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Append</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export picture</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>无法保存图片 %1</source>
+        <translation>Cannot save the picture %1</translation>
+    </message>
+    <message>
+        <source>采集中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>站地址 %1</source>
+        <translation>station %1</translation>
+    </message>
+    <message>
+        <source>硬件编号 %1</source>
+        <translation>hardware number %1</translation>
+    </message>
+    <message>
+        <source>采样 %1 个</source>
+        <translation>%1 sample(s)</translation>
+    </message>
+    <message>
+        <source>记录到 %1</source>
+        <translation>logging to %1</translation>
+    </message>
+    <message>
+        <source>线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准</source>
+        <translation>the line is slower than the interval: samples follow one another as fast as the line allows</translation>
+    </message>
+</context>
+<context>
+    <name>RequestEngine</name>
+    <message>
+        <source>无应答: 模块在 %1 ms 内没有应答</source>
+        <translation>No answer: the module did not answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>(已去除适配器回显的请求 %1)</source>
+        <translation>(removed the request echoed by the adapter %1)</translation>
+    </message>
+</context>
+<context>
+    <name>TestRecord</name>
+    <message>
+        <source>测试记录</source>
+        <translation>test record</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>请先选择<byte value="xd"/>
+</source>
+        <translation>Choose first<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>请先选择通道</source>
+        <translation>Choose a channel first</translation>
+    </message>
+    <message>
+        <source>站地址无效，请输入数字</source>
+        <translation>Station address not valid; enter a number</translation>
+    </message>
+    <message>
+        <source>站地址设置值无效，请输入数字</source>
+        <translation>New station address not valid; enter a number</translation>
+    </message>
+    <message>
+        <source>偏移值无效，请输入 -3276.8~3276.7 之间的数字</source>
+        <translation>Offset not valid; enter a number from -3276.8 to 3276.7</translation>
+    </message>
+    <message>
+        <source>模块拒绝了设置: %1</source>
+        <translation>The module refused the setting: %1</translation>
+    </message>
+    <message>
+        <source>模块没有应答，设置未被确认</source>
+        <translation>The module did not answer; the setting is not confirmed</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>Port not open!</translation>
+    </message>
+    <message>
+        <source>无法将监视内容保存到 %1: %2</source>
+        <translation>Cannot save the monitor to %1: %2</translation>
+    </message>
+    <message>
+        <source>开始检测: COM-%1, 波特率 = %2</source>
+        <translation>Trying: COM-%1, baud rate = %2</translation>
+    </message>
+    <message>
+        <source>收到: <byte value="xd"/>
+    </source>
+        <translation>Received: <byte value="xd"/>
+    </translation>
+    </message>
+    <message>
+        <source>完成检测: COM-%1, 波特率 = %2, %3</source>
+        <translation>Tried: COM-%1, baud rate = %2, %3</translation>
+    </message>
+    <message>
+        <source>通讯正常</source>
+        <translation>answered</translation>
+    </message>
+    <message>
+        <source>通讯超时</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>检测完成!</source>
+        <translation>Search done!</translation>
+    </message>
+    <message>
+        <source>检测已取消</source>
+        <translation>Search cancelled</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>HTX7520调试软件</source>
+        <translation>HTX7520 Test Tool</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>通迅口</source>
+        <translation>PC port</translation>
+    </message>
+    <message>
+        <source>不支持43000</source>
+        <translation>43000 is not supported</translation>
+    </message>
+    <message>
+        <source>不支持1.5位</source>
+        <translation>1.5 stop bits are not supported</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>自动查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>请先关闭串口</source>
+        <translation>Close the port first</translation>
+    </message>
+    <message>
+        <source>通道选择</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>蓝色项都需要先选定通道</source>
+        <translation>The items in blue need a channel chosen first</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>需要配置的设备的站地址</source>
+        <translation>Station address of the module to configure</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>PC端不支持43000 56000</source>
+        <translation>The PC cannot use 43000 or 56000</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>The PC has no 1.5; test with 2.0 stop bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>偏移值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>硬件随机编号</source>
+        <translation>Hardware number</translation>
+    </message>
+    <message>
+        <source>实时温度</source>
+        <translation>Temperatures</translation>
+    </message>
+    <message>
+        <source>CH%1读取</source>
+        <translation>CH%1</translation>
+    </message>
+    <message>
+        <source>读取全部</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <source>本软件不支持43000波特率
+</source>
+        <translation>This tool does not support 43000 baud
+</translation>
+    </message>
+    <message>
+        <source>设备温度</source>
+        <translation>Cold junction</translation>
+    </message>
+    <message>
+        <source>热电偶的冷端温度</source>
+        <translation>Cold-junction temperature of the thermocouples</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>不支持</source>
+        <translation>n/a</translation>
+    </message>
+</context>
+<context>
+    <name>frmSplash</name>
+    <message>
+        <source>版权信息</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>版权所有 (C) HTX7520 调试软件，保留所有权利。未经许可，不得复制或传播。</source>
+        <translation>Copyright (C) HTX7520 Test Tool. All rights reserved. Not to be copied or passed on without permission.</translation>
+    </message>
+</context>
+</TS>

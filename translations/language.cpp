@@ -1,0 +1,44 @@
+#include "language.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace {
+
+const QString ChinesePrefix = QStringLiteral("zh");
+const QString EnglishPrefix = QStringLiteral("en");
+const QString TranslationFolder = QStringLiteral(":/translations");
+
+// "zh", "zh-CN", "zh_Hans_CN" but not "zha": the language is the part before
+// the first separator.
+bool isLanguage(const QString &tag, const QString &language)
+{
+    return tag.section(u'-', 0, 0).section(u'_', 0, 0).compare(language, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+namespace Language {
+
+Tongue FromSystem(const QStringList &uiLanguages)
+{
+    for (const QString &tag : uiLanguages) {
+        if (isLanguage(tag, ChinesePrefix))
+            return Tongue::Chinese;
+        if (isLanguage(tag, EnglishPrefix))
+            return Tongue::English;
+    }
+    return Tongue::English;
+}
+
+bool Install(QCoreApplication *application, const QString &name)
+{
+    auto *translator = new QTranslator(application);
+    if (!translator->load(name, TranslationFolder)) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+} // namespace Language
