@@ -37,7 +37,7 @@ enum OptionSet : unsigned {
     LogOptions = 0x40,
 };
 
-struct CommandSpec
+struct CommandDefinition
 {
     const char *Name;
     const char *Synopsis;
@@ -47,7 +47,7 @@ struct CommandSpec
     int MostArguments;
 };
 
-const std::vector<CommandSpec> Specs{
+const std::vector<CommandDefinition> Definitions{
     {"ports", "ports", "List the serial ports, numbered as the window numbers them.", FormatOptions, 0, 0},
     {"read", "read", "Read the ten channel temperatures and the cold junction.", LineOptions | FormatOptions, 0, 0},
     {"get", "get FIELD",
@@ -109,34 +109,34 @@ const QCommandLineOption IntervalOption = option("interval", "Seconds between sa
 const QCommandLineOption DurationOption = option("duration", "Seconds to log; without it, until a signal.", "S");
 const QCommandLineOption CsvFileOption = option("csv", "The CSV file; a log of ours is continued.", "FILE");
 
-QList<QCommandLineOption> optionsOf(const CommandSpec &spec)
+QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
 {
     QList<QCommandLineOption> options;
-    if (spec.Options & LineOptions)
+    if (definition.Options & LineOptions)
         options << PortOption << BaudOption << ParityOption << StopOption << StationOption;
-    if (spec.Options & ChannelOption)
+    if (definition.Options & ChannelOption)
         options << ChannelOptionDef;
-    if (spec.Options & ConfirmOption)
+    if (definition.Options & ConfirmOption)
         options << ConfirmOptionDef;
-    if (spec.Options & GroupsOption)
+    if (definition.Options & GroupsOption)
         options << GroupsOptionDef;
-    if (spec.Options & RangeOptions)
+    if (definition.Options & RangeOptions)
         options << FromOption << ToOption;
-    if (spec.Options & LogOptions)
+    if (definition.Options & LogOptions)
         options << IntervalOption << DurationOption << CsvFileOption;
-    if (spec.Options & FormatOptions)
+    if (definition.Options & FormatOptions)
         options << JsonOption << CsvFormatOption;
-    if (spec.Options & LineOptions)
+    if (definition.Options & LineOptions)
         options << VerboseOption;
     options << HelpOption;
     return options;
 }
 
-const CommandSpec *specOf(const QString &name)
+const CommandDefinition *definitionOf(const QString &name)
 {
-    const auto found = std::find_if(Specs.begin(), Specs.end(),
-                                    [&](const CommandSpec &spec) { return name == QLatin1String(spec.Name); });
-    return found == Specs.end() ? nullptr : &*found;
+    const auto found = std::find_if(Definitions.begin(), Definitions.end(),
+                                    [&](const CommandDefinition &definition) { return name == QLatin1String(definition.Name); });
+    return found == Definitions.end() ? nullptr : &*found;
 }
 
 // Words filled into lines of the help's width, each line after the first
@@ -378,35 +378,35 @@ private:
     Invocation &m;
 };
 
-QString checkArguments(const CommandSpec &spec, Invocation &invocation)
+QString checkArguments(const CommandDefinition &definition, Invocation &invocation)
 {
     const auto count = invocation.Arguments.size();
-    if (count < spec.LeastArguments)
-        return QStringLiteral("%1 needs %2.").arg(QLatin1String(spec.Name), QString::fromLatin1(spec.Synopsis).section(u' ', 1));
-    if (count > spec.MostArguments)
-        return QStringLiteral("Unexpected argument '%1'.").arg(invocation.Arguments.at(spec.MostArguments));
+    if (count < definition.LeastArguments)
+        return QStringLiteral("%1 needs %2.").arg(QLatin1String(definition.Name), QString::fromLatin1(definition.Synopsis).section(u' ', 1));
+    if (count > definition.MostArguments)
+        return QStringLiteral("Unexpected argument '%1'.").arg(invocation.Arguments.at(definition.MostArguments));
     if (invocation.Command == QLatin1String("profile") && !ProfileActions.contains(invocation.Arguments.first()))
         return QStringLiteral("profile: '%1' is not save, apply or verify.").arg(invocation.Arguments.first());
     return {};
 }
 
-QString readOptions(const CommandSpec &spec, const QCommandLineParser &parser, Invocation &invocation)
+QString readOptions(const CommandDefinition &definition, const QCommandLineParser &parser, Invocation &invocation)
 {
     Reader reader(parser, invocation);
     QString error;
-    if (spec.Options & LineOptions)
+    if (definition.Options & LineOptions)
         error = reader.Line();
-    if (error.isEmpty() && (spec.Options & FormatOptions))
+    if (error.isEmpty() && (definition.Options & FormatOptions))
         error = reader.Format();
-    if (error.isEmpty() && (spec.Options & ChannelOption))
+    if (error.isEmpty() && (definition.Options & ChannelOption))
         error = reader.Channel();
-    if (error.isEmpty() && (spec.Options & ConfirmOption))
+    if (error.isEmpty() && (definition.Options & ConfirmOption))
         invocation.Confirmed = parser.isSet(ConfirmOptionDef);
-    if (error.isEmpty() && (spec.Options & GroupsOption))
+    if (error.isEmpty() && (definition.Options & GroupsOption))
         error = reader.Groups();
-    if (error.isEmpty() && (spec.Options & RangeOptions))
+    if (error.isEmpty() && (definition.Options & RangeOptions))
         error = reader.Range();
-    if (error.isEmpty() && (spec.Options & LogOptions))
+    if (error.isEmpty() && (definition.Options & LogOptions))
         error = reader.Log();
     return error;
 }
@@ -425,12 +425,12 @@ ArgumentParser::Result ArgumentParser::Parse(const QStringList &arguments)
         result.Help = ProgramHelp();
         return result;
     }
-    const CommandSpec *spec = specOf(command);
-    if (!spec) {
+    const CommandDefinition *definition = definitionOf(command);
+    if (!definition) {
         result.Error = QStringLiteral("'%1' is not a command of %2.").arg(command, ProgramName);
         return result;
     }
-    const QList<QCommandLineOption> options = optionsOf(*spec);
+    const QList<QCommandLineOption> options = optionsOf(*definition);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(options);
@@ -446,9 +446,9 @@ ArgumentParser::Result ArgumentParser::Parse(const QStringList &arguments)
     Invocation invocation;
     invocation.Command = command;
     invocation.Arguments = parser.positionalArguments();
-    result.Error = checkArguments(*spec, invocation);
+    result.Error = checkArguments(*definition, invocation);
     if (result.Error.isEmpty())
-        result.Error = readOptions(*spec, parser, invocation);
+        result.Error = readOptions(*definition, parser, invocation);
     if (result.Error.isEmpty())
         result.Parsed = invocation;
     return result;
@@ -460,9 +460,9 @@ QString ArgumentParser::ProgramHelp()
                                   "Scripted access to HTX7520 modules over Modbus RTU. Every command takes its\n"
                                   "options after its name; %1 COMMAND --help tells its own.\n\nCommands:\n")
                        .arg(ProgramName);
-    for (const CommandSpec &spec : Specs)
-        text += helpLine(QStringLiteral("  ") + QLatin1String(spec.Synopsis),
-                         QString::fromLatin1(spec.Summary).section(QStringLiteral(". "), 0, 0).section(u'.', 0, 0)
+    for (const CommandDefinition &definition : Definitions)
+        text += helpLine(QStringLiteral("  ") + QLatin1String(definition.Synopsis),
+                         QString::fromLatin1(definition.Summary).section(QStringLiteral(". "), 0, 0).section(u'.', 0, 0)
                              + u'.');
     text += QStringLiteral("\nExit status: 0 done, 1 the module refused or did not answer (or differs from a\n"
                            "profile), 2 bad usage, 3 the port could not be used.\n");
@@ -471,18 +471,18 @@ QString ArgumentParser::ProgramHelp()
 
 QString ArgumentParser::CommandHelp(const QString &command)
 {
-    const CommandSpec *spec = specOf(command);
-    if (!spec)
+    const CommandDefinition *definition = definitionOf(command);
+    if (!definition)
         return {};
     return QStringLiteral("Usage: %1 %2 [OPTIONS]\n\n%3\n\nOptions:\n%4")
-        .arg(ProgramName, QLatin1String(spec->Synopsis), wrapped(QLatin1String(spec->Summary), 0),
-             optionsHelp(optionsOf(*spec)));
+        .arg(ProgramName, QLatin1String(definition->Synopsis), wrapped(QLatin1String(definition->Summary), 0),
+             optionsHelp(optionsOf(*definition)));
 }
 
 QStringList ArgumentParser::Commands()
 {
     QStringList names;
-    for (const CommandSpec &spec : Specs)
-        names << QLatin1String(spec.Name);
+    for (const CommandDefinition &definition : Definitions)
+        names << QLatin1String(definition.Name);
     return names;
 }
