@@ -14,6 +14,9 @@ const QString PortPlaceholder = QStringLiteral("4001");
 const QString HostPlaceholder = QStringLiteral("192.168.127.254");
 // Five digits are the most a TCP port has.
 constexpr int PortDigits = 5;
+// Room for a full IPv6 address or a fully qualified host name without
+// scrolling: what is typed must be seen whole before it is added.
+constexpr int HostCharacters = 40;
 
 } // namespace
 
@@ -26,6 +29,7 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     setWindowTitle(tr("添加网络串口"));
     HostEdit->setObjectName(QStringLiteral("hostEdit"));
     HostEdit->setPlaceholderText(HostPlaceholder);
+    HostEdit->setMinimumWidth(HostEdit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * HostCharacters);
     PortEdit->setObjectName(QStringLiteral("portEdit"));
     PortEdit->setPlaceholderText(PortPlaceholder);
     PortEdit->setMaxLength(PortDigits);
