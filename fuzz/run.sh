@@ -33,6 +33,10 @@ cmake --build "$build" -j2 >/dev/null
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
+# Whole stacks of every allocation: Qt is built without frame pointers, so
+# the fast unwinder stops in it and a suppression could not tell whose a
+# leak is.
+export ASAN_OPTIONS=fast_unwind_on_malloc=0
 export UBSAN_OPTIONS=print_stacktrace=1
 mkdir -p "$build/artifacts" "$build/logs"
 

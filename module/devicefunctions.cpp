@@ -90,7 +90,9 @@ const std::vector<DeviceFunction> Rows{
     blockRead(FunctionId::ReadSettingsBlock, StationAddress, SettingsBlockCount),
     blockRead(FunctionId::ReadInputTypeBlock, InputType1, static_cast<std::uint16_t>(ChannelCount)),
     blockRead(FunctionId::ReadOffsetBlock, Offset1, static_cast<std::uint16_t>(ChannelCount)),
-    write(FunctionId::WriteOffsetAtStation, Offset1, true),
+    // No button sends it: a program's row, as the block reads are.
+    {FunctionId::WriteOffsetAtStation, ProgramOnly, StationRule::Requested, WriteSingleRegister, Offset1, true, 1,
+     Decoding::None, Encoding::Word, 0},
 };
 
 std::uint8_t lowByte(std::int64_t value)
