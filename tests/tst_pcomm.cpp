@@ -607,6 +607,10 @@ void tst_PComm::numbersStayWithTheirAdapters_data()
         << Steps{{"ttyS0", "/dev/custom", "tcp://192.0.2.7:4001"},
                  {"ttyS0", "/dev/custom", "tcp://192.0.2.7:4001", "ttyUSB0"},
                  {"", "/dev/custom", "tcp://192.0.2.7:4001", "ttyUSB0"}};
+    // A program handed a path maps it before any listing of the system.
+    QTest::newRow("port added before the first listing keeps its number")
+        << "" << Steps{{"+/dev/custom"}, {"ttyS0", "ttyUSB0@A"}}
+        << Steps{{"/dev/custom"}, {"/dev/custom", "ttyS0", "ttyUSB0"}};
     QTest::newRow("adding a listed port gives its number")
         << "" << Steps{{"ttyS0", "ttyUSB0@A", "+/dev/ttyUSB0"}} << Steps{{"ttyS0", "ttyUSB0"}};
     QTest::newRow("added port listed later is not listed twice")
