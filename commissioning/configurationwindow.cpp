@@ -3,6 +3,7 @@
 #include "configurationreader.h"
 #include "confirmation.h"
 #include "devicereply.h"
+#include "global.h"
 #include "modulelists.h"
 #include "profilefile.h"
 #include "requestengine.h"
@@ -148,10 +149,7 @@ QString editorText(const ConfigurationField &field, std::int32_t value)
 // set to one of them is out of the PC's reach.
 bool pcCanUseRate(const std::optional<std::int32_t> &rate)
 {
-    if (!rate)
-        return true;
-    const std::optional<int> index = ModuleLists::BaudIndexOf(*rate);
-    return index && ModuleLists::UsableBaudIndex(*index) == *index;
+    return !rate || Global::GetBaudCode(*rate) != Global::NoBaudCode;
 }
 
 bool writesLineOrStation(ConfigurationWriter::Groups groups)
