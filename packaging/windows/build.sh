@@ -15,7 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 out_dir="$source_dir/build-windows"
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/htx7520-windows"
-triplet=x86_64-w64-mingw32
 jobs=$(nproc)
 qt_only=0
 with_tests=OFF
@@ -121,6 +120,13 @@ build_qt() {
     local src
     src=$(find "$cache_root/source/qt6-base-$version" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
     mkdir -p "$qt_dir"
+    # One build at a time in a build directory: two would spoil each other's
+    # files.
+    exec 9>"$qt_dir/build.lock"
+    if ! flock -n 9; then
+        say "another build.sh is building Qt in $qt_dir; its progress is in its output"
+        exit 1
+    fi
     # The toolchain file stays beside the build: Qt's installed qt-cmake chains
     # it by this path, so the checkout may move or go.
     cp "$here/mingw-w64-x86_64.cmake" "$qt_dir/toolchain.cmake"
