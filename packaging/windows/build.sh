@@ -128,8 +128,9 @@ build_qt() {
         exit 1
     fi
     # The toolchain file stays beside the build: Qt's installed qt-cmake chains
-    # it by this path, so the checkout may move or go.
-    cp "$here/mingw-w64-x86_64.cmake" "$qt_dir/toolchain.cmake"
+    # it by this path, so the checkout may move or go. Its content is part of
+    # the key: copied once, it stays untouched and CMake need not run again.
+    [ -f "$qt_dir/toolchain.cmake" ] || cp "$here/mingw-w64-x86_64.cmake" "$qt_dir/toolchain.cmake"
     if [ ! -f "$qt_dir/build/build.ninja" ]; then
         cmake -S "$src" -B "$qt_dir/build" -G Ninja \
             -DCMAKE_TOOLCHAIN_FILE="$qt_dir/toolchain.cmake" \
