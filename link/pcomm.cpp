@@ -3,8 +3,13 @@
 #include "networkaddress.h"
 #include "portmap.h"
 #include "portwatcher.h"
-#include "qserialbackend.h"
 #include "serialbackend.h"
+
+#ifdef Q_OS_WIN
+#include "winserialbackend.h"
+#else
+#include "qserialbackend.h"
+#endif
 
 #include <QCoreApplication>
 
@@ -14,6 +19,12 @@ namespace PComm {
 
 namespace {
 
+#ifdef Q_OS_WIN
+using StandardBackend = WinSerialBackend;
+#else
+using StandardBackend = QSerialBackend;
+#endif
+
 // The layer's one piece of state: the port numbering and the watcher that
 // keeps it current, the default backend and the backend that tests installed
 // in its place.
@@ -21,7 +32,7 @@ struct Layer
 {
     PortMap ports;
     SerialBackend *installed = nullptr;
-    std::unique_ptr<QSerialBackend> standard;
+    std::unique_ptr<StandardBackend> standard;
     std::unique_ptr<PortWatcher> watcher;
     bool releaseRegistered = false;
 };
@@ -52,9 +63,13 @@ void releaseWithApplication()
 }
 
 // The watcher needs the application's event loop; without one the map is
-// only taken when the port list is.
+// only taken when the port list is. It watches /dev, which Windows does not
+// have: there the list is taken when the user opens it.
 PortWatcher *watcher()
 {
+#ifdef Q_OS_WIN
+    return nullptr;
+#else
     Layer &l = layer();
     if (!l.watcher && QCoreApplication::instance()) {
         l.watcher = std::make_unique<PortWatcher>();
@@ -63,13 +78,14 @@ PortWatcher *watcher()
         releaseWithApplication();
     }
     return l.watcher.get();
+#endif
 }
 
-QSerialBackend &standardBackend()
+StandardBackend &standardBackend()
 {
     Layer &l = layer();
     if (!l.standard) {
-        l.standard = std::make_unique<QSerialBackend>(l.ports);
+        l.standard = std::make_unique<StandardBackend>(l.ports);
         watcher();
         releaseWithApplication();
     }

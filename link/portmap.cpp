@@ -109,6 +109,20 @@ QString describeAdded(const QString &path)
     return NetworkAddress::IsNetworkPath(path) ? QCoreApplication::translate("PortMap", "%1: 网络串口").arg(path) : path;
 }
 
+#ifdef Q_OS_WIN
+// On Windows a COM port's number is its name. Ports that are no COM port
+// (serial device servers) take the numbers from the top of the port list
+// down, COM100 (the last number the list tries) first, in the order they were
+// added: adapters are numbered from COM1 up, so the two meet only on a PC
+// with a hundred ports.
+constexpr int TopNonComNumber = 100;
+
+bool isComName(const QString &path)
+{
+    return path.startsWith(QLatin1String("COM"), Qt::CaseInsensitive);
+}
+#endif
+
 #ifndef Q_OS_WIN
 const SystemPort *findPresent(const std::vector<SystemPort> &present, const QString &path)
 {
@@ -202,12 +216,10 @@ void PortMap::AddEnvPorts(const std::vector<SystemPort> &present)
 // added do, and keep their numbers across refreshes as those do.
 void PortMap::AddEnvServers()
 {
-#ifndef Q_OS_WIN
     for (const QString &path : SplitEnvList(qEnvironmentVariable(EnvVar))) {
         if (NetworkAddress::IsNetworkPath(path))
             Add(path);
     }
-#endif
 }
 
 // On Windows the entries only carry the descriptions; the number is the name,
@@ -217,7 +229,8 @@ void PortMap::PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entr
     std::stable_sort(present.begin(), present.end(),
                      [](const SystemPort &a, const SystemPort &b) { return NaturalLess(a.name, b.name); });
 #ifdef Q_OS_WIN
-    Q_UNUSED(known);
+    // Ports the user added keep their places after the COM ports.
+    std::erase_if(known, [](const Entry &e) { return !e.added; });
 #else
     // A device already named in HTX7520_PORTS, or added by the user, keeps
     // the number it has there.
@@ -237,8 +250,8 @@ void PortMap::PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entr
     Reclaim(known, present, placed, [](const Entry &e, const SystemPort &p) {
         return anonymous(p.serialNumber, p.byIdLink) && anonymous(e.serialNumber, e.byIdLink) && e.path == p.path;
     });
-    m_entries.insert(m_entries.end(), known.begin(), known.end());
 #endif
+    m_entries.insert(m_entries.end(), known.begin(), known.end());
     for (std::size_t i = 0; i < present.size(); ++i) {
 #ifndef Q_OS_WIN
         if (placed[i])
@@ -297,15 +310,23 @@ int PortMap::NumberOf(const QString &path) const
     if (it == m_entries.end())
         return 0;
 #ifdef Q_OS_WIN
-    if (it->path.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+    if (isComName(it->path))
         return it->path.mid(3).toInt();
-#endif
+    return TopNonComNumber
+        - static_cast<int>(std::count_if(m_entries.begin(), it, [](const Entry &e) { return !isComName(e.path); }));
+#else
     return static_cast<int>(it - m_entries.begin()) + 1;
+#endif
 }
 
 const PortMap::Entry *PortMap::Find(int port) const
 {
 #ifdef Q_OS_WIN
+    int ordinal = TopNonComNumber - port;
+    const auto added = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry &e) { return !isComName(e.path) && ordinal-- == 0; });
+    if (port <= TopNonComNumber && added != m_entries.end())
+        return &*added;
     const QString name = QStringLiteral("COM%1").arg(port);
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.path == name; });
     return it == m_entries.end() ? nullptr : &*it;
@@ -319,6 +340,9 @@ const PortMap::Entry *PortMap::Find(int port) const
 QString PortMap::DevicePath(int port) const
 {
 #ifdef Q_OS_WIN
+    const Entry *e = Find(port);
+    if (e && !isComName(e->path))
+        return e->path;
     return port >= 1 ? QStringLiteral("COM%1").arg(port) : QString();
 #else
     const Entry *e = Find(port);

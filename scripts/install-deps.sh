@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
-# only those that are missing. Usage: scripts/install-deps.sh [run|test|bench]
+# only those that are missing. Usage: scripts/install-deps.sh [run|test|bench|windows]
 set -euo pipefail
 
 purpose=${1:-run}
@@ -28,6 +28,14 @@ if [ "$purpose" = bench ]; then
     # chart was measured against. Debian 12's Qt Charts CMake package looks for
     # Qt OpenGL's, which qt6-charts-dev does not bring.
     packages+=(qt6-charts-dev libqt6opengl6-dev)
+fi
+
+if [ "$purpose" = windows ]; then
+    # The Windows cross-build (packaging/windows/build.sh): MinGW-w64 with
+    # POSIX threads (Qt's std::thread needs them), its tools, dpkg-source to
+    # unpack Debian's qt6-base and qcustomplot sources, NSIS for the installer,
+    # zip, and Wine with Xvfb to run the Windows tests and window.
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev nsis zip wine64 xvfb xauth)
 fi
 
 missing=()

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine (offscreen platform), then the
+# Windows htx7520-cli against the module simulator beside the Linux build:
+# Wine's COM5 and COM6 are mapped to simulators on pseudo-terminals.
+# Builds what is missing first (packaging/windows/build.sh --tests).
+#
+# Usage: packaging/windows/test.sh [--jobs N]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+out_dir="$source_dir/build-windows"
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --jobs) jobs=$2; shift ;;
+        *) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+    shift
+done
+
+# The COM numbers the tests use; Wine's own COM1 stays as it is.
+answering_com=5
+hangup_com=6
+
+say() { printf '%s test.sh: %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+"$here/build.sh" --tests --jobs "$jobs"
+# shellcheck source=/dev/null
+. "$out_dir/prefixes.env"
+
+# The Linux simulator and command line, to talk to and to compare with.
+linux_build="$out_dir/linux"
+cmake -S "$source_dir" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$linux_build" --parallel "$jobs" --target htx7520-sim htx7520-cli
+sim="$linux_build/sim/htx7520-sim"
+linux_cli="$linux_build/cli/htx7520-cli"
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEPREFIX="$out_dir/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "creating the Wine prefix $WINEPREFIX (a minute)"
+    "$wine" wineboot -i >/dev/null 2>&1
+fi
+
+work=$(mktemp -d)
+sim_pids=()
+cleanup() {
+    local pid
+    for pid in "${sim_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts a simulator on a pseudo-terminal linked at $work/NAME and waits until
+# it says it is ready.
+start_sim() {
+    local name=$1
+    shift
+    "$sim" --link "$work/$name" "$@" >"$work/$name.log" 2>&1 &
+    sim_pids+=($!)
+    local tries
+    for tries in $(seq 100); do
+        grep -q 'ready on' "$work/$name.log" && return
+        sleep 0.1
+    done
+    echo "test.sh: the simulator $name did not start" >&2
+    cat "$work/$name.log" >&2
+    exit 1
+}
+
+# Wine maps a COM port to a Unix device through HKLM\Software\Wine\Ports;
+# its mount manager then lists the port as Windows does (SERIALCOMM) when
+# the Wine server starts anew.
+map_com() {
+    "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$1" /d "$2" /f >/dev/null
+}
+
+start_sim answering --module 1:13579 --module 2:24680
+start_sim hangup --fault hangup:600000
+map_com "$answering_com" "$work/answering"
+map_com "$hangup_com" "$work/hangup"
+# The ports are taken up when the Wine server starts anew. It keeps a
+# pseudo-terminal as its controlling terminal and dumps its state on the
+# SIGHUP that the hang-up test brings: that goes to a log of its own.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p >"$work/wineserver.log" 2>&1
+
+# The DLLs are found through WINEPATH, the plugins through QT_PLUGIN_PATH.
+windows_path() {
+    echo "Z:$1" | sed 's|/|\\|g'
+}
+mingw_runtime="/usr/lib/gcc/x86_64-w64-mingw32/$(x86_64-w64-mingw32-gcc-posix -dumpversion)-posix"
+WINEPATH="$(windows_path "$qt_prefix/bin");$(windows_path "$qcp_prefix/bin");$(windows_path "$qcp_prefix/lib")"
+WINEPATH+=";$(windows_path "$mingw_runtime");$(windows_path /usr/x86_64-w64-mingw32/lib)"
+export WINEPATH
+export QT_PLUGIN_PATH="$(windows_path "$qt_prefix/plugins")"
+export QT_QPA_PLATFORM=offscreen
+export HTX7520_TEST_COM=$answering_com HTX7520_TEST_HANGUP_COM=$hangup_com
+
+status=0
+say "the tests, under Wine"
+ctest --test-dir "$out_dir/build" --output-on-failure -j "$jobs" || status=1
+
+# The same commands through the Windows build on COM5 and the Linux build on
+# the simulator's pseudo-terminal give the same output. The temperatures
+# wander between the two runs, so the read compares everything but their
+# digits.
+windows_cli="$out_dir/build/cli/htx7520-cli.exe"
+compare() {
+    local label=$1 filter=$2
+    shift 2
+    local linux_out windows_out
+    linux_out=$("$linux_cli" "$@" --port "$work/answering" 2>&1 | eval "$filter" || true)
+    windows_out=$("$wine" "$windows_cli" "$@" --port "COM$answering_com" 2>&1 | tr -d '\r' | eval "$filter" || true)
+    if [ "$linux_out" = "$windows_out" ]; then
+        say "same output: htx7520-cli $label"
+    else
+        say "DIFFERENT output: htx7520-cli $label"
+        diff <(echo "$linux_out") <(echo "$windows_out") || true
+        status=1
+    fi
+}
+compare "id" cat id --station 1
+compare "read" "sed -E 's/-?[0-9]+\\.[0-9]/T/g'" read --station 1
+compare "scan --to 3" cat scan --to 3
+(cd "$work" && "$linux_cli" profile save linux.json --port "$work/answering" --station 2 >/dev/null)
+(cd "$work" && "$wine" "$windows_cli" profile save windows.json --port "COM$answering_com" --station 2 >/dev/null)
+if cmp -s "$work/linux.json" <(tr -d '\r' <"$work/windows.json"); then
+    say "same output: htx7520-cli profile save"
+else
+    say "DIFFERENT output: htx7520-cli profile save"
+    diff "$work/linux.json" <(tr -d '\r' <"$work/windows.json") || true
+    status=1
+fi
+
+[ "$status" -eq 0 ] && say "all passed" || say "FAILED"
+exit "$status"
