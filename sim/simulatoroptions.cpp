@@ -4,6 +4,7 @@
 #include "modulemodel.h"
 #include "moduleregisterbank.h"
 #include "moduleregisters.h"
+#include "rtuline.h"
 
 #include <QCommandLineParser>
 
@@ -238,7 +239,7 @@ Options:
   -h, --help          this text
 
 The module answers at its station address and at station 0, only when the
-rate and parity set on the pseudo-terminal are its own, after a 5 ms
+rate and parity set on the pseudo-terminal are its own, after a %2 ms
 turnaround, paced at its rate. Linux keeps no parity bit on a pseudo-terminal:
 parity shows through input parity checking (INPCK), which libmodbus and the
 tool set with it. No pseudo-terminal runs at 43000 or 56000 baud. On TCP
@@ -280,5 +281,5 @@ Commands on standard input, one a line, each answered on standard output:
   (N 0 is the cold junction). A command goes to every module; after
   "module A" only to the module at station A, as in "module 17 fault drop".
 )")
-        .arg(BaudOptionHelp());
+        .arg(BaudOptionHelp(), QString::number(RtuLine::Turnaround.count()));
 }
