@@ -3,6 +3,7 @@
 
 #include "framecodec.h"
 #include "modulemodel.h"
+#include "moduleregisterbank.h"
 #include "moduleregisters.h"
 #include "simulatorprocess.h"
 #include "temperaturedrift.h"
@@ -172,6 +173,7 @@ private slots:
     void badInputExitsWithStatus2();
     void signalEndsCleanlyAndRemovesTheLink_data();
     void signalEndsCleanlyAndRemovesTheLink();
+    void helpNamesEveryRegisterTheModuleServes();
 
 private:
     void requireMbpoll();
@@ -495,6 +497,34 @@ void tst_Simulator::signalEndsCleanlyAndRemovesTheLink()
     QCOMPARE(sim.process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(!QFileInfo::exists(link));
+}
+
+// The help's register table and the registers the model answers are the
+// same set: a register added to one and not the other shows here.
+void tst_Simulator::helpNamesEveryRegisterTheModuleServes()
+{
+    QProcess process;
+    process.start(SimulatorProcess::Path(), {"--help"});
+    QVERIFY(process.waitForFinished(StartTimeoutMs));
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    // A row: its register or first-last block, two spaces each side.
+    static const QRegularExpression row(QStringLiteral("(?:^  |  )0x([0-9A-F]{4})(?:-0x([0-9A-F]{4}))?  \\S"),
+                                        QRegularExpression::MultilineOption);
+    std::vector<bool> documented(std::size_t{UINT16_MAX} + 1, false);
+    for (auto it = row.globalMatch(help); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int first = m.captured(1).toInt(nullptr, 16);
+        const int last = m.capturedLength(2) > 0 ? m.captured(2).toInt(nullptr, 16) : first;
+        for (int reg = first; reg <= last; ++reg)
+            documented[static_cast<std::size_t>(reg)] = true;
+    }
+    const ModuleRegisterBank bank(ModuleModel::DefaultSeed);
+    QStringList differ;
+    for (std::size_t reg = 0; reg < documented.size(); ++reg) {
+        if (bank.Read(static_cast<std::uint16_t>(reg)).has_value() != documented[reg])
+            differ << QStringLiteral("0x%1").arg(reg, 4, 16, QLatin1Char('0'));
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u' ') + QStringLiteral(" differ in\n") + help));
 }
 
 QTEST_GUILESS_MAIN(tst_Simulator)
