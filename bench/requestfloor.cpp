@@ -2,7 +2,7 @@
 
 #include "linepacer.h"
 #include "modulelinesettings.h"
-#include "simulatorline.h"
+#include "rtuline.h"
 
 #include <algorithm>
 
@@ -49,14 +49,14 @@ microseconds RequestFloor::AnswerOnLine() const
 microseconds RequestFloor::FrameEnd() const
 {
     const auto rtuSilence = microseconds(
-        static_cast<long long>(static_cast<double>(m_character.count()) * SimulatorLine::FrameSilenceCharacters));
-    const microseconds silence = std::max<microseconds>(rtuSilence, SimulatorLine::MinFrameSilence);
+        static_cast<long long>(static_cast<double>(m_character.count()) * RtuLine::FrameSilenceCharacters));
+    const microseconds silence = std::max<microseconds>(rtuSilence, RtuLine::MinFrameSilence);
     return roundUpToMs(RequestOnLine() + silence);
 }
 
 microseconds RequestFloor::Turnaround()
 {
-    return SimulatorLine::Turnaround;
+    return RtuLine::Turnaround;
 }
 
 // The pacer wakes when the next byte is due, rounded up to whole

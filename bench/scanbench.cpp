@@ -11,9 +11,9 @@
 #include "moduleregisterbank.h"
 #include "requestengine.h"
 #include "resultrow.h"
+#include "rtuline.h"
 #include "samplestats.h"
 #include "simulatorinstance.h"
-#include "simulatorline.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -66,13 +66,13 @@ struct ScanFloor
 ScanFloor scanFloor(long baud)
 {
     const Ms character{BitsPerCharacter * MsPerSecond / static_cast<double>(baud)};
-    const Ms silence = character * SimulatorLine::FrameSilenceCharacters;
+    const Ms silence = character * RtuLine::FrameSilenceCharacters;
     const Ms onLine = character * (RequestBytes + AnswerBytes);
     ScanFloor floor;
     floor.Character = character;
     floor.Silent = onLine + silence + Ms(LineTiming::ProcessingAllowance) + silence;
-    floor.Present = onLine + std::max<Ms>(silence, Ms(SimulatorLine::MinFrameSilence))
-        + Ms(SimulatorLine::Turnaround) + silence;
+    floor.Present = onLine + std::max<Ms>(silence, Ms(RtuLine::MinFrameSilence))
+        + Ms(RtuLine::Turnaround) + silence;
     const int silentStations = BusScanner::LastStation - BusScanner::FirstStation;
     floor.Total = floor.Silent * silentStations + floor.Present;
     return floor;

@@ -1,8 +1,8 @@
 #include "linepacer.h"
 
+#include "lineend.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -19,8 +19,9 @@ int roundUpToMs(microseconds wait)
 
 } // namespace
 
-LinePacer::LinePacer(QObject *parent)
+LinePacer::LinePacer(LineEnd &end, QObject *parent)
     : QObject(parent)
+    , m_end(end)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -28,11 +29,8 @@ LinePacer::LinePacer(QObject *parent)
     m_clock.start();
 }
 
-void LinePacer::SetFd(int fd)
+void LinePacer::Clear()
 {
-    m_fd = fd;
-    if (fd >= 0)
-        return;
     m_timer.stop();
     m_queue.clear();
     m_stalledSinceNs = -1;
@@ -40,7 +38,7 @@ void LinePacer::SetFd(int fd)
 
 void LinePacer::Queue(Segment segment)
 {
-    if (m_fd < 0 || segment.Bytes.empty())
+    if (segment.Bytes.empty())
         return;
     m_queue.push_back(std::move(segment));
     if (m_queue.size() == 1)
@@ -89,13 +87,11 @@ void LinePacer::WriteUpTo(std::size_t count)
 {
     const Segment &segment = m_queue.front();
     while (m_sent < count) {
-        const ssize_t n = ::write(m_fd, segment.Bytes.data() + m_sent, count - m_sent);
+        const qint64 n = m_end.Write(segment.Bytes.data() + m_sent, count - m_sent);
         if (n > 0) {
             m_sent += static_cast<std::size_t>(n);
             m_stalledSinceNs = -1;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (segment.PerByte.count() <= 0 && n < 0 && errno == EAGAIN && !StalledTooLong()) {
+        } else if (segment.PerByte.count() <= 0 && n == 0 && !StalledTooLong()) {
             return;
         } else {
             DropRest();

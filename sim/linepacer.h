@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <deque>
 
-// Puts bytes on the pseudo-terminal at the pace of a serial line: each byte
-// is handed over only once its time on the line has passed. A line does not
+class LineEnd;
+
+// Puts bytes through a line end at the pace of a serial line: each byte is
+// handed over only once its time on the line has passed. A line does not
 // wait for its listener, so bytes that the other side leaves unread until
-// the pseudo-terminal is full are lost, not held back (see WriteUpTo).
+// the end is full are lost, not held back (see WriteUpTo).
 class LinePacer : public QObject
 {
     Q_OBJECT
@@ -34,10 +36,10 @@ public:
     // How long unpaced bytes wait for a listener that reads nothing.
     static constexpr std::chrono::milliseconds StallLimit{1000};
 
-    explicit LinePacer(QObject *parent = nullptr);
+    explicit LinePacer(LineEnd &end, QObject *parent = nullptr);
 
-    // -1 stops the line and forgets what was queued.
-    void SetFd(int fd);
+    // Stops the line and forgets what was queued.
+    void Clear();
     void Queue(Segment segment);
     bool IsIdle() const { return m_queue.empty(); }
 
@@ -57,7 +59,7 @@ private:
     void ScheduleNext();
     std::chrono::microseconds SinceStart() const;
 
-    int m_fd = -1;
+    LineEnd &m_end;
     std::deque<Segment> m_queue;
     std::size_t m_sent = 0;
     qint64 m_startNs = 0;

@@ -5,16 +5,18 @@
 #include "controlinput.h"
 #include "devicelink.h"
 #include "modulebus.h"
+#include "ptyend.h"
+#include "rtuline.h"
 #include "signalwatcher.h"
-#include "simulatorline.h"
 #include "simulatoroptions.h"
-#include "tcpline.h"
+#include "tcpend.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -64,51 +66,54 @@ bool placeLink(DeviceLink *link, const QString &device)
     return false;
 }
 
-int servePseudoTerminal(ModuleBus &bus, const SimulatorOptions &options)
+// What the program says when the line's end cannot be opened, first or
+// after a hang-up; %1 is the reason.
+struct EndFailures
+{
+    QString Open;
+    QString Reopen;
+};
+
+int serve(ModuleBus &bus, const SimulatorOptions &options, std::unique_ptr<LineEnd> end, const EndFailures &failures)
 {
     QString error;
-    SimulatorLine line(bus);
+    RtuLine line(bus, std::move(end));
     line.SetVerbose(options.Verbose);
     if (!line.Open(error)) {
-        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(error));
+        say(stderr, failures.Open.arg(error));
         return ExitFailure;
     }
     const std::unique_ptr<DeviceLink> link = options.LinkPath.isEmpty() ? nullptr : std::make_unique<DeviceLink>(options.LinkPath);
-    if (!placeLink(link.get(), line.DevicePath()))
+    if (!placeLink(link.get(), line.Device()))
         return ExitBadInput;
 
-    QObject::connect(&line, &SimulatorLine::Reopened, qApp, [&](const QString &device) {
+    QObject::connect(&line, &RtuLine::Reopened, qApp, [&](const QString &device) {
         if (!placeLink(link.get(), device))
             QCoreApplication::exit(ExitFailure);
         say(stdout, QStringLiteral("ready on %1").arg(device));
     });
-    QObject::connect(&line, &SimulatorLine::ReopenFailed, qApp, [](const QString &reason) {
-        say(stderr, QStringLiteral("cannot open a pseudo-terminal: %1").arg(reason));
+    QObject::connect(&line, &RtuLine::ReopenFailed, qApp, [&failures](const QString &reason) {
+        say(stderr, failures.Reopen.arg(reason));
         QCoreApplication::exit(ExitFailure);
     });
     ControlInput control(bus, STDIN_FILENO);
-    say(stdout, QStringLiteral("ready on %1").arg(line.DevicePath()));
+    say(stdout, QStringLiteral("ready on %1").arg(line.Device()));
     return QCoreApplication::exec();
+}
+
+int servePseudoTerminal(ModuleBus &bus, const SimulatorOptions &options)
+{
+    const QString failure = QStringLiteral("cannot open a pseudo-terminal: %1");
+    return serve(bus, options, std::make_unique<PtyEnd>(), {failure, failure});
 }
 
 int serveTcp(ModuleBus &bus, const SimulatorOptions &options)
 {
-    QString error;
-    TcpLine line(bus, options.Settings.BaudRate(), options.Settings.Parity());
-    line.SetVerbose(options.Verbose);
-    if (!line.Listen(static_cast<std::uint16_t>(options.TcpPort), error)) {
-        say(stderr, QStringLiteral("cannot listen at 127.0.0.1:%1: %2").arg(options.TcpPort).arg(error));
-        return ExitFailure;
-    }
-    QObject::connect(&line, &TcpLine::Reopened, qApp,
-                     [](const QString &address) { say(stdout, QStringLiteral("ready on %1").arg(address)); });
-    QObject::connect(&line, &TcpLine::ReopenFailed, qApp, [](const QString &reason) {
-        say(stderr, QStringLiteral("cannot listen again: %1").arg(reason));
-        QCoreApplication::exit(ExitFailure);
-    });
-    ControlInput control(bus, STDIN_FILENO);
-    say(stdout, QStringLiteral("ready on %1").arg(line.Address()));
-    return QCoreApplication::exec();
+    const auto port = static_cast<std::uint16_t>(options.TcpPort);
+    auto end = std::make_unique<TcpEnd>(port, options.Settings.BaudRate(), options.Settings.Parity());
+    const QString place = QStringLiteral("127.0.0.1:%1").arg(options.TcpPort);
+    return serve(bus, options, std::move(end),
+                 {QStringLiteral("cannot listen at ") + place + QStringLiteral(": %1"), QStringLiteral("cannot listen again: %1")});
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "modulemodel.h"
 #include "moduleregisterbank.h"
 #include "moduleregisters.h"
+#include "registerhelp.h"
+#include "rtuline.h"
 
 #include <QCommandLineParser>
 
@@ -238,7 +240,7 @@ Options:
   -h, --help          this text
 
 The module answers at its station address and at station 0, only when the
-rate and parity set on the pseudo-terminal are its own, after a 5 ms
+rate and parity set on the pseudo-terminal are its own, after a %2 ms
 turnaround, paced at its rate. Linux keeps no parity bit on a pseudo-terminal:
 parity shows through input parity checking (INPCK), which libmodbus and the
 tool set with it. No pseudo-terminal runs at 43000 or 56000 baud. On TCP
@@ -257,28 +259,12 @@ the line carries them merged bit by bit, a 0 winning over a 1 as on a
 wired-AND bus, so the frame nearly always fails its CRC; identical answers
 (a write's echo) come through whole.
 
-Registers (function 03 reads 1 to 125 of them, 06 writes one):
-  0x0000  model number 7520          0x0001  firmware version 0x0103 (1.03)
-  0x0002  channel count 10           0x0003  station address in effect
-  0x0004  baud index in effect       (0x0000-0x0004: what the search probe
-                                      00 03 00 00 00 05 reads)
-  0x001E  station address            0x001F  baud index (list above, 5=9600)
-  0x0020  cold-junction temperature  0x0021  hardware number (13579)
-  0x0022  stop-bits index (1.0 1.5 2.0)
-  0x0023  parity index (NONE ODD EVEN)
-  0x0025  restart: write 0x55AA; the module answers, is silent for 1 s, then
-          uses the address, rate, stop bits and parity written before
-  0x0028-0x0031  channels 1-10, tenths of a degree, offset included;
-                 -2048 (0xF800) for an open sensor
-  0x00DC-0x00E5  input types of channels 1-10 (0-10, 16-23)
-  0x02F8-0x0301  offsets of channels 1-10, tenths, -128 to 127
-Temperatures are read-only. Exceptions: 01 unknown function, 02 unknown or
-read-only register, 03 a value the module cannot hold (nothing changes).
+%3
 
 Commands on standard input, one a line, each answered on standard output:
   fault MODE[:ARG]  open-sensor N  connect-sensor N  temperature N TENTHS
   (N 0 is the cold junction). A command goes to every module; after
   "module A" only to the module at station A, as in "module 17 fault drop".
 )")
-        .arg(BaudOptionHelp());
+        .arg(BaudOptionHelp(), QString::number(RtuLine::Turnaround.count()), RegisterHelp::Text(HelpWidth));
 }

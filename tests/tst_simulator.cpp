@@ -3,6 +3,7 @@
 
 #include "framecodec.h"
 #include "modulemodel.h"
+#include "moduleregisterbank.h"
 #include "moduleregisters.h"
 #include "simulatorprocess.h"
 #include "temperaturedrift.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -82,7 +84,8 @@ QStringList at(long baud, const QString &parity, int station)
     return {"-a", QString::number(station), "-b", QString::number(baud), "-P", parity, "-o", "1"};
 }
 
-// A serial port the way the tool opens one, recording when bytes arrive.
+// A serial port the way the tool opens one, or a device server's TCP port,
+// recording when bytes arrive.
 class Port
 {
 public:
@@ -92,19 +95,26 @@ public:
         port.setBaudRate(baud);
         port.setParity(QSerialPort::NoParity);
         port.setStopBits(QSerialPort::OneStop);
-        QObject::connect(&port, &QSerialPort::readyRead, [this] {
-            chunks.push_back({clock.elapsed(), port.readAll()});
-            received += chunks.back().second;
-        });
-        clock.start();
-        return port.open(QIODevice::ReadWrite);
+        return Record(port) && port.open(QIODevice::ReadWrite);
+    }
+
+    // device is tcp://127.0.0.1:PORT.
+    bool Connect(const QString &device)
+    {
+        const QUrl url(device);
+        Record(socket);
+        socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        return socket.waitForConnected(AnswerTimeoutMs);
     }
 
     void Send(const char *hex)
     {
         const ByteArray frame = bytes(hex);
-        port.write(reinterpret_cast<const char *>(frame.data()), static_cast<qint64>(frame.size()));
-        port.flush();
+        io->write(reinterpret_cast<const char *>(frame.data()), static_cast<qint64>(frame.size()));
+        if (io == &port)
+            port.flush();
+        else
+            socket.flush();
     }
 
     QString ReceivedHex() const
@@ -121,9 +131,23 @@ public:
     }
 
     QSerialPort port;
+    QTcpSocket socket;
+    QIODevice *io = nullptr;
     QElapsedTimer clock;
     QByteArray received;
     std::vector<std::pair<qint64, QByteArray>> chunks;
+
+private:
+    bool Record(QIODevice &device)
+    {
+        io = &device;
+        QObject::connect(&device, &QIODevice::readyRead, [this] {
+            chunks.push_back({clock.elapsed(), io->readAll()});
+            received += chunks.back().second;
+        });
+        clock.start();
+        return true;
+    }
 };
 
 } // namespace
@@ -141,6 +165,7 @@ private slots:
     void restartTakesTheNewAddressAndRate();
     void faultChangesWhatArrives_data();
     void faultChangesWhatArrives();
+    void tcpServesOneClientAndComesBackAfterAHangUp();
     void answerTakesTheLineTime();
     void modulesShareTheLine();
     void hangUpComesBackOnANewTerminalBehindTheLink();
@@ -148,6 +173,7 @@ private slots:
     void badInputExitsWithStatus2();
     void signalEndsCleanlyAndRemovesTheLink_data();
     void signalEndsCleanlyAndRemovesTheLink();
+    void helpNamesEveryRegisterTheModuleServes();
 
 private:
     void requireMbpoll();
@@ -263,18 +289,25 @@ void tst_Simulator::restartTakesTheNewAddressAndRate()
 
 void tst_Simulator::faultChangesWhatArrives_data()
 {
+    QTest::addColumn<bool>("tcp");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("faulted");
     QTest::addColumn<int>("minSilenceMs");
 
-    QTest::newRow("none") << "none" << HardwareNumberAnswer << 0;
-    QTest::newRow("drop") << "drop" << "" << 0;
-    QTest::newRow("bad-crc") << "bad-crc" << "01 03 02 35 0B 11 2C" << 0;
-    QTest::newRow("exception") << "exception:6" << "01 83 06 C1 32" << 0;
-    QTest::newRow("stray") << "stray" << "FF 00 A5 01 03 02 35 0B EE D3 5A FF" << 0;
-    QTest::newRow("split") << "split:400" << HardwareNumberAnswer << 250;
-    // Noise as the model makes it; all of it reaches a port that reads.
-    QTest::newRow("flood") << "flood:30000" << floodFromModel(30000) << 0;
+    // The line commits the faults alike whichever end the tool comes through.
+    for (const bool tcp : {false, true}) {
+        const auto add = [tcp](const char *name, const QString &fault, const QString &faulted, int minSilenceMs) {
+            QTest::addRow("%s %s", tcp ? "tcp" : "pty", name) << tcp << fault << faulted << minSilenceMs;
+        };
+        add("none", "none", HardwareNumberAnswer, 0);
+        add("drop", "drop", "", 0);
+        add("bad-crc", "bad-crc", "01 03 02 35 0B 11 2C", 0);
+        add("exception", "exception:6", "01 83 06 C1 32", 0);
+        add("stray", "stray", "FF 00 A5 01 03 02 35 0B EE D3 5A FF", 0);
+        add("split", "split:400", HardwareNumberAnswer, 250);
+        // Noise as the model makes it; all of it reaches a port that reads.
+        add("flood", "flood:30000", floodFromModel(30000), 0);
+    }
 }
 
 // The faulted answer, then a good one after the fault is lifted at run time:
@@ -284,10 +317,12 @@ void tst_Simulator::faultChangesWhatArrives()
     QFETCH(QString, fault);
     QFETCH(QString, faulted);
     QFETCH(int, minSilenceMs);
+    QFETCH(bool, tcp);
     SimulatorProcess sim;
-    QVERIFY(sim.Start({"--verbose", "--fault", fault}));
+    const QStringList arguments{"--verbose", "--fault", fault};
+    QVERIFY(tcp ? sim.StartOnTcp(arguments) : sim.Start(arguments));
     Port port;
-    QVERIFY2(port.Open(sim.device, 9600), qPrintable(port.port.errorString()));
+    QVERIFY2(tcp ? port.Connect(sim.device) : port.Open(sim.device, 9600), qPrintable(port.io->errorString()));
 
     port.Send(HardwareNumberRequest);
     QVERIFY(QTest::qWaitFor([&] { return sim.err.contains(QByteArray("in  ") + HardwareNumberRequest); }, AnswerTimeoutMs));
@@ -298,6 +333,30 @@ void tst_Simulator::faultChangesWhatArrives()
     QTRY_VERIFY_WITH_TIMEOUT(port.ReceivedHex().size() >= expected.size(), AnswerTimeoutMs);
     QCOMPARE(port.ReceivedHex(), expected);
     QVERIFY2(port.LongestSilence() >= minSilenceMs, qPrintable(QString::number(port.LongestSilence())));
+}
+
+// A device server serves one client: a second is closed at once and the
+// first keeps its place. A hang-up ends the connection, and after the
+// downtime the server listens at the same port again, once.
+void tst_Simulator::tcpServesOneClientAndComesBackAfterAHangUp()
+{
+    SimulatorProcess sim;
+    QVERIFY(sim.StartOnTcp({"--fault", "hangup:300"}));
+    Port first;
+    QVERIFY(first.Connect(sim.device));
+    Port second;
+    QVERIFY(second.Connect(sim.device));
+    QTRY_COMPARE_WITH_TIMEOUT(second.socket.state(), QAbstractSocket::UnconnectedState, AnswerTimeoutMs);
+
+    first.Send(HardwareNumberRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(first.socket.state(), QAbstractSocket::UnconnectedState, AnswerTimeoutMs);
+    QCOMPARE(first.received, QByteArray());
+    QCOMPARE(sim.WaitForReady(1), sim.device);
+
+    Port again;
+    QVERIFY(again.Connect(sim.device));
+    again.Send(HardwareNumberRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(again.ReceivedHex(), QString(HardwareNumberAnswer), AnswerTimeoutMs);
 }
 
 // 8 request bytes, 3.5 characters of silence, the turnaround and 7 answer
@@ -438,6 +497,34 @@ void tst_Simulator::signalEndsCleanlyAndRemovesTheLink()
     QCOMPARE(sim.process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(!QFileInfo::exists(link));
+}
+
+// The help's register table and the registers the model answers are the
+// same set: a register added to one and not the other shows here.
+void tst_Simulator::helpNamesEveryRegisterTheModuleServes()
+{
+    QProcess process;
+    process.start(SimulatorProcess::Path(), {"--help"});
+    QVERIFY(process.waitForFinished(StartTimeoutMs));
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    // A row: its register or first-last block, two spaces each side.
+    static const QRegularExpression row(QStringLiteral("(?:^  |  )0x([0-9A-F]{4})(?:-0x([0-9A-F]{4}))?  \\S"),
+                                        QRegularExpression::MultilineOption);
+    std::vector<bool> documented(std::size_t{UINT16_MAX} + 1, false);
+    for (auto it = row.globalMatch(help); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int first = m.captured(1).toInt(nullptr, 16);
+        const int last = m.capturedLength(2) > 0 ? m.captured(2).toInt(nullptr, 16) : first;
+        for (int reg = first; reg <= last; ++reg)
+            documented[static_cast<std::size_t>(reg)] = true;
+    }
+    const ModuleRegisterBank bank(ModuleModel::DefaultSeed);
+    QStringList differ;
+    for (std::size_t reg = 0; reg < documented.size(); ++reg) {
+        if (bank.Read(static_cast<std::uint16_t>(reg)).has_value() != documented[reg])
+            differ << QStringLiteral("0x%1").arg(reg, 4, 16, QLatin1Char('0'));
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u' ') + QStringLiteral(" differ in\n") + help));
 }
 
 QTEST_GUILESS_MAIN(tst_Simulator)

@@ -2,12 +2,11 @@
 
 #include "bytearray.h"
 #include "framelog.h"
+#include "lineend.h"
 #include "linepacer.h"
-#include "ptymaster.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -16,11 +15,12 @@
 class ModuleBus;
 struct ModuleAnswer;
 
-// The modules' end of the serial line, played on a pseudo-terminal: it
-// gathers the bytes the tool sends into frames the way an RTU slave does,
-// gives them to the modules whose rate and parity are the tool's, and sends
-// what they answer with a real line's turnaround and pace.
-class SimulatorLine : public QObject
+// The modules' RS-485 line, whatever end the tool comes through: it gathers
+// the bytes the tool sends into frames the way an RTU slave does, gives them
+// to the modules whose rate and parity are the line's, and sends what they
+// answer after the module's turnaround, at the pace the end shows, with the
+// faults they commit.
+class RtuLine : public QObject
 {
     Q_OBJECT
 
@@ -28,42 +28,40 @@ public:
     // Time the module takes between the end of a request and its answer.
     static constexpr std::chrono::milliseconds Turnaround{5};
     // RTU ends a frame after 3.5 characters of silence. A pseudo-terminal
-    // hands bytes over in bursts, so the silence is never taken as shorter
-    // than MinFrameSilence.
+    // hands bytes over in bursts and TCP may split a frame, so the silence
+    // is never taken as shorter than MinFrameSilence.
     static constexpr double FrameSilenceCharacters = 3.5;
     static constexpr std::chrono::milliseconds MinFrameSilence{5};
 
-    explicit SimulatorLine(ModuleBus &bus, QObject *parent = nullptr);
+    RtuLine(ModuleBus &bus, std::unique_ptr<LineEnd> end, QObject *parent = nullptr);
 
-    // Opens the pseudo-terminal pair; false with a reason when it cannot.
+    // Opens the end; false with a reason when it cannot.
     bool Open(QString &error);
-    QString DevicePath() const { return m_pty.SlavePath(); }
+    // What the tool names to reach the line now.
+    QString Device() const { return m_end->Device(); }
     // One hex line per frame in and out, on standard error.
     void SetVerbose(bool verbose) { m_log.SetVerbose(verbose); }
 
 signals:
-    // After a hang-up, the line is back on a new pseudo-terminal.
-    void Reopened(const QString &devicePath);
+    // After a hang-up, the line is back at the device named.
+    void Reopened(const QString &device);
     void ReopenFailed(const QString &error);
 
-private slots:
-    void ReadBytes();
-    void EndOfFrame();
-    void ComeBack();
-
 private:
-    void Listen();
+    void Receive(const ByteArray &bytes);
+    void EndOfFrame();
+    void Forget();
     void AdvanceModel();
     QString Mismatch() const;
-    std::chrono::microseconds IncomingCharacterTime() const;
+    std::chrono::microseconds LineCharacterTime() const;
     void Send(const ModuleAnswer &answer, std::chrono::microseconds characterTime);
     void HangUp(std::chrono::milliseconds downtime);
-    void Log(const QString &direction, const ByteArray &bytes, const QString &note = QString()) const;
+    void ComeBack();
+    void Note(const QString &note) const;
     qint64 NowUs() const;
 
     ModuleBus &m_bus;
-    PtyMaster m_pty;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<LineEnd> m_end;
     LinePacer m_pacer;
     QTimer m_frameTimer;
     QTimer m_comeBackTimer;
