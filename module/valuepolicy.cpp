@@ -87,7 +87,8 @@ QString ValidText(Kind kind)
 
 QString Refusal(const ConfigurationField &field, std::int32_t value)
 {
-    const QString shown = field.Type() == Kind::BaudRate ? QString::number(value) : field.ValueText(value);
+    // A value outside a list has no name in it: it is shown as the number.
+    const QString shown = field.Type() == Kind::Offset ? field.ValueText(value) : QString::number(value);
     if (RangeOf(field.Type()))
         return QCoreApplication::translate("ValuePolicy", "%1: %2 超出模块的范围 %3")
             .arg(field.Label(), shown, ValidText(field.Type()));
