@@ -19,7 +19,7 @@ QString valueRefusal(const std::vector<Write> &writes)
 {
     for (const Write &write : writes) {
         if (!ValuePolicy::IsValid(write.Field, write.Value))
-            return ValuePolicy::Refusal(write.Field, write.Value) + u'.';
+            return QCoreApplication::translate("WriteGuard", "%1.").arg(ValuePolicy::Refusal(write.Field, write.Value));
     }
     return {};
 }

@@ -213,5 +213,9 @@
         <source>%1 needs --confirm: after its next restart the module answers only at the new station address and line settings, so a script must then use them too.</source>
         <translation>%1 需要 --confirm: 模块下次重启后只在新的站地址和通信参数下应答，脚本之后也必须使用它们。</translation>
     </message>
+    <message>
+        <source>%1.</source>
+        <translation>%1。</translation>
+    </message>
 </context>
 </TS>
