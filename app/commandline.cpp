@@ -2,6 +2,7 @@
 
 #include "modulelists.h"
 #include "readingssampler.h"
+#include "valuepolicy.h"
 
 #include <QCommandLineParser>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t HighestStation = 247;
 constexpr double MillisecondsPerSecond = 1000.0;
 
 const QCommandLineOption LogOption(QStringLiteral("log"), QStringLiteral("Start continuous readings logged to FILE (appended to)."),
@@ -66,8 +66,8 @@ QString readingsError(const QCommandLineParser &parser, UnattendedReadings &read
     readings.Baud = *baud;
     if (parser.isSet(StationOption)) {
         const auto station = wholeNumber(parser.value(StationOption));
-        if (!station || *station < 0 || *station > HighestStation)
-            return QStringLiteral("--station: '%1' is not 0 to %2.").arg(parser.value(StationOption)).arg(HighestStation);
+        if (!station || !ValuePolicy::IsAddressable(*station))
+            return QStringLiteral("--station: '%1' is not 0 to %2.").arg(parser.value(StationOption)).arg(ValuePolicy::HighestStation);
         readings.Station = station;
     }
     if (parser.isSet(IntervalOption)) {

@@ -3,6 +3,7 @@
 #include "busscanner.h"
 #include "modulelists.h"
 #include "readingssampler.h"
+#include "valuepolicy.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -16,7 +17,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::int32_t LowestStation = 0; // every module answers station 0
 constexpr int FirstChannel = 1;
 constexpr int LastChannel = 10;
 constexpr double MillisecondsPerSecond = 1000.0;
@@ -55,16 +55,17 @@ const std::vector<CommandDefinition> Definitions{
      "channel with --channel, all ten without.",
      LineOptions | FormatOptions | ChannelOption, 1, 1},
     {"set", "set FIELD VALUE",
-     "Write a setting and read it back. station 1-254; baud one of the module's rates; stop 1, 1.5 or 2; parity "
+     "Write a setting and read it back. station 1-247; baud one of the module's rates; stop 1, 1.5 or 2; parity "
      "none, odd or even; offset in degrees (-1.5) and input-type by name (PT100, K) or code, both with --channel. "
-     "The module takes a new station, baud, stop or parity only at its next restart; writing them needs --confirm.",
+     "The module takes a new station, baud, stop or parity only at its next restart; writing them needs --confirm "
+     "(--all-modules at station 0).",
      LineOptions | FormatOptions | ChannelOption | ConfirmOption, 2, 2},
     {"id", "id", "Read the module's hardware number.", LineOptions | FormatOptions, 0, 0},
     {"restart", "restart", "Restart the module: it takes up a new station address and line settings.",
      LineOptions | FormatOptions, 0, 0},
     {"profile", "profile save|apply|verify FILE",
      "Keep a module's configuration as a profile file. save: read the whole configuration into FILE. apply: write the file's offsets and input "
-     "types (--groups chooses; station and line need --confirm) and read each back. verify: compare the module "
+     "types (--groups chooses; station and line need --confirm, station also --new-station unless the file's is the module's) and read each back. verify: compare the module "
      "with the file's values of the same groups; a difference exits 1.",
      LineOptions | FormatOptions | ConfirmOption | GroupsOption, 2, 2},
     {"scan", "scan", "Ask each station of a range for its hardware number and list the modules found.",
@@ -93,7 +94,7 @@ const QCommandLineOption PortOption = option(
 const QCommandLineOption BaudOption = option("baud", "Line rate (default 9600).", "RATE");
 const QCommandLineOption ParityOption = option("parity", "none, odd or even (default none).", "P");
 const QCommandLineOption StopOption = option("stop", "Stop bits, 1 or 2 (default 1).", "N");
-const QCommandLineOption StationOption = option("station", "Station address 0-254 (default 1).", "S");
+const QCommandLineOption StationOption = option("station", "Station address 0-247 (default 1); 0 reaches every module.", "S");
 const QCommandLineOption VerboseOption = option("verbose", "Every frame on standard error, as the monitor shows it.");
 const QCommandLineOption JsonOption = option("json", "JSON on standard output.");
 const QCommandLineOption CsvFormatOption = option("csv", "CSV on standard output.");
@@ -101,6 +102,12 @@ const QCommandLineOption ChannelOptionDef = option("channel", "Channel 1-10 of a
 const QCommandLineOption ConfirmOptionDef = option(
     "confirm", "Write the station address and line settings: the module answers only at the new ones after a "
                "restart.");
+const QCommandLineOption AllModulesOptionDef = option(
+    "all-modules", "With --station 0: write the station address or line settings to every module on the line.");
+const QCommandLineOption ForceOptionDef = option(
+    "force", "Write a rate the PC cannot open (43000, 56000): the module is then out of the PC's reach.");
+const QCommandLineOption NewStationOptionDef = option(
+    "new-station", "With --groups station: the station address the module is given.", "N");
 const QCommandLineOption GroupsOptionDef = option(
     "groups", "Comma-separated: offsets, input-types, station, line (default offsets,input-types).", "LIST");
 const QCommandLineOption FromOption = option("from", "First station (default 1).", "N");
@@ -117,9 +124,9 @@ QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
     if (definition.Options & ChannelOption)
         options << ChannelOptionDef;
     if (definition.Options & ConfirmOption)
-        options << ConfirmOptionDef;
+        options << ConfirmOptionDef << AllModulesOptionDef << ForceOptionDef;
     if (definition.Options & GroupsOption)
-        options << GroupsOptionDef;
+        options << GroupsOptionDef << NewStationOptionDef;
     if (definition.Options & RangeOptions)
         options << FromOption << ToOption;
     if (definition.Options & LogOptions)
@@ -268,10 +275,10 @@ public:
         }
         if (m_Parser.isSet(StationOption)) {
             const auto station = wholeNumber(m_Parser.value(StationOption));
-            if (!station || *station < LowestStation || *station > ModuleLists::HighestStation)
+            if (!station || !ValuePolicy::IsAddressable(*station))
                 return QStringLiteral("--station: '%1' is not 0 to %2.")
                     .arg(m_Parser.value(StationOption))
-                    .arg(ModuleLists::HighestStation);
+                    .arg(ValuePolicy::HighestStation);
             line.Station = *station;
         }
         m.Verbose = m_Parser.isSet(VerboseOption);
@@ -311,6 +318,16 @@ public:
         }
         if (m.Groups.isEmpty())
             return QStringLiteral("--groups: no group named.");
+        return {};
+    }
+
+    QString NewStation()
+    {
+        if (!m_Parser.isSet(NewStationOptionDef))
+            return {};
+        m.NewStation = wholeNumber(m_Parser.value(NewStationOptionDef));
+        if (!m.NewStation)
+            return QStringLiteral("--new-station: '%1' is not a whole number.").arg(m_Parser.value(NewStationOptionDef));
         return {};
     }
 
@@ -400,10 +417,15 @@ QString readOptions(const CommandDefinition &definition, const QCommandLineParse
         error = reader.Format();
     if (error.isEmpty() && (definition.Options & ChannelOption))
         error = reader.Channel();
-    if (error.isEmpty() && (definition.Options & ConfirmOption))
+    if (error.isEmpty() && (definition.Options & ConfirmOption)) {
         invocation.Confirmed = parser.isSet(ConfirmOptionDef);
+        invocation.AllModules = parser.isSet(AllModulesOptionDef);
+        invocation.Forced = parser.isSet(ForceOptionDef);
+    }
     if (error.isEmpty() && (definition.Options & GroupsOption))
         error = reader.Groups();
+    if (error.isEmpty() && (definition.Options & GroupsOption))
+        error = reader.NewStation();
     if (error.isEmpty() && (definition.Options & RangeOptions))
         error = reader.Range();
     if (error.isEmpty() && (definition.Options & LogOptions))

@@ -1,28 +1,11 @@
 #include "englishtext.h"
 
+#include "answercheck.h"
 #include "exitstatus.h"
-#include "modbusprotocol.h"
-#include "networkaddress.h"
 
 #include <QCoreApplication>
 
 namespace EnglishText {
-
-QString ExceptionMeaning(std::uint8_t code)
-{
-    switch (code) {
-    case ModbusException::IllegalFunction:
-        return QCoreApplication::translate("EnglishText", "the module does not support this function");
-    case ModbusException::IllegalDataAddress:
-        return QCoreApplication::translate("EnglishText", "the module has no such register, or it is read-only");
-    case ModbusException::IllegalDataValue:
-        return QCoreApplication::translate("EnglishText", "the module does not accept this value");
-    case ModbusException::ServerDeviceFailure:
-        return QCoreApplication::translate("EnglishText", "the module failed internally");
-    default:
-        return QCoreApplication::translate("EnglishText", "exception code %1").arg(code);
-    }
-}
 
 QString RequestError(::RequestError error, std::uint8_t exceptionCode)
 {
@@ -32,7 +15,7 @@ QString RequestError(::RequestError error, std::uint8_t exceptionCode)
     case ::RequestError::SearchRunning: return QCoreApplication::translate("EnglishText", "the port search held the line");
     case ::RequestError::NoAnswer: return QCoreApplication::translate("EnglishText", "no answer");
     case ::RequestError::Exception:
-        return QCoreApplication::translate("EnglishText", "refused (exception %1: %2)").arg(exceptionCode).arg(ExceptionMeaning(exceptionCode));
+        return QCoreApplication::translate("EnglishText", "refused (exception %1: %2)").arg(exceptionCode).arg(AnswerCheck::ExceptionMeaning(exceptionCode));
     case ::RequestError::InvalidAnswer: return QCoreApplication::translate("EnglishText", "an answer that was not the answer to the request");
     case ::RequestError::Cancelled: return QStringLiteral("cancelled");
     }
@@ -51,7 +34,7 @@ QString RequestFailure(const RequestOutcome &outcome)
         return QCoreApplication::translate("EnglishText", "Station %1 refused the request with exception %2: %3.")
             .arg(station)
             .arg(outcome.ExceptionCode)
-            .arg(ExceptionMeaning(outcome.ExceptionCode));
+            .arg(AnswerCheck::ExceptionMeaning(outcome.ExceptionCode));
     case ::RequestError::InvalidAnswer:
         return QCoreApplication::translate("EnglishText", "Station %1 gave an answer that is not the answer to the request (a damaged frame, "
                               "another station or noise on the line).")
@@ -91,48 +74,6 @@ QString WriteResult(const FieldWriteResult &result)
     case Status::NotWritable: return QStringLiteral("no register value stands for it");
     }
     return {};
-}
-
-QString OpenFailed(const QString &port, const OpenFailure &failure, std::int32_t baud)
-{
-    const QString device = failure.device.isEmpty() || failure.device == port
-        ? port
-        : QStringLiteral("%1 (%2)").arg(port, failure.device);
-    switch (failure.reason) {
-    case OpenFailure::Reason::NoRate:
-        return QCoreApplication::translate("EnglishText", "%1 cannot run at %2 baud: the serial layer has no code for that rate.")
-            .arg(port)
-            .arg(baud);
-    case OpenFailure::Reason::PermissionDenied:
-        return QCoreApplication::translate("EnglishText", "No permission to open %1: the device belongs to the group %2; run "
-                              "'sudo adduser $USER %2', then log out and in again.")
-            .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
-    case OpenFailure::Reason::Busy:
-        return QCoreApplication::translate("EnglishText", "%1 is in use by another program; close that program first.").arg(device);
-    case OpenFailure::Reason::Missing:
-        return QCoreApplication::translate("EnglishText", "%1 does not exist: the adapter may be unplugged.").arg(device);
-    case OpenFailure::Reason::BadAddress:
-        return QCoreApplication::translate("EnglishText", "%1 is no usable address: a device server is named tcp://HOST:PORT, port %2 to %3.")
-            .arg(port)
-            .arg(NetworkAddress::MinPort)
-            .arg(NetworkAddress::MaxPort);
-    case OpenFailure::Reason::HostNotFound:
-        return QCoreApplication::translate("EnglishText", "%1 cannot be opened: the host %2 is not found.")
-            .arg(port, NetworkAddress::FromPath(failure.device).Host());
-    case OpenFailure::Reason::Refused:
-        return QCoreApplication::translate("EnglishText", "%1 cannot be opened: the device server refused the connection (wrong TCP port, or "
-                              "another program is connected to it).")
-            .arg(port);
-    case OpenFailure::Reason::TimedOut:
-        return QCoreApplication::translate("EnglishText", "%1 cannot be opened: the device server did not answer the connection in time.")
-            .arg(port);
-    case OpenFailure::Reason::None:
-    case OpenFailure::Reason::Other:
-        break;
-    }
-    return QCoreApplication::translate("EnglishText", "%1 cannot be opened: %2.")
-        .arg(device, failure.systemText.isEmpty() ? QCoreApplication::translate("EnglishText", "the line settings were refused")
-                                                  : failure.systemText);
 }
 
 int ExitStatusOf(::RequestError error)

@@ -3,18 +3,16 @@
 #include "configurationwriter.h"
 #include "devicereply.h"
 #include "moduleconfiguration.h"
-#include "openfailure.h"
 
 #include <QString>
 
 #include <cstdint>
 
-// The sentences scripts and their logs read. The window words its messages
-// in Chinese for its users; the command line says the same in English, one
-// sentence for each way a request can fail.
+// The sentences scripts and their logs read, one for each way a request can
+// fail. What the module means by an exception is the module layer's
+// (AnswerCheck::ExceptionMeaning), written once.
 namespace EnglishText {
 
-QString ExceptionMeaning(std::uint8_t code);
 // Why a request of a program brought no value, without the station.
 QString RequestError(::RequestError error, std::uint8_t exceptionCode = 0);
 // The same for a request at a station: "Station 5 did not answer ...".
@@ -22,8 +20,6 @@ QString RequestFailure(const RequestOutcome &outcome);
 QString MissingValue(const ConfigurationValue &value);
 // What became of a value written and read back, for a result column.
 QString WriteResult(const FieldWriteResult &result);
-// Why a port could not be opened; port is what the user named.
-QString OpenFailed(const QString &port, const OpenFailure &failure, std::int32_t baud);
 
 // The exit status for a request that failed so: a port that closed under
 // the request is the port's fault, anything else the module's.

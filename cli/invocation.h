@@ -41,6 +41,13 @@ struct Invocation
     // set, profile apply: the station address and line settings may be
     // written.
     bool Confirmed = false;
+    // set, profile apply at station 0: the station address and line settings
+    // go to every module on the line.
+    bool AllModules = false;
+    // set, profile apply: a rate the PC cannot use may be written.
+    bool Forced = false;
+    // profile apply --groups station: the address the module is given.
+    std::optional<std::int32_t> NewStation;
     // profile apply and verify: the groups named by --groups.
     QStringList Groups;
     // scan.

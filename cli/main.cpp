@@ -39,9 +39,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("htx7520-cli"));
     // English is the command line's own language; a Chinese system gets its
-    // messages in Chinese. What scripts parse (values, JSON, CSV) stays.
+    // messages in Chinese. What scripts parse (values, JSON, CSV) stays. The
+    // module's messages are written once, in Chinese, and come in English
+    // through the window's translation.
     if (Language::FromSystem(QLocale::system().uiLanguages()) == Language::Tongue::Chinese)
         Language::Install(&app, QStringLiteral("htx7520-cli_zh_CN"));
+    else
+        Language::Install(&app, QStringLiteral("htx7520_en"));
 
     const ArgumentParser::Result parsed = ArgumentParser::Parse(QCoreApplication::arguments());
     if (!parsed.Help.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "moduleline.h"
 
 #include "console.h"
-#include "englishtext.h"
+#include "portfailure.h"
 #include "pcomm.h"
 #include "portmap.h"
 
@@ -66,7 +66,7 @@ bool ModuleLine::Open(const LineSettings &line)
     if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
         return true;
     if (port)
-        error = EnglishText::OpenFailed(line.Port, m_Comm.LastOpenFailure(), line.Baud);
+        error = PortFailure::Sentence(line.Port, m_Comm.LastOpenFailure(), line.Baud);
     Console::Tell(error);
     return false;
 }

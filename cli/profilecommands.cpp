@@ -8,6 +8,8 @@
 #include "moduleline.h"
 #include "profilefile.h"
 #include "settingtext.h"
+#include "valuepolicy.h"
+#include "writeguard.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -78,6 +80,61 @@ int missingStatus(const ModuleConfiguration &configuration, const std::vector<Co
     return status;
 }
 
+const QString ApplyCommand = QStringLiteral("profile apply with --groups station or line");
+
+// A profile read from another module carries that module's address: the
+// station group gives the module the address named with --new-station, or
+// the file's only when it is the module's own already. Nothing else moves a
+// module to another station.
+QString chooseStation(const Invocation &invocation, ModuleConfiguration &profile, Groups groups)
+{
+    const ConfigurationField field(ConfigurationField::Kind::StationAddress);
+    if (!groups.testFlag(Group::StationAddress))
+        return invocation.NewStation
+            ? QCoreApplication::translate("ProfileCommands", "--new-station goes with --groups station.")
+            : QString();
+    if (invocation.NewStation) {
+        profile.Set(field, *invocation.NewStation);
+        return {};
+    }
+    const std::optional<std::int32_t> filed = profile.StationAddress().Value;
+    if (!filed || *filed == invocation.Line.Station)
+        return {};
+    return QCoreApplication::translate("ProfileCommands", "The profile holds station address %1 and the module is at station "
+                                                          "%2: the station group would move the module to %1. Name the "
+                                                          "address it is to have with --new-station N.")
+        .arg(*filed)
+        .arg(invocation.Line.Station);
+}
+
+// Why the profile's values of the groups may not go to the module; empty
+// when they may.
+QString applyRefusal(const Invocation &invocation, ModuleConfiguration &profile, Groups groups)
+{
+    const QString station = chooseStation(invocation, profile, groups);
+    if (!station.isEmpty())
+        return station;
+    std::vector<WriteGuard::Write> writes;
+    for (const ConfigurationField &field : ConfigurationWriter::FieldsOf(groups)) {
+        if (const auto value = profile.At(field).Value)
+            writes.push_back({field, *value});
+    }
+    return WriteGuard::Refusal(invocation, writes, ApplyCommand);
+}
+
+// A module may hold what its profile file cannot give back: the file keeps
+// it, and says so before anyone counts on it.
+void tellNotApplicable(const ModuleConfiguration &configuration, const QString &path)
+{
+    QStringList refused;
+    for (const ConfigurationField &field : ProfileFile::FieldsNotApplicable(configuration))
+        refused << ValuePolicy::Refusal(field, *configuration.At(field).Value);
+    if (!refused.isEmpty())
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "%1 keeps values the module should not hold; it cannot be "
+                                                                     "applied or verified until they are corrected: %2.")
+                          .arg(path, refused.join(QStringLiteral("; "))));
+}
+
 } // namespace
 
 int ProfileCommands::Run(const Invocation &invocation)
@@ -92,9 +149,10 @@ int ProfileCommands::Run(const Invocation &invocation)
 
 int ProfileCommands::Save(const Invocation &invocation)
 {
-    if (!invocation.Groups.isEmpty() || invocation.Confirmed) {
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile save keeps the whole configuration; --groups and --confirm go with "
-                                     "apply and verify."));
+    if (!invocation.Groups.isEmpty() || invocation.Confirmed || invocation.AllModules || invocation.Forced
+        || invocation.NewStation) {
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile save keeps the whole configuration; --groups goes with apply and "
+                                     "verify, --confirm, --all-modules, --force and --new-station with apply."));
         return ExitStatus::BadUsage;
     }
     const QString path = invocation.Arguments.at(1);
@@ -125,6 +183,7 @@ int ProfileCommands::Save(const Invocation &invocation)
                       valueOf(field, value), value.Present() ? QVariant() : EnglishText::MissingValue(value)});
     }
     Console::Print(table, invocation.Format);
+    tellNotApplicable(configuration, path);
     const int status = missingStatus(configuration, fields);
     if (status != ExitStatus::Done)
         Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 did not give every value; %2 leaves them out.").arg(station).arg(path));
@@ -134,15 +193,19 @@ int ProfileCommands::Save(const Invocation &invocation)
 int ProfileCommands::Apply(const Invocation &invocation)
 {
     const Groups groups = groupsOf(invocation.Groups);
-    if ((groups & RestartGroups) && !invocation.Confirmed) {
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile apply with --groups station or line needs --confirm: it confirms that "
-                                     "after its next restart the module answers only at the new station address "
-                                     "and line settings."));
+    const QString reach = WriteGuard::ReachRefusal(invocation, bool(groups & RestartGroups), ApplyCommand);
+    if (!reach.isEmpty()) {
+        Console::Tell(reach);
         return ExitStatus::BadUsage;
     }
-    const auto profile = load(invocation.Arguments.at(1));
+    auto profile = load(invocation.Arguments.at(1));
     if (!profile)
         return ExitStatus::BadUsage;
+    const QString refusal = applyRefusal(invocation, *profile, groups);
+    if (!refusal.isEmpty()) {
+        Console::Tell(refusal);
+        return ExitStatus::BadUsage;
+    }
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
@@ -176,15 +239,20 @@ int ProfileCommands::Apply(const Invocation &invocation)
                           .arg(station)
                           .arg(failed));
     else if (groups & RestartGroups)
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "The module takes up the new station address and line settings at its next "
+        Console::Tell(ValuePolicy::ReachesEveryModule(station)
+                          ? QCoreApplication::translate("ProfileCommands", "Every module on the line takes up the new station "
+                                                                           "address and line settings at its next restart "
+                                                                           "('restart').")
+                          : QCoreApplication::translate("ProfileCommands", "The module takes up the new station address and line settings at its next "
                                      "restart ('restart')."));
     return status;
 }
 
 int ProfileCommands::Verify(const Invocation &invocation)
 {
-    if (invocation.Confirmed) {
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile verify writes nothing; --confirm goes with apply."));
+    if (invocation.Confirmed || invocation.AllModules || invocation.Forced || invocation.NewStation) {
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile verify writes nothing; --confirm, --all-modules, --force and "
+                                                              "--new-station go with apply."));
         return ExitStatus::BadUsage;
     }
     const auto profile = load(invocation.Arguments.at(1));

@@ -72,15 +72,13 @@ std::optional<std::int32_t> inputTypeCode(const QString &text, QString *error)
         if (text.compare(QLatin1String(type.Name), Qt::CaseInsensitive) == 0)
             return type.Code;
     }
-    // A code is the module's to judge; only a byte fits its register.
-    const auto code = wholeNumber(text);
-    if (code && *code >= 0 && *code <= std::numeric_limits<std::uint8_t>::max())
+    // Whether the module has the code is the value policy's to say.
+    if (const auto code = wholeNumber(text))
         return code;
     QStringList names;
     for (const ModuleLists::InputType &type : ModuleLists::InputTypes)
         names << QLatin1String(type.Name);
-    *error = QStringLiteral("'%1' is not an input type (%2) or a code 0 to 255.")
-                 .arg(text, names.join(QStringLiteral(", ")));
+    *error = QStringLiteral("'%1' is not an input type (%2) or its code.").arg(text, names.join(QStringLiteral(", ")));
     return std::nullopt;
 }
 
@@ -138,13 +136,9 @@ std::optional<std::int32_t> Parse(const ConfigurationField &field, const QString
     const QString text = typed.trimmed();
     switch (field.Type()) {
     case Kind::StationAddress: {
-        const auto station = wholeNumber(text);
-        if (station && *station >= ModuleLists::LowestStation && *station <= ModuleLists::HighestStation)
+        if (const auto station = wholeNumber(text))
             return station;
-        *error = QStringLiteral("'%1' is not a station address %2 to %3.")
-                     .arg(text)
-                     .arg(ModuleLists::LowestStation)
-                     .arg(ModuleLists::HighestStation);
+        *error = QStringLiteral("'%1' is not a whole number.").arg(text);
         return std::nullopt;
     }
     case Kind::BaudRate: {

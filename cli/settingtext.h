@@ -23,7 +23,8 @@ QString Label(const ConfigurationField &field);
 // A value for an output column: a number, or the list's name.
 QVariant Value(const ConfigurationField &field, std::int32_t value);
 // A value the user typed, in the field's unit; none with a sentence when it
-// is no value of the field.
+// is no value of the field's form. Whether the module takes it is the value
+// policy's to say.
 std::optional<std::int32_t> Parse(const ConfigurationField &field, const QString &text, QString *error);
 // The setting names, for help and messages.
 QString Names();

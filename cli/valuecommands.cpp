@@ -7,6 +7,8 @@
 #include "moduleline.h"
 #include "readingssample.h"
 #include "settingtext.h"
+#include "valuepolicy.h"
+#include "writeguard.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -57,12 +59,6 @@ ConfigurationWriter::Group groupOf(const ConfigurationField &field)
     case Kind::StationAddress: return ConfigurationWriter::Group::StationAddress;
     default: return ConfigurationWriter::Group::LineSettings;
     }
-}
-
-bool takenAtRestart(const ConfigurationField &field)
-{
-    const auto group = groupOf(field);
-    return group == ConfigurationWriter::Group::StationAddress || group == ConfigurationWriter::Group::LineSettings;
 }
 
 // The sentence for a value written that was not confirmed.
@@ -186,10 +182,9 @@ int ValueCommands::Set(const Invocation &invocation)
         Console::Tell(QCoreApplication::translate("ValueCommands", "set %1: %2").arg(name, error));
         return ExitStatus::BadUsage;
     }
-    if (takenAtRestart(*field) && !invocation.Confirmed) {
-        Console::Tell(QCoreApplication::translate("ValueCommands", "set %1 needs --confirm: after its next restart the module answers only at "
-                                     "the new %1, so a script must then use it too.")
-                          .arg(name));
+    const QString refusal = WriteGuard::Refusal(invocation, {{*field, *value}}, QStringLiteral("set %1").arg(name));
+    if (!refusal.isEmpty()) {
+        Console::Tell(refusal);
         return ExitStatus::BadUsage;
     }
 
@@ -218,8 +213,14 @@ int ValueCommands::Set(const Invocation &invocation)
     Console::Print(table, invocation.Format);
     if (!mine->Confirmed())
         Console::Tell(writeFailure(station, *mine));
-    else if (takenAtRestart(*field))
-        Console::Tell(QCoreApplication::translate("ValueCommands", "The module takes up the new %1 at its next restart ('restart').").arg(name));
+    else if (ValuePolicy::ChangesReach(*field))
+        Console::Tell(ValuePolicy::ReachesEveryModule(station)
+                          ? QCoreApplication::translate("ValueCommands", "Every module on the line takes up the new %1 at "
+                                                                         "its next restart ('restart').")
+                                .arg(name)
+                          : QCoreApplication::translate("ValueCommands", "The module takes up the new %1 at its next "
+                                                                         "restart ('restart').")
+                                .arg(name));
     return writeStatus(*mine);
 }
 

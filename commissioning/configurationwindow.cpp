@@ -3,10 +3,9 @@
 #include "configurationreader.h"
 #include "confirmation.h"
 #include "devicereply.h"
-#include "global.h"
-#include "modulelists.h"
 #include "profilefile.h"
 #include "requestengine.h"
+#include "valuepolicy.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -57,8 +57,6 @@ const QColor ProblemColour{0xc0, 0x00, 0x00};
 const QSize InitialSize{640, 760};
 constexpr double TenthsPerDegree = 10.0;
 // What one signed byte holds: the module keeps an offset in one.
-constexpr std::int32_t LowestOffsetTenths = -128;
-constexpr std::int32_t HighestOffsetTenths = 127;
 constexpr double TenthsTolerance = 1e-6;
 constexpr int NoProgress = 0;
 constexpr int OneStep = 1;
@@ -84,30 +82,13 @@ bool isListField(const ConfigurationField &field)
 // Each entry carries the value it stands for, in the field's unit.
 void fillList(QComboBox *box, const ConfigurationField &field)
 {
-    switch (field.Type()) {
-    case Kind::BaudRate:
-        for (std::int32_t rate : ModuleLists::BaudRates)
-            box->addItem(QString::number(rate), rate);
-        break;
-    case Kind::StopBits:
-        for (int index = 0; index < static_cast<int>(ModuleLists::StopBitsNames.size()); ++index)
-            box->addItem(field.ValueText(index), index);
-        break;
-    case Kind::Parity:
-        for (int index = 0; index < static_cast<int>(ModuleLists::ParityNames.size()); ++index)
-            box->addItem(field.ValueText(index), index);
-        break;
-    case Kind::InputType:
-        for (const ModuleLists::InputType &type : ModuleLists::InputTypes)
-            box->addItem(field.ValueText(type.Code), int{type.Code});
-        break;
-    default: break;
-    }
+    for (const std::int32_t value : ValuePolicy::ValuesOf(field.Type()))
+        box->addItem(field.Type() == Kind::BaudRate ? QString::number(value) : field.ValueText(value), value);
 }
 
 // A number as the user types it: the station address whole, an offset in
-// degrees with at most one decimal. None with a sentence naming the field.
-std::optional<std::int32_t> parseNumber(const ConfigurationField &field, const QString &text, QString *error)
+// degrees with at most one decimal; none when it is no such number.
+std::optional<std::int32_t> typedNumber(const ConfigurationField &field, const QString &text)
 {
     QString typed = text.trimmed();
     typed.remove(QStringLiteral("°C")).remove(u'℃');
@@ -115,27 +96,30 @@ std::optional<std::int32_t> parseNumber(const ConfigurationField &field, const Q
     bool ok = false;
     if (field.Type() == Kind::StationAddress) {
         const int station = typed.toInt(&ok);
-        if (!ok || station < ModuleLists::LowestStation || station > ModuleLists::HighestStation) {
-            *error = ConfigurationWindow::tr("%1: \"%2\" 不是 %3 到 %4 之间的整数")
-                         .arg(field.Label(), text)
-                         .arg(ModuleLists::LowestStation)
-                         .arg(ModuleLists::HighestStation);
-            return std::nullopt;
-        }
-        return station;
+        return ok ? std::optional<std::int32_t>(station) : std::nullopt;
     }
-    const double degrees = typed.toDouble(&ok);
-    const double tenths = degrees * TenthsPerDegree;
+    const double tenths = typed.toDouble(&ok) * TenthsPerDegree;
     const double whole = std::round(tenths);
-    const auto range = ConfigurationWindow::tr("%1 到 %2 °C")
-                           .arg(LowestOffsetTenths / TenthsPerDegree, 0, 'f', 1)
-                           .arg(HighestOffsetTenths / TenthsPerDegree, 0, 'f', 1);
-    if (!ok || std::abs(tenths - whole) > TenthsTolerance || whole < LowestOffsetTenths
-        || whole > HighestOffsetTenths) {
-        *error = ConfigurationWindow::tr("%1: \"%2\" 不是 %3 之间、精确到 0.1 的温度").arg(field.Label(), text, range);
+    if (!ok || std::abs(tenths - whole) > TenthsTolerance || std::abs(whole) > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(whole);
+}
+
+// A typed number the module takes; none with a sentence naming the field.
+std::optional<std::int32_t> parseNumber(const ConfigurationField &field, const QString &text, QString *error)
+{
+    const std::optional<std::int32_t> value = typedNumber(field, text);
+    if (!value) {
+        *error = field.Type() == Kind::StationAddress
+            ? ConfigurationWindow::tr("%1: \"%2\" 不是整数").arg(field.Label(), text)
+            : ConfigurationWindow::tr("%1: \"%2\" 不是精确到 0.1 的温度").arg(field.Label(), text);
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(whole);
+    if (!ValuePolicy::IsValid(field, *value)) {
+        *error = ValuePolicy::Refusal(field, *value);
+        return std::nullopt;
+    }
+    return value;
 }
 
 QString editorText(const ConfigurationField &field, std::int32_t value)
@@ -143,13 +127,6 @@ QString editorText(const ConfigurationField &field, std::int32_t value)
     if (field.Type() == Kind::Offset)
         return QString::number(value / TenthsPerDegree, 'f', 1);
     return QString::number(value);
-}
-
-// The serial library has no code for some of the module's rates; a module
-// set to one of them is out of the PC's reach.
-bool pcCanUseRate(const std::optional<std::int32_t> &rate)
-{
-    return !rate || Global::GetBaudCode(*rate) != Global::NoBaudCode;
 }
 
 bool writesLineOrStation(ConfigurationWriter::Groups groups)
@@ -474,9 +451,9 @@ void ConfigurationWindow::ApplyToModule()
         QString question =
             tr("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
                            "本程序要以新设置重新打开端口才能再与它通信。\n\n");
-        if (groups.testFlag(Group::LineSettings) && !pcCanUseRate(m_Edited.BaudRate().Value))
-            question += tr("注意: PC 端的串口不支持 %1 波特率, 模块重启后本程序将无法再与它通信。\n\n")
-                            .arg(*m_Edited.BaudRate().Value);
+        const std::optional<std::int32_t> rate = m_Edited.BaudRate().Value;
+        if (groups.testFlag(Group::LineSettings) && rate && !ValuePolicy::PcCanUseRate(*rate))
+            question += tr("注意: %1, 模块重启后本程序将无法再与它通信。\n\n").arg(ValuePolicy::UnusableRateWarning(*rate));
         question += tr("确定写入站地址和通信参数吗?");
         if (!AskConfirmation(this, question, Title())) {
             groups.setFlag(Group::StationAddress, false);
@@ -730,10 +707,10 @@ bool ConfigurationWindow::SaveProfile(const QString &path)
 std::optional<std::int32_t> ConfigurationWindow::Station()
 {
     const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
-    if (!station || *station < ModuleLists::LowestStation || *station > ModuleLists::HighestStation) {
+    if (!station || *station < ValuePolicy::LowestStation || *station > ValuePolicy::HighestStation) {
         Tell(tr("地址无效: 请在主窗口的\"地址\"中填入 %1 到 %2 之间的站地址。")
-                 .arg(ModuleLists::LowestStation)
-                 .arg(ModuleLists::HighestStation),
+                 .arg(ValuePolicy::LowestStation)
+                 .arg(ValuePolicy::HighestStation),
              QMessageBox::Warning);
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include "pcomm.h"
 #include "portmap.h"
 #include "portwatcher.h"
+#include "portfailure.h"
 #include "showmessage.h"
 
 #include <QComboBox>
@@ -283,48 +284,11 @@ void ConnectionPanel::ShowLineSettingsApply(bool apply)
 
 QString ConnectionPanel::OpenFailureText(std::int32_t status) const
 {
-    const QString port = PortName();
-    if (status == cComm::OpenNoBaudCode)
-        return tr("%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(SelectedRate());
-    const OpenFailure &failure = oComm->LastOpenFailure();
-    const QString device = failure.device.isEmpty() ? port : QStringLiteral("%1 (%2)").arg(port, failure.device);
-    switch (failure.reason) {
-    case OpenFailure::Reason::PermissionDenied:
-        return tr("没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。")
-            .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
-    case OpenFailure::Reason::Busy:
-        return tr("%1 正被其他程序占用，请先关闭该程序。").arg(device);
-    case OpenFailure::Reason::Missing:
-        return tr("%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);
-    case OpenFailure::Reason::BadAddress:
-    case OpenFailure::Reason::HostNotFound:
-    case OpenFailure::Reason::Refused:
-    case OpenFailure::Reason::TimedOut:
-        return NetworkFailureText(device);
-    default:
-        return tr("%1 无法打开: %2").arg(device, failure.systemText.isEmpty() ? tr("串口设置失败")
-                                                                                      : failure.systemText);
-    }
-}
-
-QString ConnectionPanel::NetworkFailureText(const QString &device) const
-{
-    const OpenFailure &failure = oComm->LastOpenFailure();
-    const NetworkAddress address = NetworkAddress::FromPath(failure.device);
-    switch (failure.reason) {
-    case OpenFailure::Reason::BadAddress:
-        return tr("%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。")
-            .arg(device)
-            .arg(NetworkAddress::MinPort)
-            .arg(NetworkAddress::MaxPort);
-    case OpenFailure::Reason::HostNotFound:
-        return tr("%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, address.Host());
-    case OpenFailure::Reason::Refused:
-        return tr("%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
-            .arg(device, address.Host());
-    default:
-        return tr("%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, address.Host());
-    }
+    // The channel refuses a rate without a library code before it tries
+    // the device.
+    const OpenFailure failure =
+        status == cComm::OpenNoBaudCode ? OpenFailure(OpenFailure::Reason::NoRate) : oComm->LastOpenFailure();
+    return PortFailure::Sentence(PortName(), failure, SelectedRate());
 }
 
 void ConnectionPanel::Close()

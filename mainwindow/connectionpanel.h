@@ -88,7 +88,6 @@ private:
     void RestoreSelections(bool portsFound);
     // Why an open failed, as a sentence for the user.
     QString OpenFailureText(std::int32_t status) const;
-    QString NetworkFailureText(const QString &device) const;
     // While a device server's port is open the line-setting lists say that
     // they do not apply; otherwise they say what they always say.
     void ShowLineSettingsApply(bool apply);

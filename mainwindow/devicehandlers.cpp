@@ -7,6 +7,7 @@
 #include "modulelists.h"
 #include "requestengine.h"
 #include "showmessage.h"
+#include "valuepolicy.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,14 +33,16 @@ QString BadStationAddress()
     return frmMain::tr("站地址无效，请输入数字");
 }
 
+// The form sends any number typed, as it always has; its messages still ask
+// for what the module takes.
 QString BadNewAddress()
 {
-    return frmMain::tr("站地址设置值无效，请输入数字");
+    return frmMain::tr("站地址设置值无效，请输入 %1 之间的数字").arg(ValuePolicy::ValidText(ValuePolicy::Kind::StationAddress));
 }
 
 QString BadOffset()
 {
-    return frmMain::tr("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
+    return frmMain::tr("偏移值无效，请输入 %1 之间的数字").arg(ValuePolicy::ValidText(ValuePolicy::Kind::Offset));
 }
 
 QString WriteRefused()
@@ -260,7 +263,7 @@ void frmMain::bt_Change()
     // Such an entry, chosen or reported by the module, is shown as the one the
     // PC side can use.
     const int index = bt->currentIndex();
-    const int usable = ModuleLists::UsableBaudIndex(index);
+    const int usable = ValuePolicy::UsableBaudIndex(index);
     if (usable != index)
         bt->setCurrentIndex(usable);
 }

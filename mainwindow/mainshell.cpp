@@ -8,11 +8,11 @@
 #include "cautocomm.h"
 #include "ccomm.h"
 #include "frmmain.h"
-#include "global.h"
 #include "networkportdialog.h"
 #include "readingswindow.h"
 #include "screencentre.h"
 #include "showmessage.h"
+#include "valuepolicy.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -194,8 +194,8 @@ bool MainShell::ReopenPort(const ConfigurationWindow::PortSettings &settings, QS
         *error = tr("波特率 %1 不在列表中").arg(*settings.Rate);
         return false;
     }
-    if (settings.Rate && Global::GetBaudCode(*settings.Rate) == Global::NoBaudCode) {
-        *error = tr("PC 端的串口不支持 %1 波特率").arg(*settings.Rate);
+    if (settings.Rate && !ValuePolicy::PcCanUseRate(*settings.Rate)) {
+        *error = ValuePolicy::UnusableRateWarning(*settings.Rate);
         return false;
     }
     panel->Close();

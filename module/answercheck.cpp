@@ -120,7 +120,7 @@ QString ExceptionMeaning(std::uint8_t code)
     case ModbusException::ServerDeviceFailure:
         return QCoreApplication::translate("AnswerCheck", "模块内部故障");
     default:
-        return QCoreApplication::translate("AnswerCheck", "模块拒绝了请求 (异常码 %1)").arg(code);
+        return QCoreApplication::translate("AnswerCheck", "异常码 %1").arg(code);
     }
 }
 

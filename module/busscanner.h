@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicereply.h"
+#include "valuepolicy.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,10 +43,10 @@ class BusScanner : public QObject
     Q_OBJECT
 
 public:
-    // Modbus RTU addresses its slaves 1 to 247. Station 0 is never scanned:
-    // every module answers it, at once.
-    static constexpr std::int32_t FirstStation = 1;
-    static constexpr std::int32_t LastStation = 247;
+    // A module's own stations. Station 0 is never scanned: every module
+    // answers it, at once.
+    static constexpr std::int32_t FirstStation = ValuePolicy::LowestStation;
+    static constexpr std::int32_t LastStation = ValuePolicy::HighestStation;
 
     explicit BusScanner(RequestEngine *engine, QObject *parent = nullptr);
     ~BusScanner() override;

@@ -15,24 +15,9 @@ namespace ModuleLists {
 constexpr std::array<std::int32_t, 12> BaudRates{
     300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
 constexpr int Baud9600Index = 5;
-// The serial library has no code for these two rates, so a PC cannot talk
-// to a module set to them.
-constexpr int Baud43000Index = 8;
-constexpr int Baud56000Index = 9;
-// The position a PC can use in place of one it cannot: 9600, the module's
-// factory rate, for 43000 and 56000; any other position unchanged.
-constexpr int UsableBaudIndex(int index)
-{
-    return index == Baud43000Index || index == Baud56000Index ? Baud9600Index : index;
-}
 
 // The position of a rate in the module's list; none for a rate it lacks.
 std::optional<int> BaudIndexOf(std::int32_t rate);
-
-// The station addresses a module can be given; 0 is the address every module
-// answers, never its own.
-constexpr std::int32_t LowestStation = 1;
-constexpr std::int32_t HighestStation = 254;
 
 // Stop bits and parity, by index, as the module names them.
 constexpr std::array<const char *, 3> StopBitsNames{"1.0", "1.5", "2.0"};

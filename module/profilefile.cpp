@@ -3,6 +3,7 @@
 #include "isotime.h"
 
 #include "modulelists.h"
+#include "valuepolicy.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -42,10 +43,9 @@ constexpr Kind ModuleWideKinds[] = {Kind::StationAddress, Kind::BaudRate, Kind::
 constexpr int TenthsPerDegree = 10;
 // A number written as tenths ("0.3") comes back from its double within this.
 constexpr double TenthTolerance = 1e-6;
-// What one signed byte holds: -12.8 to 12.7 degrees.
-constexpr std::int32_t LowestOffsetTenths = std::numeric_limits<std::int8_t>::min();
-constexpr std::int32_t HighestOffsetTenths = std::numeric_limits<std::int8_t>::max();
-constexpr std::int32_t HighestHardwareNumber = std::numeric_limits<std::uint16_t>::max();
+using ValuePolicy::HighestHardwareNumber;
+using ValuePolicy::HighestOffsetTenths;
+using ValuePolicy::LowestOffsetTenths;
 // A profile is a few kilobytes; anything much larger is some other file.
 constexpr qint64 LargestProfileBytes = 1024 * 1024;
 
@@ -271,7 +271,7 @@ private:
         std::optional<std::int32_t> read;
         switch (kind) {
         case Kind::StationAddress:
-            read = InRange(name, value, ModuleLists::LowestStation, ModuleLists::HighestStation);
+            read = InRange(name, value, ValuePolicy::LowestStation, ValuePolicy::HighestStation);
             break;
         case Kind::BaudRate: read = BaudRate(name, value); break;
         case Kind::StopBits: read = ListEntry(name, value, StopBitsValues); break;
@@ -457,6 +457,17 @@ std::optional<ModuleConfiguration> Load(const QString &path, QString *error)
         return std::nullopt;
     }
     return FromJson(file.readAll(), error);
+}
+
+std::vector<ConfigurationField> FieldsNotApplicable(const ModuleConfiguration &configuration)
+{
+    std::vector<ConfigurationField> fields;
+    for (const ConfigurationField &field : ConfigurationField::All()) {
+        const ConfigurationValue &value = configuration.At(field);
+        if (value.Present() && !ValuePolicy::IsValid(field, *value.Value))
+            fields.push_back(field);
+    }
+    return fields;
 }
 
 } // namespace ProfileFile

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // A module's configuration kept as a JSON file (docs/PROFILE.md): the values
 // in their natural units, each one that the configuration has; a value that
@@ -24,5 +25,10 @@ bool Save(const QString &path, const ModuleConfiguration &configuration, QString
 // field, for anything that is not a valid profile this tool reads.
 std::optional<ModuleConfiguration> FromJson(const QByteArray &json, QString *error);
 std::optional<ModuleConfiguration> Load(const QString &path, QString *error);
+
+// The values a file of this configuration keeps but cannot apply: those the
+// module should not hold (ValuePolicy), which loading the file refuses. A
+// module set so by other means is still saved whole, so nothing read is lost.
+std::vector<ConfigurationField> FieldsNotApplicable(const ModuleConfiguration &configuration);
 
 } // namespace ProfileFile

@@ -2,6 +2,7 @@
 
 #include "readingschart.h"
 #include "readingssampler.h"
+#include "valuepolicy.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,7 +42,6 @@ constexpr double MillisecondsPerSecond = 1000.0;
 constexpr double LongestIntervalSeconds = 3600.0;
 constexpr double IntervalStepSeconds = 0.1;
 constexpr int IntervalDecimals = 1;
-constexpr std::int32_t HighestStation = 247;
 constexpr double TenthsPerDegree = 10.0;
 // Statistics over a long span cost a pass over its samples: at most this
 // often, however fast the samples come.
@@ -232,8 +232,8 @@ void ReadingsWindow::Start()
     if (Running())
         return;
     const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
-    if (!station || *station < 0 || *station > HighestStation) {
-        ShowProblem(tr("地址无效: 站地址须是 0 到 %1 的整数").arg(HighestStation));
+    if (!station || !ValuePolicy::IsAddressable(*station)) {
+        ShowProblem(tr("地址无效: 站地址须是 0 到 %1 的整数").arg(ValuePolicy::HighestStation));
         return;
     }
     if (logBox->isChecked() && !OpenLog())

@@ -13,8 +13,8 @@
 namespace {
 
 const QString BadStation = QStringLiteral("站地址无效，请输入数字");
-const QString BadNewAddress = QStringLiteral("站地址设置值无效，请输入数字");
-const QString BadOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
+const QString BadNewAddress = QStringLiteral("站地址设置值无效，请输入 1 到 247 之间的数字");
+const QString BadOffset = QStringLiteral("偏移值无效，请输入 -12.8 到 12.7 °C 之间的数字");
 
 QString withCrc(const QString &request)
 {

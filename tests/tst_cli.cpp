@@ -150,6 +150,7 @@ private slots:
     void independentModbusPeer_data();
     void independentModbusPeer();
     void deviceServerOverTcp();
+    void stationZeroReachesEveryModule();
 
 private:
     std::unique_ptr<SimulatorProcess> m_Simulator;
@@ -179,8 +180,26 @@ void tst_Cli::exitStatusAndMessage_data()
     QTest::newRow("wrong station") << QStringList{QStringLiteral("id"), QStringLiteral("--port"), Device,
                                                   QStringLiteral("--station"), QStringLiteral("9")}
                                    << 1 << "" << "Station 9 did not answer";
-    QTest::newRow("offset out of range") << args(QStringLiteral("set offset 20 --channel 1")) << 1 << "refused"
-                                         << "Station 3 refused the request with exception 3";
+    // Values the module should not hold are refused before anything is sent,
+    // with the module's range.
+    QTest::newRow("offset 100") << args(QStringLiteral("set offset 100 --channel 1")) << 2 << ""
+                                << "CH1 offset: 100.0 °C is outside the module's range -12.8 to 12.7 °C.";
+    QTest::newRow("offset -12.9") << args(QStringLiteral("set offset -12.9 --channel 1")) << 2 << ""
+                                  << "-12.9 °C is outside the module's range -12.8 to 12.7 °C";
+    QTest::newRow("input type 11") << args(QStringLiteral("set input-type 11 --channel 1")) << 2 << ""
+                                   << "CH1 input type: 11 is not a value of the module (PT100 (0),";
+    QTest::newRow("new station 248") << args(QStringLiteral("set station 248 --confirm")) << 2 << ""
+                                     << "Station address: 248 is outside the module's range 1 to 247.";
+    QTest::newRow("request to station 248") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), Device,
+                                                           QStringLiteral("--station"), QStringLiteral("248")}
+                                            << 2 << "" << "--station: '248' is not 0 to 247.";
+    QTest::newRow("rate the PC cannot use") << args(QStringLiteral("set baud 43000 --confirm")) << 2 << ""
+                                            << "the PC's port cannot use 43000 baud: after its next restart the "
+                                               "module is out of the PC's reach. Add --force";
+    QTest::newRow("56000 on a profile's line") << args(QStringLiteral("set baud 56000 --confirm")) << 2 << ""
+                                               << "cannot use 56000 baud";
+    QTest::newRow("every module at a module's station") << args(QStringLiteral("set baud 9600 --all-modules")) << 2
+                                                        << "" << "--all-modules goes only with --station 0";
     QTest::newRow("no such device") << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
                                                    QStringLiteral("/dev/htx7520-none")}
                                     << 3 << "" << "/dev/htx7520-none does not exist";
@@ -189,7 +208,7 @@ void tst_Cli::exitStatusAndMessage_data()
                                         << 3 << "" << "There is no port COM42";
     QTest::newRow("device server without its TCP port")
         << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("tcp://127.0.0.1")} << 3 << ""
-        << "tcp://127.0.0.1 is no usable address";
+        << "tcp://127.0.0.1 cannot be opened: the network address is not valid";
     QTest::newRow("no port") << QStringList{QStringLiteral("read")} << 2 << "" << "--port is needed";
     QTest::newRow("rate not the module's") << args(QStringLiteral("read --baud 14400")) << 2 << "" << "--baud: '14400'";
     QTest::newRow("1.5 stop bits on a PC") << args(QStringLiteral("read --stop 1.5")) << 2 << "" << "1.5 stop bits";
@@ -304,8 +323,14 @@ void tst_Cli::profileCarriesAModuleToAnother()
     QVERIFY_RUN(run(QStringLiteral("profile verify ") + path, atSecond), 0);
 
     // The station and line settings go only when asked for and confirmed,
-    // and the module answers at them after its restart.
-    QVERIFY_RUN(run(QStringLiteral("profile apply --groups station,line --confirm ") + path, atSecond), 0);
+    // and the module answers at them after its restart. The file's station
+    // is another module's: it goes only when named.
+    const CliResult moved = run(QStringLiteral("profile apply --groups station,line --confirm ") + path, atSecond);
+    QVERIFY_RUN(moved, 2);
+    QVERIFY2(moved.Err.contains(QStringLiteral("would move the module to 7")) && moved.Out.isEmpty(),
+             qPrintable(describe(moved)));
+    QVERIFY_RUN(run(QStringLiteral("profile apply --groups station,line --confirm --new-station 7 ") + path, atSecond),
+                0);
     QVERIFY_RUN(run(QStringLiteral("restart"), atSecond), 0);
     const QStringList secondAfterRestart = QStringList{atFirst}.replaceInStrings(first.device, second.device);
     QVERIFY(QTest::qWaitFor([&] { return run(QStringLiteral("id"), secondAfterRestart).Status == 0; },
@@ -410,7 +435,7 @@ void tst_Cli::independentModbusPeer()
     ModbusPeer peer;
     QVERIFY(peer.Start(transport + QStringList{QString::number(PeerStation), QStringLiteral("0x28=215"), QStringLiteral("0x29=-20"),
                         QStringLiteral("0x21=4242"), QStringLiteral("0x2F9=-15"), QStringLiteral("0xDD=17"),
-                        QStringLiteral("0x23=2")}));
+                        QStringLiteral("0x23=2"), QStringLiteral("0x300=200")}));
     const QStringList at{QStringLiteral("--port"), peer.device, QStringLiteral("--station"),
                          QString::number(PeerStation), QStringLiteral("--json")};
     const auto run = [&](const QString &command) { return runCli(command.split(u' ') + at, {}); };
@@ -433,6 +458,15 @@ void tst_Cli::independentModbusPeer()
     QCOMPARE(peer.Register(Offset3), WordRange - 2);
     QVERIFY_RUN(run(QStringLiteral("set input-type K --channel 4")), 0);
     QCOMPARE(peer.Register(InputType4), 16);
+
+    // A module set beyond its range by other means is saved whole, and the
+    // file says what it will not apply.
+    const QString path = m_Dir.filePath(QStringLiteral("peer.json"));
+    const CliResult saved = run(QStringLiteral("profile save ") + path);
+    QVERIFY_RUN(saved, 0);
+    QVERIFY2(saved.Err.contains(QStringLiteral("CH9 offset: 20.0 °C is outside the module's range")),
+             qPrintable(describe(saved)));
+    QVERIFY(QFile::exists(path));
 
     const CliResult elsewhere = runCli({QStringLiteral("id"), QStringLiteral("--port"), peer.device,
                                         QStringLiteral("--station"), QString::number(PeerStation + 1)},
@@ -464,6 +498,40 @@ void tst_Cli::deviceServerOverTcp()
     QVERIFY_RUN(gone, 3);
     QVERIFY2(gone.Err.contains(QStringLiteral("refused the connection")), qPrintable(describe(gone)));
     QVERIFY(gone.Out.isEmpty());
+}
+
+// Station 0 reaches every module on the line: a new station address or line
+// setting there goes to all of them only when all are meant.
+void tst_Cli::stationZeroReachesEveryModule()
+{
+    SimulatorProcess bus;
+    QVERIFY(bus.Start({QStringLiteral("--module"), QStringLiteral("2"), QStringLiteral("--module"), QStringLiteral("5")}));
+    const auto run = [&](const QString &command, int station) {
+        return runCli(command.split(u' ') + QStringList{QStringLiteral("--port"), bus.device, QStringLiteral("--station"),
+                                                        QString::number(station)},
+                      {});
+    };
+    const auto baudAt = [&](int station) {
+        const CliResult get = run(QStringLiteral("get baud --json"), station);
+        return get.Status == 0 ? json(get)[0][QStringLiteral("value")].toInt() : -1;
+    };
+
+    const CliResult confirmedOnly = run(QStringLiteral("set station 9 --confirm"), 0);
+    QVERIFY_RUN(confirmedOnly, 2);
+    QVERIFY2(confirmedOnly.Err.contains(QStringLiteral("reaches every module on the line")), qPrintable(describe(confirmedOnly)));
+    QCOMPARE(json(run(QStringLiteral("get station --json"), 5))[0][QStringLiteral("value")].toInt(), 5);
+
+    const CliResult all = run(QStringLiteral("set baud 19200 --all-modules"), 0);
+    QVERIFY_RUN(all, 0);
+    QVERIFY2(all.Err.contains(QStringLiteral("Every module on the line takes up the new baud")), qPrintable(describe(all)));
+    QCOMPARE(baudAt(2), 19200);
+    QCOMPARE(baudAt(5), 19200);
+
+    // What the module itself refuses is still the module's to say.
+    QVERIFY(bus.Command(QStringLiteral("module 2 fault exception:3")));
+    const CliResult refused = run(QStringLiteral("set offset 1 --channel 1"), 2);
+    QVERIFY_RUN(refused, 1);
+    QVERIFY2(refused.Err.contains(QStringLiteral("Station 2 refused the request with exception 3")), qPrintable(describe(refused)));
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

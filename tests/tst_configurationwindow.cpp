@@ -239,11 +239,11 @@ void tst_ConfigurationWindow::entriesAreChecked_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     const auto kind = [](Kind k) { return static_cast<int>(k); };
-    QTest::newRow("station 0") << kind(Kind::StationAddress) << "0" << "站地址: \"0\" 不是 1 到 254 之间的整数";
-    QTest::newRow("station 255") << kind(Kind::StationAddress) << "255" << "不是 1 到 254 之间的整数";
-    QTest::newRow("station text") << kind(Kind::StationAddress) << "abc" << "不是 1 到 254 之间的整数";
+    QTest::newRow("station 0") << kind(Kind::StationAddress) << "0" << "站地址: 0 超出模块的范围 1 到 247";
+    QTest::newRow("station 248") << kind(Kind::StationAddress) << "248" << "站地址: 248 超出模块的范围 1 到 247";
+    QTest::newRow("station text") << kind(Kind::StationAddress) << "abc" << "站地址: \"abc\" 不是整数";
     QTest::newRow("offset too large") << kind(Kind::Offset) << "12.8"
-                                      << "CH2 偏移值: \"12.8\" 不是 -12.8 到 12.7 °C 之间、精确到 0.1 的温度";
+                                      << "CH2 偏移值: 12.8 °C 超出模块的范围 -12.8 到 12.7 °C";
     QTest::newRow("offset finer than tenths") << kind(Kind::Offset) << "1.25" << "精确到 0.1";
     QTest::newRow("offset text") << kind(Kind::Offset) << "x" << "精确到 0.1";
 }

@@ -101,8 +101,9 @@ void tst_DeviceFunctions::requests_data()
                            << value << channel << QString::fromLatin1(request) << pending << message;
     };
     const QString badStation = QStringLiteral("站地址无效，请输入数字");
-    const QString badAddress = QStringLiteral("站地址设置值无效，请输入数字");
-    const QString badOffset = QStringLiteral("偏移值无效，请输入 -3276.8~3276.7 之间的数字");
+    // The form sends any number, but asks for the module's range.
+    const QString badAddress = QStringLiteral("站地址设置值无效，请输入 1 到 247 之间的数字");
+    const QString badOffset = QStringLiteral("偏移值无效，请输入 -12.8 到 12.7 °C 之间的数字");
     const QString selectFirst = QStringLiteral("请先选择\r\n");
 
     // Temperatures.

@@ -525,8 +525,8 @@ void tst_ModuleConfiguration::profileRefused_data()
         "version: must be a whole number, not a string");
     row("no version", R"({"format": "htx7520-profile"})", "version: must be a whole number, not missing");
     row("unknown field", profileWith(R"("offset": [])"), R"(unknown field "offset")");
-    row("station 0", profileWith(R"("station_address": 0)"), "station_address: 0 is outside 1 to 254");
-    row("station 255", profileWith(R"("station_address": 255)"), "station_address: 255 is outside 1 to 254");
+    row("station 0", profileWith(R"("station_address": 0)"), "station_address: 0 is outside 1 to 247");
+    row("station 248", profileWith(R"("station_address": 248)"), "station_address: 248 is outside 1 to 247");
     row("station 7.5", profileWith(R"("station_address": 7.5)"), "station_address: must be a whole number, not 7.5");
     row("station as text", profileWith(R"("station_address": "7")"),
         "station_address: must be a whole number, not a string");

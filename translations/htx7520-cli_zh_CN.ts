@@ -4,26 +4,6 @@
 <context>
     <name>EnglishText</name>
     <message>
-        <source>the module does not support this function</source>
-        <translation>模块不支持该功能</translation>
-    </message>
-    <message>
-        <source>the module has no such register, or it is read-only</source>
-        <translation>模块没有该寄存器，或该寄存器只读</translation>
-    </message>
-    <message>
-        <source>the module does not accept this value</source>
-        <translation>模块不接受该值</translation>
-    </message>
-    <message>
-        <source>the module failed internally</source>
-        <translation>模块内部故障</translation>
-    </message>
-    <message>
-        <source>exception code %1</source>
-        <translation>异常码 %1</translation>
-    </message>
-    <message>
         <source>the port was closed or lost</source>
         <translation>串口已关闭或已断开</translation>
     </message>
@@ -63,46 +43,6 @@
         <source>The request to station %1 was not carried out: %2.</source>
         <translation>对站 %1 的请求没有执行: %2。</translation>
     </message>
-    <message>
-        <source>%1 cannot run at %2 baud: the serial layer has no code for that rate.</source>
-        <translation>%1 无法以 %2 波特率工作: 串口层没有该波特率。</translation>
-    </message>
-    <message>
-        <source>No permission to open %1: the device belongs to the group %2; run &apos;sudo adduser $USER %2&apos;, then log out and in again.</source>
-        <translation>没有权限打开 %1: 设备属于用户组 %2；请执行 &apos;sudo adduser $USER %2&apos;，然后注销并重新登录。</translation>
-    </message>
-    <message>
-        <source>%1 is in use by another program; close that program first.</source>
-        <translation>%1 正被其他程序占用，请先关闭该程序。</translation>
-    </message>
-    <message>
-        <source>%1 does not exist: the adapter may be unplugged.</source>
-        <translation>%1 不存在: 适配器可能已拔出。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: %2.</source>
-        <translation>%1 无法打开: %2。</translation>
-    </message>
-    <message>
-        <source>the line settings were refused</source>
-        <translation>串口设置失败</translation>
-    </message>
-    <message>
-        <source>%1 is no usable address: a device server is named tcp://HOST:PORT, port %2 to %3.</source>
-        <translation>%1 不是可用的地址: 串口服务器写作 tcp://主机:端口, 端口 %2 至 %3。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the host %2 is not found.</source>
-        <translation>%1 无法打开: 找不到主机 %2。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the device server refused the connection (wrong TCP port, or another program is connected to it).</source>
-        <translation>%1 无法打开: 串口服务器拒绝连接 (TCP 端口不对, 或已有其他程序连接着它)。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the device server did not answer the connection in time.</source>
-        <translation>%1 无法打开: 串口服务器没有及时应答连接。</translation>
-    </message>
 </context>
 <context>
     <name>LogCommand</name>
@@ -130,10 +70,6 @@
         <translation>%1 不是本工具能读取的配置文件: %2。</translation>
     </message>
     <message>
-        <source>profile save keeps the whole configuration; --groups and --confirm go with apply and verify.</source>
-        <translation>profile save 保存全部配置；--groups 和 --confirm 用于 apply 和 verify。</translation>
-    </message>
-    <message>
         <source> No profile was written.</source>
         <translation> 没有写入配置文件。</translation>
     </message>
@@ -146,10 +82,6 @@
         <translation>站 %1 没有给出全部值；%2 中不含这些值。</translation>
     </message>
     <message>
-        <source>profile apply with --groups station or line needs --confirm: it confirms that after its next restart the module answers only at the new station address and line settings.</source>
-        <translation>profile apply 的 --groups station 或 line 需要 --confirm: 确认模块下次重启后只在新的站地址和通信参数下应答。</translation>
-    </message>
-    <message>
         <source>Station %1: %2 value(s) of the profile were not confirmed (see the result column).</source>
         <translation>站 %1: 配置文件中有 %2 项没有确认 (见结果列)。</translation>
     </message>
@@ -158,16 +90,36 @@
         <translation>模块在下次重启 (&apos;restart&apos;) 后使用新的站地址和通信参数。</translation>
     </message>
     <message>
-        <source>profile verify writes nothing; --confirm goes with apply.</source>
-        <translation>profile verify 不写入任何值；--confirm 用于 apply。</translation>
-    </message>
-    <message>
         <source>%1 holds no value of the groups compared.</source>
         <translation>%1 中没有所比较各组的值。</translation>
     </message>
     <message>
         <source>Station %1 differs from %2 in: %3.</source>
         <translation>站 %1 与 %2 不同之处: %3。</translation>
+    </message>
+    <message>
+        <source>--new-station goes with --groups station.</source>
+        <translation>--new-station 须与 --groups station 一起使用。</translation>
+    </message>
+    <message>
+        <source>The profile holds station address %1 and the module is at station %2: the station group would move the module to %1. Name the address it is to have with --new-station N.</source>
+        <translation>配置文件中的站地址是 %1，模块在站 %2: 写入 station 组会把模块移到站 %1。请用 --new-station N 指定模块要用的站地址。</translation>
+    </message>
+    <message>
+        <source>%1 keeps values the module should not hold; it cannot be applied or verified until they are corrected: %2.</source>
+        <translation>%1 保存了模块不应有的值；改正之前该文件无法用于 apply 或 verify: %2。</translation>
+    </message>
+    <message>
+        <source>profile save keeps the whole configuration; --groups goes with apply and verify, --confirm, --all-modules, --force and --new-station with apply.</source>
+        <translation>profile save 保存全部配置；--groups 用于 apply 和 verify，--confirm、--all-modules、--force 和 --new-station 用于 apply。</translation>
+    </message>
+    <message>
+        <source>Every module on the line takes up the new station address and line settings at its next restart (&apos;restart&apos;).</source>
+        <translation>线路上的每个模块都在下次重启 (&apos;restart&apos;) 后使用新的站地址和通信参数。</translation>
+    </message>
+    <message>
+        <source>profile verify writes nothing; --confirm, --all-modules, --force and --new-station go with apply.</source>
+        <translation>profile verify 不写入任何值；--confirm、--all-modules、--force 和 --new-station 用于 apply。</translation>
     </message>
 </context>
 <context>
@@ -231,16 +183,39 @@
         <translation>set %1: %2</translation>
     </message>
     <message>
-        <source>set %1 needs --confirm: after its next restart the module answers only at the new %1, so a script must then use it too.</source>
-        <translation>set %1 需要 --confirm: 模块下次重启后只在新的 %1 下应答，脚本之后也必须使用它。</translation>
-    </message>
-    <message>
         <source>Station %1: %2 was not written.</source>
         <translation>站 %1: %2 没有写入。</translation>
     </message>
     <message>
         <source>The module takes up the new %1 at its next restart (&apos;restart&apos;).</source>
         <translation>模块在下次重启 (&apos;restart&apos;) 后使用新的 %1。</translation>
+    </message>
+    <message>
+        <source>Every module on the line takes up the new %1 at its next restart (&apos;restart&apos;).</source>
+        <translation>线路上的每个模块都在下次重启 (&apos;restart&apos;) 后使用新的 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>WriteGuard</name>
+    <message>
+        <source>%1: after its next restart the module is out of the PC&apos;s reach. Add --force to write it all the same.</source>
+        <translation>%1: 模块下次重启后 PC 将无法再与它通信。如仍要写入，请加 --force。</translation>
+    </message>
+    <message>
+        <source>%1: --all-modules goes only with --station 0 and a new station address or line settings.</source>
+        <translation>%1: --all-modules 只用于 --station 0 且写入站地址或通信参数时。</translation>
+    </message>
+    <message>
+        <source>%1 at station 0 reaches every module on the line: each would take it and answer only at it after its next restart. Add --all-modules to write it to every module, or name the module&apos;s own station.</source>
+        <translation>%1 发往站 0 会到达线路上的每个模块: 每个模块都会采用它，并在下次重启后只在新设置下应答。如要写入每个模块，请加 --all-modules；否则请指定模块自己的站地址。</translation>
+    </message>
+    <message>
+        <source>%1 needs --confirm: after its next restart the module answers only at the new station address and line settings, so a script must then use them too.</source>
+        <translation>%1 需要 --confirm: 模块下次重启后只在新的站地址和通信参数下应答，脚本之后也必须使用它们。</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <translation>%1。</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>AnswerCheck</name>
     <message>
         <source>模块不支持该功能</source>
-        <translation>the module does not support the function</translation>
+        <translation>the module does not support this function</translation>
     </message>
     <message>
         <source>模块没有该寄存器，或该寄存器只读</source>
@@ -13,15 +13,11 @@
     </message>
     <message>
         <source>模块不接受该值</source>
-        <translation>the module does not accept the value</translation>
+        <translation>the module does not accept this value</translation>
     </message>
     <message>
         <source>模块内部故障</source>
-        <translation>internal fault of the module</translation>
-    </message>
-    <message>
-        <source>模块拒绝了请求 (异常码 %1)</source>
-        <translation>the module refused the request (exception code %1)</translation>
+        <translation>the module failed internally</translation>
     </message>
     <message>
         <source>应答不完整</source>
@@ -50,6 +46,10 @@
     <message>
         <source>模块拒绝: %1</source>
         <translation>Module refused: %1</translation>
+    </message>
+    <message>
+        <source>异常码 %1</source>
+        <translation>exception code %1</translation>
     </message>
 </context>
 <context>
@@ -287,14 +287,6 @@
 </translation>
     </message>
     <message>
-        <source>注意: PC 端的串口不支持 %1 波特率, 模块重启后本程序将无法再与它通信。
-
-</source>
-        <translation>Note: the PC&apos;s port cannot use %1 baud; after the module&apos;s restart this tool will no longer reach it.
-
-</translation>
-    </message>
-    <message>
         <source>确定写入站地址和通信参数吗?</source>
         <translation>Write the station address and line settings?</translation>
     </message>
@@ -391,16 +383,20 @@ Restart the module now and reopen the port with the new settings (station %1)?</
         <translation>Cancelled: the module restarted, the port was not reopened.</translation>
     </message>
     <message>
-        <source>%1: &quot;%2&quot; 不是 %3 到 %4 之间的整数</source>
-        <translation>%1: &quot;%2&quot; is not a whole number from %3 to %4</translation>
+        <source>%1: &quot;%2&quot; 不是整数</source>
+        <translation>%1: &quot;%2&quot; is not a whole number</translation>
     </message>
     <message>
-        <source>%1 到 %2 °C</source>
-        <translation>%1 to %2 °C</translation>
+        <source>%1: &quot;%2&quot; 不是精确到 0.1 的温度</source>
+        <translation>%1: &quot;%2&quot; is not a temperature in steps of 0.1</translation>
     </message>
     <message>
-        <source>%1: &quot;%2&quot; 不是 %3 之间、精确到 0.1 的温度</source>
-        <translation>%1: &quot;%2&quot; is not a temperature from %3 in steps of 0.1</translation>
+        <source>注意: %1, 模块重启后本程序将无法再与它通信。
+
+</source>
+        <translation>Note: %1; after the module&apos;s restart this tool will no longer reach it.
+
+</translation>
     </message>
 </context>
 <context>
@@ -467,46 +463,6 @@ Restart the module now and reopen the port with the new settings (station %1)?</
     <message>
         <source>%1 (%2) 已连接。%3。</source>
         <translation>%1 (%2) connected. %3.</translation>
-    </message>
-    <message>
-        <source>%1 无法以 %2 波特率打开: 串口不支持该波特率</source>
-        <translation>%1 cannot be opened at %2 baud: the port does not support the rate</translation>
-    </message>
-    <message>
-        <source>没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。</source>
-        <translation>No permission to open %1. The device belongs to the group %2: run sudo adduser $USER %2, then log out and in again.</translation>
-    </message>
-    <message>
-        <source>%1 正被其他程序占用，请先关闭该程序。</source>
-        <translation>%1 is in use by another program; close that program first.</translation>
-    </message>
-    <message>
-        <source>%1 不存在: 适配器可能已拔出。插回后请重新打开。</source>
-        <translation>%1 does not exist: the adapter may be unplugged. Plug it back in and open again.</translation>
-    </message>
-    <message>
-        <source>%1 无法打开: %2</source>
-        <translation>%1 cannot be opened: %2</translation>
-    </message>
-    <message>
-        <source>串口设置失败</source>
-        <translation>the port settings failed</translation>
-    </message>
-    <message>
-        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。</source>
-        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT (port %2-%3).</translation>
-    </message>
-    <message>
-        <source>%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。</source>
-        <translation>%1 cannot be opened: host %2 not found. Check the host name or IP address.</translation>
-    </message>
-    <message>
-        <source>%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。</source>
-        <translation>%1 cannot be opened: %2 refused the connection. Check the TCP port and whether another program is connected to the device server.</translation>
-    </message>
-    <message>
-        <source>%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。</source>
-        <translation>%1 cannot be opened: the connection to %2 timed out. Check the network and whether the device server is on line.</translation>
     </message>
     <message>
         <source>网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用</source>
@@ -637,10 +593,6 @@ Qt version: %4 (built with %5)
         <translation>Baud rate %1 is not in the list</translation>
     </message>
     <message>
-        <source>PC 端的串口不支持 %1 波特率</source>
-        <translation>the PC&apos;s port cannot use %1 baud</translation>
-    </message>
-    <message>
         <source>COM%1 无法打开</source>
         <translation>COM%1 cannot be opened</translation>
     </message>
@@ -740,6 +692,49 @@ Qt version: %4 (built with %5)
     <message>
         <source>TCP 端口号无效: 应为 %1 到 %2 之间的整数。</source>
         <translation>TCP port not valid: it must be a whole number from %1 to %2.</translation>
+    </message>
+</context>
+<context>
+    <name>PortFailure</name>
+    <message>
+        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。</source>
+        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT (port %2-%3).</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。</source>
+        <translation>%1 cannot be opened: host %2 not found. Check the host name or IP address.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。</source>
+        <translation>%1 cannot be opened: %2 refused the connection. Check the TCP port and whether another program is connected to the device server.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。</source>
+        <translation>%1 cannot be opened: the connection to %2 timed out. Check the network and whether the device server is on line.</translation>
+    </message>
+    <message>
+        <source>%1 无法以 %2 波特率打开: 串口不支持该波特率</source>
+        <translation>%1 cannot be opened at %2 baud: the port does not support the rate</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。</source>
+        <translation>No permission to open %1. The device belongs to the group %2: run sudo adduser $USER %2, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1 正被其他程序占用，请先关闭该程序。</source>
+        <translation>%1 is in use by another program; close that program first.</translation>
+    </message>
+    <message>
+        <source>%1 不存在: 适配器可能已拔出。插回后请重新打开。</source>
+        <translation>%1 does not exist: the adapter may be unplugged. Plug it back in and open again.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2</source>
+        <translation>%1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>串口设置失败</source>
+        <translation>the port settings failed</translation>
     </message>
 </context>
 <context>
@@ -947,6 +942,29 @@ Append to it, or replace it (its contents will be lost)?</translation>
     </message>
 </context>
 <context>
+    <name>ValuePolicy</name>
+    <message>
+        <source>%1 到 %2 °C</source>
+        <translation>%1 to %2 °C</translation>
+    </message>
+    <message>
+        <source>%1 到 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 超出模块的范围 %3</source>
+        <translation>%1: %2 is outside the module&apos;s range %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 不是模块的可选值 (%3)</source>
+        <translation>%1: %2 is not a value of the module (%3)</translation>
+    </message>
+    <message>
+        <source>PC 端的串口不支持 %1 波特率</source>
+        <translation>the PC&apos;s port cannot use %1 baud</translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
     <message>
         <source>请先选择<byte value="xd"/>
@@ -961,14 +979,6 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>站地址无效，请输入数字</source>
         <translation>Station address not valid; enter a number</translation>
-    </message>
-    <message>
-        <source>站地址设置值无效，请输入数字</source>
-        <translation>New station address not valid; enter a number</translation>
-    </message>
-    <message>
-        <source>偏移值无效，请输入 -3276.8~3276.7 之间的数字</source>
-        <translation>Offset not valid; enter a number from -3276.8 to 3276.7</translation>
     </message>
     <message>
         <source>模块拒绝了设置: %1</source>
@@ -1141,6 +1151,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>不支持</source>
         <translation>n/a</translation>
+    </message>
+    <message>
+        <source>站地址设置值无效，请输入 %1 之间的数字</source>
+        <translation>New station address not valid; enter a number from %1</translation>
+    </message>
+    <message>
+        <source>偏移值无效，请输入 %1 之间的数字</source>
+        <translation>Offset not valid; enter a number from %1</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,63 @@
+#include "portfailure.h"
+
+#include "networkaddress.h"
+
+#include <QCoreApplication>
+
+namespace PortFailure {
+
+namespace {
+
+// A device server's failures name its host: the user checks that first.
+QString networkSentence(const QString &device, const OpenFailure &failure)
+{
+    const QString host = NetworkAddress::FromPath(failure.device).Host();
+    switch (failure.reason) {
+    case OpenFailure::Reason::BadAddress:
+        return QCoreApplication::translate("PortFailure", "%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。")
+            .arg(device)
+            .arg(NetworkAddress::MinPort)
+            .arg(NetworkAddress::MaxPort);
+    case OpenFailure::Reason::HostNotFound:
+        return QCoreApplication::translate("PortFailure", "%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, host);
+    case OpenFailure::Reason::Refused:
+        return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
+            .arg(device, host);
+    default:
+        return QCoreApplication::translate("PortFailure", "%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, host);
+    }
+}
+
+} // namespace
+
+QString Sentence(const QString &port, const OpenFailure &failure, std::int32_t baud)
+{
+    // The device behind a COM number or a link is named too: it is what
+    // the user finds in /dev and in the group's list.
+    const QString device = failure.device.isEmpty() || failure.device == port
+        ? port
+        : QStringLiteral("%1 (%2)").arg(port, failure.device);
+    switch (failure.reason) {
+    case OpenFailure::Reason::NoRate:
+        return QCoreApplication::translate("PortFailure", "%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(baud);
+    case OpenFailure::Reason::PermissionDenied:
+        return QCoreApplication::translate("PortFailure", "没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。")
+            .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
+    case OpenFailure::Reason::Busy:
+        return QCoreApplication::translate("PortFailure", "%1 正被其他程序占用，请先关闭该程序。").arg(device);
+    case OpenFailure::Reason::Missing:
+        return QCoreApplication::translate("PortFailure", "%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);
+    case OpenFailure::Reason::BadAddress:
+    case OpenFailure::Reason::HostNotFound:
+    case OpenFailure::Reason::Refused:
+    case OpenFailure::Reason::TimedOut:
+        return networkSentence(device, failure);
+    case OpenFailure::Reason::None:
+    case OpenFailure::Reason::Other:
+        break;
+    }
+    return QCoreApplication::translate("PortFailure", "%1 无法打开: %2")
+        .arg(device, failure.systemText.isEmpty() ? QCoreApplication::translate("PortFailure", "串口设置失败") : failure.systemText);
+}
+
+} // namespace PortFailure
