@@ -35,6 +35,7 @@ enum OptionSet : unsigned {
     GroupsOption = 0x10,
     RangeOptions = 0x20,
     LogOptions = 0x40,
+    RestartOption = 0x80,
 };
 
 struct CommandDefinition
@@ -64,9 +65,10 @@ const std::vector<CommandDefinition> Definitions{
      LineOptions | FormatOptions, 0, 0},
     {"profile", "profile save|apply|verify FILE",
      "Keep a module's configuration as a profile file. save: read the whole configuration into FILE. apply: write the file's offsets and input "
-     "types (--groups chooses; station and line need --confirm) and read each back. verify: compare the module "
-     "with the file's values of the same groups; a difference exits 1.",
-     LineOptions | FormatOptions | ConfirmOption | GroupsOption, 2, 2},
+     "types (--groups chooses; station and line need --confirm, and with --restart the module is restarted and "
+     "reached again at them) and read each back. verify: compare the module with the file's values of the same "
+     "groups; a difference exits 1.",
+     LineOptions | FormatOptions | ConfirmOption | GroupsOption | RestartOption, 2, 2},
     {"scan", "scan", "Ask each station of a range for its hardware number and list the modules found.",
      LineOptions | FormatOptions | RangeOptions, 0, 0},
     {"search", "search", "Find a module's port and rate: every port, every rate, one stop bit, no parity.",
@@ -101,6 +103,9 @@ const QCommandLineOption ChannelOptionDef = option("channel", "Channel 1-10 of a
 const QCommandLineOption ConfirmOptionDef = option(
     "confirm", "Write the station address and line settings: the module answers only at the new ones after a "
                "restart.");
+const QCommandLineOption RestartOptionDef = option(
+    "restart", "profile apply: restart the module after its station address or line settings, reopen the port at "
+               "them and confirm the module by its hardware number.");
 const QCommandLineOption GroupsOptionDef = option(
     "groups", "Comma-separated: offsets, input-types, station, line (default offsets,input-types).", "LIST");
 const QCommandLineOption FromOption = option("from", "First station (default 1).", "N");
@@ -118,6 +123,8 @@ QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
         options << ChannelOptionDef;
     if (definition.Options & ConfirmOption)
         options << ConfirmOptionDef;
+    if (definition.Options & RestartOption)
+        options << RestartOptionDef;
     if (definition.Options & GroupsOption)
         options << GroupsOptionDef;
     if (definition.Options & RangeOptions)
@@ -402,6 +409,8 @@ QString readOptions(const CommandDefinition &definition, const QCommandLineParse
         error = reader.Channel();
     if (error.isEmpty() && (definition.Options & ConfirmOption))
         invocation.Confirmed = parser.isSet(ConfirmOptionDef);
+    if (error.isEmpty() && (definition.Options & RestartOption))
+        invocation.Restart = parser.isSet(RestartOptionDef);
     if (error.isEmpty() && (definition.Options & GroupsOption))
         error = reader.Groups();
     if (error.isEmpty() && (definition.Options & RangeOptions))

@@ -41,6 +41,9 @@ struct Invocation
     // set, profile apply: the station address and line settings may be
     // written.
     bool Confirmed = false;
+    // profile apply: the module restarted after its station address or line
+    // settings, the line reopened at them and the module confirmed.
+    bool Restart = false;
     // profile apply and verify: the groups named by --groups.
     QStringList Groups;
     // scan.
