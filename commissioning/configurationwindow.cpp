@@ -608,6 +608,8 @@ void ConfigurationWindow::Sample_Finished()
     m_Reply.release()->deleteLater();
     WriteRecord(sample);
     if (m_AfterRecord) {
+        // The run goes on, and a cancel is the workflow's again.
+        m_Stage = Stage::Commissioning;
         std::function<void()> next = std::exchange(m_AfterRecord, nullptr);
         next();
         return;
