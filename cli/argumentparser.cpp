@@ -35,6 +35,7 @@ enum OptionSet : unsigned {
     GroupsOption = 0x10,
     RangeOptions = 0x20,
     LogOptions = 0x40,
+    RestartOption = 0x80,
 };
 
 struct CommandDefinition
@@ -65,9 +66,10 @@ const std::vector<CommandDefinition> Definitions{
      LineOptions | FormatOptions, 0, 0},
     {"profile", "profile save|apply|verify FILE",
      "Keep a module's configuration as a profile file. save: read the whole configuration into FILE. apply: write the file's offsets and input "
-     "types (--groups chooses; station and line need --confirm, station also --new-station unless the file's is the module's) and read each back. verify: compare the module "
-     "with the file's values of the same groups; a difference exits 1.",
-     LineOptions | FormatOptions | ConfirmOption | GroupsOption, 2, 2},
+     "types (--groups chooses; station and line need --confirm, station also --new-station unless the file's is the "
+     "module's, and with --restart the module is restarted and reached again at them) and read each back. verify: "
+     "compare the module with the file's values of the same groups; a difference exits 1.",
+     LineOptions | FormatOptions | ConfirmOption | GroupsOption | RestartOption, 2, 2},
     {"scan", "scan", "Ask each station of a range for its hardware number and list the modules found.",
      LineOptions | FormatOptions | RangeOptions, 0, 0},
     {"search", "search", "Find a module's port and rate: every port, every rate, one stop bit, no parity.",
@@ -108,6 +110,9 @@ const QCommandLineOption ForceOptionDef = option(
     "force", "Write a rate the PC cannot open (43000, 56000): the module is then out of the PC's reach.");
 const QCommandLineOption NewStationOptionDef = option(
     "new-station", "With --groups station: the station address the module is given.", "N");
+const QCommandLineOption RestartOptionDef = option(
+    "restart", "profile apply: restart the module after its station address or line settings, reopen the port at "
+               "them and confirm the module by its hardware number.");
 const QCommandLineOption GroupsOptionDef = option(
     "groups", "Comma-separated: offsets, input-types, station, line (default offsets,input-types).", "LIST");
 const QCommandLineOption FromOption = option("from", "First station (default 1).", "N");
@@ -125,6 +130,8 @@ QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
         options << ChannelOptionDef;
     if (definition.Options & ConfirmOption)
         options << ConfirmOptionDef << AllModulesOptionDef << ForceOptionDef;
+    if (definition.Options & RestartOption)
+        options << RestartOptionDef;
     if (definition.Options & GroupsOption)
         options << GroupsOptionDef << NewStationOptionDef;
     if (definition.Options & RangeOptions)
@@ -422,6 +429,8 @@ QString readOptions(const CommandDefinition &definition, const QCommandLineParse
         invocation.AllModules = parser.isSet(AllModulesOptionDef);
         invocation.Forced = parser.isSet(ForceOptionDef);
     }
+    if (error.isEmpty() && (definition.Options & RestartOption))
+        invocation.Restart = parser.isSet(RestartOptionDef);
     if (error.isEmpty() && (definition.Options & GroupsOption))
         error = reader.Groups();
     if (error.isEmpty() && (definition.Options & GroupsOption))

@@ -48,6 +48,9 @@ struct Invocation
     bool Forced = false;
     // profile apply --groups station: the address the module is given.
     std::optional<std::int32_t> NewStation;
+    // profile apply: the module restarted after its station address or line
+    // settings, the line reopened at them and the module confirmed.
+    bool Restart = false;
     // profile apply and verify: the groups named by --groups.
     QStringList Groups;
     // scan.

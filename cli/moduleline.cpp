@@ -62,12 +62,19 @@ std::optional<int> ModuleLine::PortNumber(const QString &port, QString *error)
 bool ModuleLine::Open(const LineSettings &line)
 {
     QString error;
-    const auto port = PortNumber(line.Port, &error);
+    if (Open(line, &error))
+        return true;
+    Console::Tell(error);
+    return false;
+}
+
+bool ModuleLine::Open(const LineSettings &line, QString *error)
+{
+    const auto port = PortNumber(line.Port, error);
     if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
         return true;
     if (port)
-        error = PortFailure::Sentence(line.Port, m_Comm.LastOpenFailure(), line.Baud);
-    Console::Tell(error);
+        *error = PortFailure::Sentence(line.Port, m_Comm.LastOpenFailure(), line.Baud);
     return false;
 }
 

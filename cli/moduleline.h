@@ -31,6 +31,8 @@ public:
     // Opens the port at the line settings; false after telling why on
     // standard error.
     bool Open(const LineSettings &line);
+    // The same, the reason given back instead of told.
+    bool Open(const LineSettings &line, QString *error);
     void Close();
 
     std::vector<RequestOutcome> Run(std::vector<DeviceFunctions::DeviceRequest> requests);

@@ -1,10 +1,12 @@
 #include "profilecommands.h"
 
+#include "commissioningworkflow.h"
 #include "configurationreader.h"
 #include "configurationwriter.h"
 #include "console.h"
 #include "englishtext.h"
 #include "exitstatus.h"
+#include "modulelists.h"
 #include "moduleline.h"
 #include "profilefile.h"
 #include "settingtext.h"
@@ -18,11 +20,12 @@ namespace {
 
 using Group = ConfigurationWriter::Group;
 using Groups = ConfigurationWriter::Groups;
+using Workflow = CommissioningWorkflow;
+using Ending = CommissioningWorkflow::Outcome::Ending;
 
 // Without --groups a profile carries the channels only: the station address
 // and the line settings would take the module off the line at its restart.
 constexpr Groups ChannelGroups{Group::Offsets, Group::InputTypes};
-constexpr Groups RestartGroups{Group::StationAddress, Group::LineSettings};
 
 Groups groupsOf(const QStringList &names)
 {
@@ -135,6 +138,126 @@ void tellNotApplicable(const ModuleConfiguration &configuration, const QString &
                           .arg(path, refused.join(QStringLiteral("; "))));
 }
 
+// The line the module answers at after its restart: the command's own, with
+// what the restart changed.
+LineSettings reachedLine(LineSettings line, const ModuleReach &reach)
+{
+    line.Station = reach.Station;
+    if (reach.Rate)
+        line.Baud = *reach.Rate;
+    if (reach.StopBitsIndex)
+        line.StopBits = ModuleLists::ChannelStopBits(*reach.StopBitsIndex);
+    if (reach.ParityIndex)
+        line.Parity = *reach.ParityIndex;
+    return line;
+}
+
+QString lineText(const LineSettings &line)
+{
+    static const QStringList parities{QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even")};
+    return QCoreApplication::translate("ProfileCommands", "station %1 at %2 baud, parity %3, %4 stop bit(s)")
+        .arg(line.Station)
+        .arg(line.Baud)
+        .arg(parities.value(line.Parity))
+        .arg(line.StopBits == ModuleLists::ChannelOneStopBit ? 1 : 2);
+}
+
+// The values of the profile with their results, as scripts read them.
+int printResults(const std::vector<FieldWriteResult> &results, OutputTable::Format format, int *failed)
+{
+    OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
+                       QStringLiteral("read_back"), QStringLiteral("result")});
+    int status = ExitStatus::Done;
+    *failed = 0;
+    for (const FieldWriteResult &result : results) {
+        if (result.Outcome == FieldWriteResult::Status::NotInConfiguration)
+            continue;
+        const ConfigurationField &field = result.Field;
+        table.AddRow({SettingText::Name(field), field.PerChannel() ? QVariant(field.Channel()) : QVariant(),
+                      result.Wanted ? SettingText::Value(field, *result.Wanted) : QVariant(),
+                      result.ReadBack ? SettingText::Value(field, *result.ReadBack) : QVariant(),
+                      EnglishText::WriteResult(result)});
+        if (result.Confirmed())
+            continue;
+        ++*failed;
+        const bool portGone = result.Outcome == FieldWriteResult::Status::NotSent
+            && EnglishText::ExitStatusOf(result.Error) == ExitStatus::PortUnusable;
+        status = portGone ? ExitStatus::PortUnusable : std::max(status, int(ExitStatus::ModuleFailed));
+    }
+    Console::Print(table, format);
+    return status;
+}
+
+// What the apply did, naming the station written.
+void tellApplied(const Workflow::Outcome &outcome, int failed, int written)
+{
+    if (outcome.StationSilent)
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 did not answer: the apply stopped after its first value, the rest were not sent.")
+                          .arg(outcome.Station));
+    else if (failed > 0)
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1: %2 value(s) of the profile were not confirmed (see the result column).")
+                          .arg(outcome.Station)
+                          .arg(failed));
+    else
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1: %2 value(s) written and confirmed.").arg(outcome.Station).arg(written));
+}
+
+// The restart's part: a sentence and the exit status it adds.
+int tellRestart(const Workflow::Outcome &outcome, const LineSettings &reached)
+{
+    const std::int32_t station = outcome.Station;
+    switch (outcome.End) {
+    case Ending::Applied:
+    case Ending::NothingWritten:
+    case Ending::Cancelled: return ExitStatus::Done;
+    case Ending::RestartDeclined:
+        Console::Tell(ValuePolicy::ReachesEveryModule(station)
+                          ? QCoreApplication::translate("ProfileCommands", "Every module on the line takes up the new station "
+                                                                           "address and line settings at its next restart "
+                                                                           "('restart').")
+                          : QCoreApplication::translate("ProfileCommands", "Station %1 takes up the new station address and line "
+                                                                           "settings at its next restart ('restart', or apply "
+                                                                           "with --restart).")
+                                .arg(station));
+        return ExitStatus::Done;
+    case Ending::SettingsUncertain:
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 was not restarted: whether it took its new station address and line "
+                         "settings is not known ('get' them first).")
+                          .arg(station));
+        return ExitStatus::ModuleFailed;
+    case Ending::IdentifyFailed:
+    case Ending::RestartFailed:
+        Console::Tell(EnglishText::RequestFailure(outcome.Failure)
+                      + QCoreApplication::translate("ProfileCommands", " Station %1 was not restarted; it takes up its new settings at its next restart.")
+                            .arg(station));
+        return EnglishText::ExitStatusOf(outcome.Failure.Error);
+    case Ending::ReopenFailed:
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 was restarted, but the port does not open at %2: %3")
+                          .arg(station)
+                          .arg(lineText(reached), outcome.ReopenError));
+        return ExitStatus::PortUnusable;
+    case Ending::NoAnswerAtNewSettings:
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 was restarted, but nothing answers at %2: %3")
+                          .arg(station)
+                          .arg(lineText(reached), EnglishText::RequestFailure(outcome.Failure)));
+        return EnglishText::ExitStatusOf(outcome.Failure.Error);
+    case Ending::HardwareNumberDiffers:
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 was restarted, but at %2 answers hardware number %3, not %4: another module.")
+                          .arg(station)
+                          .arg(lineText(reached))
+                          .arg(outcome.HardwareNumberAfter.value_or(0))
+                          .arg(outcome.HardwareNumber.value_or(0)));
+        return ExitStatus::ModuleFailed;
+    case Ending::ModuleConfirmed:
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 was restarted and answers at %2, hardware number %3.")
+                          .arg(station)
+                          .arg(lineText(reached))
+                          .arg(outcome.HardwareNumberAfter.value_or(0)));
+        return ExitStatus::Done;
+    }
+    return ExitStatus::Done;
+}
+
 } // namespace
 
 int ProfileCommands::Run(const Invocation &invocation)
@@ -150,9 +273,9 @@ int ProfileCommands::Run(const Invocation &invocation)
 int ProfileCommands::Save(const Invocation &invocation)
 {
     if (!invocation.Groups.isEmpty() || invocation.Confirmed || invocation.AllModules || invocation.Forced
-        || invocation.NewStation) {
+        || invocation.NewStation || invocation.Restart) {
         Console::Tell(QCoreApplication::translate("ProfileCommands", "profile save keeps the whole configuration; --groups goes with apply and "
-                                     "verify, --confirm, --all-modules, --force and --new-station with apply."));
+                                     "verify, --confirm, --all-modules, --force, --new-station and --restart with apply."));
         return ExitStatus::BadUsage;
     }
     const QString path = invocation.Arguments.at(1);
@@ -193,9 +316,15 @@ int ProfileCommands::Save(const Invocation &invocation)
 int ProfileCommands::Apply(const Invocation &invocation)
 {
     const Groups groups = groupsOf(invocation.Groups);
-    const QString reach = WriteGuard::ReachRefusal(invocation, bool(groups & RestartGroups), ApplyCommand);
+    const bool changesReach = Workflow::ChangesReach(groups);
+    const QString reach = WriteGuard::ReachRefusal(invocation, changesReach, ApplyCommand);
     if (!reach.isEmpty()) {
         Console::Tell(reach);
+        return ExitStatus::BadUsage;
+    }
+    if (invocation.Restart && !changesReach) {
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile apply --restart goes with --groups station or line: only they are taken "
+                                     "up at a restart."));
         return ExitStatus::BadUsage;
     }
     auto profile = load(invocation.Arguments.at(1));
@@ -209,50 +338,39 @@ int ProfileCommands::Apply(const Invocation &invocation)
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
-    const std::int32_t station = invocation.Line.Station;
-    ConfigurationWriter writer(line.Engine());
-    ModuleLine::RunUntil(&writer, &ConfigurationWriter::Finished,
-                         [&] { writer.Start(station, *profile, groups); });
-    OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
-                       QStringLiteral("read_back"), QStringLiteral("result")});
-    int status = ExitStatus::Done;
+    LineSettings reached = invocation.Line;
+    Workflow workflow(line.Engine());
+    workflow.SetReopener([&line, &reached](const ModuleReach &reach, QString *error) {
+        reached = reachedLine(reached, reach);
+        line.Close();
+        return line.Open(reached, error);
+    });
+    // The options are the answers: --confirm was required above, --restart
+    // is the restart's.
+    QObject::connect(&workflow, &Workflow::ConfirmationRequested, &workflow,
+                     [&workflow, &invocation](const Workflow::Confirmation &confirmation) {
+                         const bool restart = confirmation.Asked == Workflow::Confirmation::Question::Restart;
+                         workflow.Confirm(restart ? invocation.Restart : invocation.Confirmed);
+                     });
+    Workflow::Outcome outcome;
+    QObject::connect(&workflow, &Workflow::Finished, &workflow, [&outcome](const Workflow::Outcome &o) { outcome = o; });
+    ModuleLine::RunUntil(&workflow, &Workflow::Finished,
+                         [&] { workflow.Start(invocation.Line.Station, *profile, groups); });
     int failed = 0;
-    for (const FieldWriteResult &result : writer.Results()) {
-        if (result.Outcome == FieldWriteResult::Status::NotInConfiguration)
-            continue;
-        const ConfigurationField &field = result.Field;
-        table.AddRow({SettingText::Name(field), field.PerChannel() ? QVariant(field.Channel()) : QVariant(),
-                      result.Wanted ? SettingText::Value(field, *result.Wanted) : QVariant(),
-                      result.ReadBack ? SettingText::Value(field, *result.ReadBack) : QVariant(),
-                      EnglishText::WriteResult(result)});
-        if (result.Confirmed())
-            continue;
-        ++failed;
-        const bool portGone = result.Outcome == FieldWriteResult::Status::NotSent
-            && EnglishText::ExitStatusOf(result.Error) == ExitStatus::PortUnusable;
-        status = portGone ? ExitStatus::PortUnusable : std::max(status, int(ExitStatus::ModuleFailed));
-    }
-    Console::Print(table, invocation.Format);
-    if (failed > 0)
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1: %2 value(s) of the profile were not confirmed (see the result "
-                                     "column).")
-                          .arg(station)
-                          .arg(failed));
-    else if (groups & RestartGroups)
-        Console::Tell(ValuePolicy::ReachesEveryModule(station)
-                          ? QCoreApplication::translate("ProfileCommands", "Every module on the line takes up the new station "
-                                                                           "address and line settings at its next restart "
-                                                                           "('restart').")
-                          : QCoreApplication::translate("ProfileCommands", "The module takes up the new station address and line settings at its next "
-                                     "restart ('restart')."));
-    return status;
+    const int status = printResults(outcome.Results, invocation.Format, &failed);
+    const auto &results = outcome.Results;
+    const int written = static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto &result) {
+        return result.Outcome != FieldWriteResult::Status::NotInConfiguration;
+    }));
+    tellApplied(outcome, failed, written);
+    return std::max(status, tellRestart(outcome, reached));
 }
 
 int ProfileCommands::Verify(const Invocation &invocation)
 {
-    if (invocation.Confirmed || invocation.AllModules || invocation.Forced || invocation.NewStation) {
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile verify writes nothing; --confirm, --all-modules, --force and "
-                                                              "--new-station go with apply."));
+    if (invocation.Confirmed || invocation.AllModules || invocation.Forced || invocation.NewStation || invocation.Restart) {
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "profile verify writes nothing; --confirm, --all-modules, --force, "
+                                                              "--new-station and --restart go with apply."));
         return ExitStatus::BadUsage;
     }
     const auto profile = load(invocation.Arguments.at(1));

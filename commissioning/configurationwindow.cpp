@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,7 +30,9 @@ namespace {
 
 using Kind = ConfigurationField::Kind;
 using Group = ConfigurationWriter::Group;
-using DeviceFunctions::FunctionId;
+using Workflow = CommissioningWorkflow;
+using Ending = CommissioningWorkflow::Outcome::Ending;
+using Question = CommissioningWorkflow::Confirmation::Question;
 
 QString Title()
 {
@@ -46,6 +47,11 @@ QString ProfileFilter()
 QString RecordFilter()
 {
     return ConfigurationWindow::tr("CSV 文件 (*.csv);;所有文件 (*)");
+}
+
+QString notRestartedText()
+{
+    return ConfigurationWindow::tr(" 模块没有重启: 新设置在下次重启后生效。");
 }
 
 QString MissingPlaceholder()
@@ -129,31 +135,24 @@ QString editorText(const ConfigurationField &field, std::int32_t value)
     return QString::number(value);
 }
 
-bool writesLineOrStation(ConfigurationWriter::Groups groups)
-{
-    return groups.testFlag(Group::StationAddress) || groups.testFlag(Group::LineSettings);
-}
-
 } // namespace
 
 ConfigurationWindow::ConfigurationWindow(RequestEngine *engine, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_Engine(engine)
     , m_Reader(new ConfigurationReader(engine, this))
-    , m_Writer(new ConfigurationWriter(engine, this))
-    , m_RestartWait(new QTimer(this))
+    , m_Workflow(new CommissioningWorkflow(engine, this))
 {
     setObjectName(QStringLiteral("ConfigurationWindow"));
     setWindowTitle(Title());
-    m_RestartWait->setObjectName(QStringLiteral("restartWait"));
-    m_RestartWait->setSingleShot(true);
-    m_RestartWait->setInterval(ModuleRestartTime);
     BuildLayout();
     connect(m_Reader, &ConfigurationReader::Progress, this, &ConfigurationWindow::SetProgress);
     connect(m_Reader, &ConfigurationReader::Finished, this, &ConfigurationWindow::Reader_Finished);
-    connect(m_Writer, &ConfigurationWriter::Progress, this, &ConfigurationWindow::SetProgress);
-    connect(m_Writer, &ConfigurationWriter::Finished, this, &ConfigurationWindow::Writer_Finished);
-    connect(m_RestartWait, &QTimer::timeout, this, &ConfigurationWindow::RestartWaited);
+    connect(m_Workflow, &Workflow::Progress, this, &ConfigurationWindow::SetProgress);
+    connect(m_Workflow, &Workflow::Applied, this, &ConfigurationWindow::Workflow_Applied);
+    connect(m_Workflow, &Workflow::ConfirmationRequested, this, &ConfigurationWindow::Workflow_Confirmation);
+    connect(m_Workflow, &Workflow::StageChanged, this, &ConfigurationWindow::Workflow_Stage);
+    connect(m_Workflow, &Workflow::Finished, this, &ConfigurationWindow::Workflow_Finished);
     ShowConfiguration(m_Edited);
     UpdateButtons();
     resize(InitialSize);
@@ -439,7 +438,7 @@ void ConfigurationWindow::ApplyToModule()
 {
     if (Busy())
         return;
-    ConfigurationWriter::Groups groups = ChosenGroups();
+    const ConfigurationWriter::Groups groups = ChosenGroups();
     if (!groups) {
         Tell(tr("没有选择要写入的项目。"), QMessageBox::Information);
         return;
@@ -447,51 +446,134 @@ void ConfigurationWindow::ApplyToModule()
     const std::optional<std::int32_t> station = Station();
     if (!station)
         return;
-    if (writesLineOrStation(groups)) {
-        QString question =
-            tr("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
-                           "本程序要以新设置重新打开端口才能再与它通信。\n\n");
-        const std::optional<std::int32_t> rate = m_Edited.BaudRate().Value;
-        if (groups.testFlag(Group::LineSettings) && rate && !ValuePolicy::PcCanUseRate(*rate))
-            question += tr("注意: %1, 模块重启后本程序将无法再与它通信。\n\n").arg(ValuePolicy::UnusableRateWarning(*rate));
-        question += tr("确定写入站地址和通信参数吗?");
-        if (!AskConfirmation(this, question, Title())) {
-            groups.setFlag(Group::StationAddress, false);
-            groups.setFlag(Group::LineSettings, false);
-            if (!groups) {
-                statusLabel->setText(tr("未写入: 站地址和通信参数没有确认。"));
-                return;
-            }
-        }
-    }
     m_RecordAction = TestRecordEntry::Action::Apply;
-    Begin(Stage::Applying, *station, tr("正在写入站 %1…").arg(*station));
-    m_Writer->Start(*station, m_Edited, groups);
+    m_RecordDue = false;
+    m_AppliedStatus.clear();
+    Begin(Stage::Commissioning, *station, tr("正在写入站 %1…").arg(*station));
+    m_Workflow->Start(*station, m_Edited, groups);
 }
 
-void ConfigurationWindow::Writer_Finished(const std::vector<FieldWriteResult> &results)
+// The window's questions are modal: the answer comes at once.
+void ConfigurationWindow::Workflow_Confirmation(const CommissioningWorkflow::Confirmation &confirmation)
 {
-    m_Results = results;
-    ShowResults(results);
-    int confirmed = 0;
-    for (const FieldWriteResult &result : results)
-        confirmed += result.Confirmed() ? 1 : 0;
+    QString warning;
+    if (confirmation.UnusableRate)
+        warning = tr("注意: %1, 模块重启后本程序将无法再与它通信。\n\n")
+                      .arg(ValuePolicy::UnusableRateWarning(*confirmation.UnusableRate));
+    if (confirmation.Asked == Question::WriteReachSettings) {
+        const QString question =
+            tr("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
+                           "本程序要以新设置重新打开端口才能再与它通信。\n\n")
+            + warning + tr("确定写入站地址和通信参数吗?");
+        m_Workflow->Confirm(AskConfirmation(this, question, Title()));
+        return;
+    }
+    const QString question = tr("新的站地址和通信参数已写入, 模块重启后生效。\n\n") + warning
+        + tr("现在重启模块, 并以新设置 (站 %1) 重新打开端口吗?").arg(confirmation.NewReach.Station);
+    AfterRecord([this, question] {
+        if (m_Cancelled)
+            m_Workflow->Cancel();
+        else
+            m_Workflow->Confirm(AskConfirmation(this, question, Title()));
+    });
+}
+
+void ConfigurationWindow::Workflow_Applied(const CommissioningWorkflow::Outcome &outcome)
+{
+    m_Results = outcome.Results;
+    ShowResults(m_Results);
+    m_AppliedStatus = AppliedText(outcome);
+    statusLabel->setText(m_AppliedStatus);
+    // The record holds what the module keeps after the apply.
+    m_RecordDue = recordBox->isChecked() && !m_Cancelled;
+}
+
+void ConfigurationWindow::Workflow_Stage(CommissioningWorkflow::Stage stage)
+{
+    switch (stage) {
+    case Workflow::Stage::Identifying: statusLabel->setText(tr("正在读取站 %1 的硬件编号…").arg(m_Station)); break;
+    case Workflow::Stage::Restarting: statusLabel->setText(tr("正在重启模块…")); break;
+    case Workflow::Stage::WaitingOutRestart: statusLabel->setText(tr("等待模块重启…")); break;
+    case Workflow::Stage::Confirming: statusLabel->setText(tr("正在以新设置读取硬件编号…")); break;
+    default: break;
+    }
+}
+
+void ConfigurationWindow::Workflow_Finished(const CommissioningWorkflow::Outcome &outcome)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const QString text = EndText(outcome, &icon);
+    AfterRecord([this, text, icon] { End(text, icon); });
+}
+
+// Every result names the station written.
+QString ConfigurationWindow::AppliedText(const CommissioningWorkflow::Outcome &outcome) const
+{
+    const auto &results = outcome.Results;
     const int total = static_cast<int>(results.size());
-    const QString status = confirmed == total
-        ? tr("已写入 %1 项, 全部读回确认。").arg(total)
-        : tr("写入 %1 项: %2 项确认, %3 项没有确认 (见\"结果\")。").arg(total).arg(confirmed).arg(total - confirmed);
-    statusLabel->setText(status);
-    if (m_Cancelled) {
-        End(tr("写入已取消: ") + status);
-        return;
+    const int confirmed =
+        static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.Confirmed(); }));
+    if (outcome.StationSilent) {
+        const int notSent = static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto &r) {
+            return r.Outcome == FieldWriteResult::Status::NotSent;
+        }));
+        return tr("站 %1 没有应答, 写入已停止: %2 项没有发出 (见\"结果\")。").arg(outcome.Station).arg(notSent);
     }
-    if (recordBox->isChecked()) {
-        // The record holds what the module keeps after the apply.
-        m_Stage = Stage::RecordRead;
-        m_Reader->Start(m_Station);
-        return;
+    if (confirmed == total)
+        return tr("已写入站 %1 的 %2 项, 全部读回确认。").arg(outcome.Station).arg(total);
+    return tr("写入站 %1 的 %2 项: %3 项确认, %4 项没有确认 (见\"结果\")。")
+        .arg(outcome.Station)
+        .arg(total)
+        .arg(confirmed)
+        .arg(total - confirmed);
+}
+
+QString ConfigurationWindow::EndText(const CommissioningWorkflow::Outcome &outcome, QMessageBox::Icon *icon) const
+{
+    if (outcome.End != Ending::Applied && outcome.End != Ending::RestartDeclined && outcome.End != Ending::Cancelled
+        && outcome.End != Ending::NothingWritten)
+        *icon = QMessageBox::Warning;
+    switch (outcome.End) {
+    case Ending::Applied: return m_AppliedStatus;
+    case Ending::NothingWritten: return tr("未写入: 站地址和通信参数没有确认。");
+    case Ending::RestartDeclined: return m_AppliedStatus + notRestartedText();
+    case Ending::SettingsUncertain:
+        return m_AppliedStatus + tr(" 模块没有重启: 不能确定站地址和通信参数是否已写入, 请先读取模块。");
+    case Ending::Cancelled: return CancelledText(outcome);
+    case Ending::IdentifyFailed:
+        return tr("模块没有重启: 没能读到站 %1 的硬件编号 (%2), 重启后无法确认是同一个模块。")
+                   .arg(outcome.Station)
+                   .arg(outcome.Failure.ErrorText())
+            + notRestartedText();
+    case Ending::RestartFailed: return tr("模块没有重启: %1").arg(outcome.Failure.ErrorText());
+    case Ending::ReopenFailed: return tr("模块已重启, 但端口没能以新设置打开: ") + outcome.ReopenError;
+    case Ending::NoAnswerAtNewSettings:
+        return tr("模块在新设置下 (站 %1) 没有应答: %2").arg(outcome.NewReach.Station).arg(outcome.Failure.ErrorText());
+    case Ending::HardwareNumberDiffers:
+        return tr("站 %1 在新设置下应答, 但硬件编号是 %2, 不是重启前的 %3: 应答的是另一个模块。")
+            .arg(outcome.NewReach.Station)
+            .arg(outcome.HardwareNumberAfter.value_or(0))
+            .arg(outcome.HardwareNumber.value_or(0));
+    case Ending::ModuleConfirmed:
+        *icon = QMessageBox::Information;
+        return tr("模块已在新设置下应答: 站 %1, 硬件编号 %2。")
+            .arg(outcome.NewReach.Station)
+            .arg(outcome.HardwareNumberAfter.value_or(0));
     }
-    OfferRestart();
+    return {};
+}
+
+QString ConfigurationWindow::CancelledText(const CommissioningWorkflow::Outcome &outcome) const
+{
+    switch (outcome.CancelledAt) {
+    case Workflow::Stage::AskingToWrite: return tr("已取消: 没有写入。");
+    case Workflow::Stage::Applying: return tr("写入已取消: ") + m_AppliedStatus;
+    case Workflow::Stage::Confirming: return tr("已取消: 端口已以新设置打开, 没有确认硬件编号。");
+    default: break;
+    }
+    if (outcome.RestartSent)
+        return tr("已取消: 模块已重启, 端口没有重新打开。");
+    return tr("已取消: ") + m_AppliedStatus + notRestartedText();
 }
 
 // ---- Test record ----
@@ -510,11 +592,27 @@ void ConfigurationWindow::Sample_Finished()
     // Finished is emitted from within the engine: the reply goes after it.
     m_Reply.release()->deleteLater();
     WriteRecord(sample);
-    if (m_RecordAction == TestRecordEntry::Action::Apply && !m_Cancelled) {
-        OfferRestart();
+    if (m_AfterRecord) {
+        // The run goes on, and a cancel is the workflow's again.
+        m_Stage = Stage::Commissioning;
+        std::function<void()> next = std::exchange(m_AfterRecord, nullptr);
+        next();
         return;
     }
     End(statusLabel->text());
+}
+
+// The test record of an apply, when one is due, before the run goes on.
+void ConfigurationWindow::AfterRecord(std::function<void()> next)
+{
+    if (!m_RecordDue) {
+        next();
+        return;
+    }
+    m_RecordDue = false;
+    m_AfterRecord = std::move(next);
+    m_Stage = Stage::RecordRead;
+    m_Reader->Start(m_Station);
 }
 
 void ConfigurationWindow::WriteRecord(const ReadingsSample &sample)
@@ -576,84 +674,6 @@ void ConfigurationWindow::ChooseRecord_Click()
                                                       RecordFilter(), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty())
         SetTestRecordFile(path);
-}
-
-// ---- Restart at the new settings ----
-
-void ConfigurationWindow::OfferRestart()
-{
-    bool stationWritten = false;
-    bool lineWritten = false;
-    m_NewSettings = PortSettings{m_Station, {}, {}, {}};
-    for (const FieldWriteResult &result : m_Results) {
-        if (!result.Confirmed())
-            continue;
-        switch (result.Field.Type()) {
-        case Kind::StationAddress: m_NewSettings.Station = *result.Wanted; stationWritten = true; break;
-        case Kind::BaudRate: m_NewSettings.Rate = *result.Wanted; lineWritten = true; break;
-        case Kind::StopBits: m_NewSettings.StopBitsIndex = *result.Wanted; lineWritten = true; break;
-        case Kind::Parity: m_NewSettings.ParityIndex = *result.Wanted; lineWritten = true; break;
-        default: break;
-        }
-    }
-    if (!stationWritten && !lineWritten) {
-        End(statusLabel->text());
-        return;
-    }
-    const QString question =
-        tr("新的站地址和通信参数已写入, 模块重启后生效。\n\n现在重启模块, 并以新设置 (站 %1) "
-                       "重新打开端口吗?")
-            .arg(m_NewSettings.Station);
-    if (!AskConfirmation(this, question, Title())) {
-        End(statusLabel->text() + tr(" 模块没有重启: 新设置在下次重启后生效。"));
-        return;
-    }
-    m_Stage = Stage::Restarting;
-    statusLabel->setText(tr("正在重启模块…"));
-    m_Reply.reset(m_Engine->Submit({{FunctionId::Restart, m_Station}}));
-    connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Restart_Finished);
-}
-
-// A module may restart before its answer is out: no answer is no failure.
-void ConfigurationWindow::Restart_Finished()
-{
-    const RequestOutcome outcome = m_Reply->Outcomes().front();
-    m_Reply.release()->deleteLater();
-    if (outcome.Error == RequestError::PortClosed || outcome.Error == RequestError::Cancelled
-        || outcome.Error == RequestError::SearchRunning) {
-        End(tr("重启请求没有发出: ") + outcome.ErrorText(), QMessageBox::Warning);
-        return;
-    }
-    m_Stage = Stage::WaitingOutRestart;
-    statusLabel->setText(tr("等待模块重启…"));
-    m_RestartWait->start();
-}
-
-void ConfigurationWindow::RestartWaited()
-{
-    QString error;
-    if (!m_Reopener || !m_Reopener(m_NewSettings, &error)) {
-        End(tr("模块已重启, 但端口没能以新设置打开: ") + error, QMessageBox::Warning);
-        return;
-    }
-    m_Station = m_NewSettings.Station;
-    m_Stage = Stage::Confirming;
-    statusLabel->setText(tr("正在以新设置读取硬件编号…"));
-    m_Reply.reset(m_Engine->Submit({{FunctionId::ReadHardwareNumber, m_Station}}));
-    connect(m_Reply.get(), &DeviceReply::Finished, this, &ConfigurationWindow::Confirm_Finished);
-}
-
-void ConfigurationWindow::Confirm_Finished()
-{
-    const RequestOutcome outcome = m_Reply->Outcomes().front();
-    m_Reply.release()->deleteLater();
-    if (!outcome.Ok() || !outcome.Value.Value) {
-        End(tr("模块在新设置下 (站 %1) 没有应答: %2").arg(m_Station).arg(outcome.ErrorText()),
-            QMessageBox::Warning);
-        return;
-    }
-    End(tr("模块已在新设置下应答: 站 %1, 硬件编号 %2。").arg(m_Station).arg(*outcome.Value.Value),
-        QMessageBox::Information);
 }
 
 // ---- Profiles ----
@@ -746,16 +766,10 @@ void ConfigurationWindow::CancelOperation()
     case Stage::Idle: break;
     case Stage::Reading:
     case Stage::RecordRead: m_Reader->Cancel(); break;
-    case Stage::Applying: m_Writer->Cancel(); break;
+    case Stage::Commissioning: m_Workflow->Cancel(); break;
     case Stage::Sampling:
-    case Stage::Restarting:
-    case Stage::Confirming:
         if (m_Reply)
             m_Reply->Cancel();
-        break;
-    case Stage::WaitingOutRestart:
-        m_RestartWait->stop();
-        End(tr("已取消: 模块已重启, 端口没有重新打开。"));
         break;
     }
 }

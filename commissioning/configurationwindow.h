@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commissioningworkflow.h"
 #include "configurationwriter.h"
 #include "moduleconfiguration.h"
 #include "readingssample.h"
@@ -24,7 +25,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QTimer;
 class RequestEngine;
 
 // 模块配置: a module's whole configuration in a table, read from the module
@@ -42,25 +42,17 @@ public:
     using Messenger = std::function<void(const QString &text, QMessageBox::Icon icon)>;
     // The PC's port again at the module's new settings; a setting that was
     // not applied is none and stays as it is. False with a sentence.
-    struct PortSettings
-    {
-        std::int32_t Station = 0;
-        std::optional<std::int32_t> Rate;
-        std::optional<int> StopBitsIndex; // the module's list: 1, 1.5, 2
-        std::optional<int> ParityIndex;   // none, odd, even
-    };
-    using PortReopener = std::function<bool(const PortSettings &settings, QString *error)>;
+    using PortSettings = ModuleReach;
+    using PortReopener = LineReopener;
 
-    // A module restarts in about a second and is deaf meanwhile; a little
-    // more, so that the first request after it is heard.
-    static constexpr std::chrono::milliseconds ModuleRestartTime{1200};
+    static constexpr std::chrono::milliseconds ModuleRestartTime = CommissioningWorkflow::ModuleRestartTime;
 
     explicit ConfigurationWindow(RequestEngine *engine, QWidget *parent = nullptr);
     ~ConfigurationWindow() override;
 
     void SetStationSource(StationSource source) { m_StationSource = std::move(source); }
     void SetMessenger(Messenger messenger) { m_Messenger = std::move(messenger); }
-    void SetPortReopener(PortReopener reopener) { m_Reopener = std::move(reopener); }
+    void SetPortReopener(PortReopener reopener) { m_Workflow->SetReopener(std::move(reopener)); }
 
     // What 读取模块, 写入模块 and 取消 do.
     void ReadModule();
@@ -97,14 +89,15 @@ public:
     QLabel *statusLabel = nullptr;
 
 signals:
-    // A read, apply or restart ended (finished, failed or cancelled).
+    // A read, or a commissioning run with its test record, ended (finished,
+    // failed or cancelled).
     void OperationFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum class Stage { Idle, Reading, Applying, RecordRead, Sampling, Restarting, WaitingOutRestart, Confirming };
+    enum class Stage { Idle, Reading, Commissioning, RecordRead, Sampling };
 
     void BuildLayout();
     QWidget *BuildButtons();
@@ -122,14 +115,17 @@ private:
     void ListChosen(const ConfigurationField &field, QComboBox *editor);
 
     void Reader_Finished(const ModuleConfiguration &configuration);
-    void Writer_Finished(const std::vector<FieldWriteResult> &results);
+    void Workflow_Applied(const CommissioningWorkflow::Outcome &outcome);
+    void Workflow_Confirmation(const CommissioningWorkflow::Confirmation &confirmation);
+    void Workflow_Stage(CommissioningWorkflow::Stage stage);
+    void Workflow_Finished(const CommissioningWorkflow::Outcome &outcome);
+    QString AppliedText(const CommissioningWorkflow::Outcome &outcome) const;
+    QString CancelledText(const CommissioningWorkflow::Outcome &outcome) const;
+    QString EndText(const CommissioningWorkflow::Outcome &outcome, QMessageBox::Icon *icon) const;
+    void AfterRecord(std::function<void()> next);
     void StartSample();
     void Sample_Finished();
     void WriteRecord(const ReadingsSample &sample);
-    void OfferRestart();
-    void Restart_Finished();
-    void RestartWaited();
-    void Confirm_Finished();
     void OpenProfile_Click();
     void SaveProfile_Click();
     void ChooseRecord_Click();
@@ -146,12 +142,10 @@ private:
 
     RequestEngine *m_Engine;
     ConfigurationReader *m_Reader = nullptr;
-    ConfigurationWriter *m_Writer = nullptr;
+    CommissioningWorkflow *m_Workflow = nullptr;
     std::unique_ptr<DeviceReply> m_Reply;
-    QTimer *m_RestartWait = nullptr;
     StationSource m_StationSource;
     Messenger m_Messenger;
-    PortReopener m_Reopener;
     Stage m_Stage = Stage::Idle;
     bool m_Cancelled = false;
     std::int32_t m_Station = 0;
@@ -159,6 +153,9 @@ private:
     ModuleConfiguration m_Recorded;
     std::vector<FieldWriteResult> m_Results;
     TestRecordEntry::Action m_RecordAction = TestRecordEntry::Action::Read;
-    PortSettings m_NewSettings;
+    // The test record of an apply is taken before the run goes on.
+    bool m_RecordDue = false;
+    std::function<void()> m_AfterRecord;
+    QString m_AppliedStatus;
     TestRecord m_Record;
 };

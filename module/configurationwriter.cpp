@@ -115,6 +115,7 @@ void ConfigurationWriter::Start(std::int32_t station, const ModuleConfiguration 
     m_Results.clear();
     m_Running = true;
     m_Cancelled = false;
+    m_StationSilent = false;
     Next();
 }
 
@@ -145,9 +146,10 @@ void ConfigurationWriter::Next()
             Record(result);
             continue;
         }
-        const RequestError stop = m_Cancelled ? RequestError::Cancelled
-                                  : !m_Engine ? RequestError::PortClosed
-                                              : RequestError::None;
+        const RequestError stop = m_Cancelled       ? RequestError::Cancelled
+                                  : !m_Engine       ? RequestError::PortClosed
+                                  : m_StationSilent ? RequestError::NoAnswer
+                                                    : RequestError::None;
         if (stop != RequestError::None) {
             result.Outcome = Status::NotSent;
             result.Error = stop;
@@ -166,8 +168,10 @@ void ConfigurationWriter::FieldFinished()
 {
     const auto &outcomes = m_Reply->Outcomes();
     const ConfigurationField &field = m_Fields[m_Results.size()];
-    FieldWriteResult result = ResultOf(field, *m_Configuration.At(field).Value, outcomes.at(WriteRequest),
-                                       outcomes.at(ReadBackRequest));
+    const RequestOutcome &write = outcomes.at(WriteRequest);
+    const RequestOutcome &readBack = outcomes.at(ReadBackRequest);
+    FieldWriteResult result = ResultOf(field, *m_Configuration.At(field).Value, write, readBack);
+    m_StationSilent = write.Error == RequestError::NoAnswer && readBack.Error == RequestError::NoAnswer;
     // Finished is emitted from within the engine: the reply goes after it.
     m_Reply.release()->deleteLater();
     Record(result);

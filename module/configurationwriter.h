@@ -53,7 +53,10 @@ struct FieldWriteResult
 // Applies a configuration to a module through the engine's program
 // interface: for each value of the chosen groups a write and then a read of
 // the same register. Every value of the groups gets a result, in order; a
-// refused or unanswered one does not stop the rest.
+// refused value, or one whose write or read-back alone is lost, does not stop
+// the rest. A value with neither its write nor its read-back answered means
+// the station is silent (off, another address, another rate): the rest are
+// reported as not sent instead of each costing its two time-outs.
 class ConfigurationWriter : public QObject
 {
     Q_OBJECT
@@ -83,6 +86,8 @@ public:
     // reported as not sent, and Finished follows.
     void Cancel();
     bool Running() const { return m_Running; }
+    // The station answered neither request of a value: the apply stopped.
+    bool StationSilent() const { return m_StationSilent; }
     const std::vector<FieldWriteResult> &Results() const { return m_Results; }
 
 signals:
@@ -105,6 +110,7 @@ private:
     std::vector<FieldWriteResult> m_Results;
     bool m_Running = false;
     bool m_Cancelled = false;
+    bool m_StationSilent = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ConfigurationWriter::Groups)

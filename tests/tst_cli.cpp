@@ -144,6 +144,7 @@ private slots:
     void exitStatusAndMessage();
     void jsonHoldsTheSimulatorsValues();
     void profileCarriesAModuleToAnother();
+    void profileApplyRestartsAtTheNewSettings();
     void scanListsTheModules();
     void logEndsCleanlyOnSignal();
     void searchFindsTheModule();
@@ -222,6 +223,8 @@ void tst_Cli::exitStatusAndMessage_data()
     QTest::newRow("station without confirm") << args(QStringLiteral("set station 5")) << 2 << "" << "--confirm";
     QTest::newRow("apply line without confirm") << args(QStringLiteral("profile apply none.json --groups line")) << 2
                                                 << "" << "answers only at the new station address and line settings";
+    QTest::newRow("restart without station or line") << args(QStringLiteral("profile apply none.json --restart")) << 2
+                                                     << "" << "--restart goes with --groups station or line";
     QTest::newRow("not a profile") << args(QStringLiteral("profile verify none.json")) << 2 << ""
                                    << "none.json is not a profile";
     QTest::newRow("help of a command") << QStringList{QStringLiteral("scan"), QStringLiteral("--help")} << 0
@@ -337,6 +340,34 @@ void tst_Cli::profileCarriesAModuleToAnother()
                             RunTimeoutMs));
     QVERIFY_RUN(run(QStringLiteral("profile verify --groups offsets,input-types,station,line ") + path,
                     secondAfterRestart), 0);
+}
+
+void tst_Cli::profileApplyRestartsAtTheNewSettings()
+{
+    SimulatorProcess module;
+    QVERIFY(module.Start({}));
+    const QString path = m_Dir.filePath(QStringLiteral("new-line.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "htx7520-profile", "version": 1, "station_address": 7, "baud_rate": 19200,
+                  "stop_bits": "1", "parity": "even"})");
+    file.close();
+    const QStringList atOld{QStringLiteral("--port"), module.device};
+    const QStringList atNew = atOld + QStringList{QStringLiteral("--station"), QStringLiteral("7"), QStringLiteral("--baud"),
+                                                  QStringLiteral("19200"), QStringLiteral("--parity"), QStringLiteral("even")};
+    const auto run = [](const QString &command, const QStringList &at) { return runCli(command.split(u' ') + at, {}); };
+
+    const CliResult applied =
+        run(QStringLiteral("profile apply --groups station,line --confirm --restart --json ") + path, atOld);
+    QVERIFY_RUN(applied, 0);
+    QCOMPARE(json(applied).array().size(), 4);
+    QVERIFY2(applied.Err.contains(QStringLiteral("Station 1: 4 value(s) written and confirmed."))
+                 && applied.Err.contains(QStringLiteral("Station 1 was restarted and answers at station 7 at 19200 baud, "
+                                                        "parity even, 1 stop bit(s), hardware number 13579.")),
+             qPrintable(describe(applied)));
+    // Reached at once at the new settings, no longer at the old ones.
+    QVERIFY_RUN(run(QStringLiteral("id"), atNew), 0);
+    QVERIFY_RUN(run(QStringLiteral("id"), atOld), 1);
 }
 
 void tst_Cli::scanListsTheModules()

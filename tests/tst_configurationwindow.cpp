@@ -195,6 +195,7 @@ private slots:
     void cancelEndsEachStage();
     void refusedProfileWritesNothing();
     void testRecordKeepsOneRowPerModule();
+    void recordTakenBeforeTheRestart();
     void foreignRecordRefused();
 };
 
@@ -550,6 +551,38 @@ void tst_ConfigurationWindow::testRecordKeepsOneRowPerModule()
     QCOMPARE(cell(apply, QStringLiteral("result:station_address")), QString());
     QCOMPARE(cell(lines.at(3), QStringLiteral("hardware_number")), QString::number(HardwareNumber));
     QCOMPARE(lines.at(3).count(u','), TestRecord::HeaderRow().count(u','));
+}
+
+void tst_ConfigurationWindow::recordTakenBeforeTheRestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.csv"));
+    WindowBench b;
+    bool reopened = false;
+    b.window.SetPortReopener([&reopened](const ConfigurationWindow::PortSettings &, QString *) {
+        reopened = true;
+        return true;
+    });
+    b.window.SetTestRecordFile(path);
+    b.window.recordBox->setChecked(true);
+    b.window.readButton->click();
+    QVERIFY(b.Operation());
+    b.Choose({Kind::Parity}, QStringLiteral("EVEN"));
+    b.window.offsetsBox->setChecked(false);
+    b.window.inputTypesBox->setChecked(false);
+    b.window.lineBox->setChecked(true);
+    b.window.applyButton->click();
+    // The apply's row is in the record before the restart is asked for.
+    QVERIFY(b.bench.clock.AdvanceUntil([&] { return b.questions.size() == 2; }, Limit));
+    QCOMPARE(csvLines(path).size(), 3);
+    QCOMPARE(cell(csvLines(path).at(2), QStringLiteral("result:parity")), QStringLiteral("confirmed"));
+    // A cancel after the record still ends the restart's wait.
+    QVERIFY(b.bench.clock.AdvanceUntil([&] { return b.window.StatusText() == QStringLiteral("等待模块重启…"); }, Limit));
+    b.window.cancelButton->click();
+    QVERIFY(b.Operation(2));
+    QCOMPARE(b.window.StatusText(), QStringLiteral("已取消: 模块已重启, 端口没有重新打开。"));
+    b.bench.clock.Advance(std::chrono::seconds(5));
+    QVERIFY(!reopened);
 }
 
 void tst_ConfigurationWindow::foreignRecordRefused()

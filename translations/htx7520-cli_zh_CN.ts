@@ -121,6 +121,58 @@
         <source>profile verify writes nothing; --confirm, --all-modules, --force and --new-station go with apply.</source>
         <translation>profile verify 不写入任何值；--confirm、--all-modules、--force 和 --new-station 用于 apply。</translation>
     </message>
+    <message>
+        <source>station %1 at %2 baud, parity %3, %4 stop bit(s)</source>
+        <translation>站 %1，%2 波特，校验 %3，%4 个停止位</translation>
+    </message>
+    <message>
+        <source>Station %1 did not answer: the apply stopped after its first value, the rest were not sent.</source>
+        <translation>站 %1 没有应答：写入在第一个值之后停止，其余的值没有发出。</translation>
+    </message>
+    <message>
+        <source>Station %1: %2 value(s) written and confirmed.</source>
+        <translation>站 %1：已写入并确认 %2 个值。</translation>
+    </message>
+    <message>
+        <source>Station %1 takes up the new station address and line settings at its next restart (&apos;restart&apos;, or apply with --restart).</source>
+        <translation>站 %1 在下次重启 (&apos;restart&apos;，或 apply 加 --restart) 后使用新的站地址和通信参数。</translation>
+    </message>
+    <message>
+        <source>Station %1 was not restarted: whether it took its new station address and line settings is not known (&apos;get&apos; them first).</source>
+        <translation>站 %1 没有重启：不能确定它是否已接受新的站地址和通信参数 (请先用 &apos;get&apos; 读取)。</translation>
+    </message>
+    <message>
+        <source> Station %1 was not restarted; it takes up its new settings at its next restart.</source>
+        <translation> 站 %1 没有重启；它在下次重启后使用新设置。</translation>
+    </message>
+    <message>
+        <source>Station %1 was restarted, but the port does not open at %2: %3</source>
+        <translation>站 %1 已重启，但端口无法以 %2 打开：%3</translation>
+    </message>
+    <message>
+        <source>Station %1 was restarted, but nothing answers at %2: %3</source>
+        <translation>站 %1 已重启，但在 %2 下没有应答：%3</translation>
+    </message>
+    <message>
+        <source>Station %1 was restarted, but at %2 answers hardware number %3, not %4: another module.</source>
+        <translation>站 %1 已重启，但在 %2 下应答的硬件编号是 %3，不是 %4：那是另一个模块。</translation>
+    </message>
+    <message>
+        <source>Station %1 was restarted and answers at %2, hardware number %3.</source>
+        <translation>站 %1 已重启，在 %2 下应答，硬件编号 %3。</translation>
+    </message>
+    <message>
+        <source>profile save keeps the whole configuration; --groups, --confirm and --restart go with apply and verify.</source>
+        <translation>profile save 保存全部配置；--groups、--confirm 和 --restart 用于 apply 和 verify。</translation>
+    </message>
+    <message>
+        <source>profile apply --restart goes with --groups station or line: only they are taken up at a restart.</source>
+        <translation>profile apply --restart 须与 --groups station 或 line 一起使用：只有它们在重启时生效。</translation>
+    </message>
+    <message>
+        <source>profile verify writes nothing; --confirm and --restart go with apply.</source>
+        <translation>profile verify 不写入任何值；--confirm 和 --restart 用于 apply。</translation>
+    </message>
 </context>
 <context>
     <name>ScanCommand</name>

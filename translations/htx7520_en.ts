@@ -143,6 +143,13 @@
     </message>
 </context>
 <context>
+    <name>CommissioningWorkflow</name>
+    <message>
+        <source>没有重新打开端口的办法</source>
+        <translation>There is no way to reopen the port</translation>
+    </message>
+</context>
+<context>
     <name>ConfigurationField</name>
     <message>
         <source>站地址</source>
@@ -299,14 +306,6 @@
         <translation>Writing station %1…</translation>
     </message>
     <message>
-        <source>已写入 %1 项, 全部读回确认。</source>
-        <translation>Wrote %1 item(s), all confirmed by reading back.</translation>
-    </message>
-    <message>
-        <source>写入 %1 项: %2 项确认, %3 项没有确认 (见&quot;结果&quot;)。</source>
-        <translation>Wrote %1 item(s): %2 confirmed, %3 not confirmed (see &quot;Result&quot;).</translation>
-    </message>
-    <message>
         <source>写入已取消: </source>
         <translation>Write cancelled: </translation>
     </message>
@@ -315,24 +314,12 @@
         <translation>No file chosen for the test record yet.</translation>
     </message>
     <message>
-        <source>新的站地址和通信参数已写入, 模块重启后生效。
-
-现在重启模块, 并以新设置 (站 %1) 重新打开端口吗?</source>
-        <translation>The new station address and line settings are written and take effect when the module restarts.
-
-Restart the module now and reopen the port with the new settings (station %1)?</translation>
-    </message>
-    <message>
         <source> 模块没有重启: 新设置在下次重启后生效。</source>
         <translation> The module was not restarted: the new settings take effect at its next restart.</translation>
     </message>
     <message>
         <source>正在重启模块…</source>
         <translation>Restarting the module…</translation>
-    </message>
-    <message>
-        <source>重启请求没有发出: </source>
-        <translation>The restart request did not go out: </translation>
     </message>
     <message>
         <source>等待模块重启…</source>
@@ -397,6 +384,62 @@ Restart the module now and reopen the port with the new settings (station %1)?</
         <translation>Note: %1; after the module&apos;s restart this tool will no longer reach it.
 
 </translation>
+    </message>
+    <message>
+        <source>新的站地址和通信参数已写入, 模块重启后生效。
+
+</source>
+        <translation>The new station address and line settings are written and take effect when the module restarts.
+
+</translation>
+    </message>
+    <message>
+        <source>现在重启模块, 并以新设置 (站 %1) 重新打开端口吗?</source>
+        <translation>Restart the module now and reopen the port at the new settings (station %1)?</translation>
+    </message>
+    <message>
+        <source>正在读取站 %1 的硬件编号…</source>
+        <translation>Reading the hardware number of station %1…</translation>
+    </message>
+    <message>
+        <source>站 %1 没有应答, 写入已停止: %2 项没有发出 (见&quot;结果&quot;)。</source>
+        <translation>Station %1 did not answer; writing stopped: %2 item(s) not sent (see &quot;Result&quot;).</translation>
+    </message>
+    <message>
+        <source>已写入站 %1 的 %2 项, 全部读回确认。</source>
+        <translation>Wrote %2 item(s) to station %1, all confirmed by reading back.</translation>
+    </message>
+    <message>
+        <source>写入站 %1 的 %2 项: %3 项确认, %4 项没有确认 (见&quot;结果&quot;)。</source>
+        <translation>Wrote %2 item(s) to station %1: %3 confirmed, %4 not confirmed (see &quot;Result&quot;).</translation>
+    </message>
+    <message>
+        <source> 模块没有重启: 不能确定站地址和通信参数是否已写入, 请先读取模块。</source>
+        <translation> The module was not restarted: whether the station address and line settings were written is not known; read the module first.</translation>
+    </message>
+    <message>
+        <source>模块没有重启: 没能读到站 %1 的硬件编号 (%2), 重启后无法确认是同一个模块。</source>
+        <translation>The module was not restarted: the hardware number of station %1 did not come (%2), so the module could not be told again after the restart.</translation>
+    </message>
+    <message>
+        <source>模块没有重启: %1</source>
+        <translation>The module was not restarted: %1</translation>
+    </message>
+    <message>
+        <source>站 %1 在新设置下应答, 但硬件编号是 %2, 不是重启前的 %3: 应答的是另一个模块。</source>
+        <translation>Station %1 answers at the new settings, but with hardware number %2, not %3 as before the restart: another module answered.</translation>
+    </message>
+    <message>
+        <source>已取消: </source>
+        <translation>Cancelled: </translation>
+    </message>
+    <message>
+        <source>已取消: 端口已以新设置打开, 没有确认硬件编号。</source>
+        <translation>Cancelled: the port is open at the new settings; the hardware number was not confirmed.</translation>
+    </message>
+    <message>
+        <source>已取消: 没有写入。</source>
+        <translation>Cancelled: nothing was written.</translation>
     </message>
 </context>
 <context>
