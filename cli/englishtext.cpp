@@ -126,6 +126,10 @@ QString OpenFailed(const QString &port, const OpenFailure &failure, std::int32_t
     case OpenFailure::Reason::TimedOut:
         return QCoreApplication::translate("EnglishText", "%1 cannot be opened: the device server did not answer the connection in time.")
             .arg(port);
+    case OpenFailure::Reason::Closed:
+        return QCoreApplication::translate("EnglishText", "%1 cannot be opened: the device server closed the connection at once "
+                              "(another program may be connected to it).")
+            .arg(port);
     case OpenFailure::Reason::None:
     case OpenFailure::Reason::Other:
         break;

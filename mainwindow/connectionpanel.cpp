@@ -300,6 +300,7 @@ QString ConnectionPanel::OpenFailureText(std::int32_t status) const
     case OpenFailure::Reason::HostNotFound:
     case OpenFailure::Reason::Refused:
     case OpenFailure::Reason::TimedOut:
+    case OpenFailure::Reason::Closed:
         return NetworkFailureText(device);
     default:
         return tr("%1 无法打开: %2").arg(device, failure.systemText.isEmpty() ? tr("串口设置失败")
@@ -321,6 +322,9 @@ QString ConnectionPanel::NetworkFailureText(const QString &device) const
         return tr("%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, address.Host());
     case OpenFailure::Reason::Refused:
         return tr("%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
+            .arg(device, address.Host());
+    case OpenFailure::Reason::Closed:
+        return tr("%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。")
             .arg(device, address.Host());
     default:
         return tr("%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, address.Host());
