@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
                               QStringLiteral("1"), QStringLiteral("--duration"), QString::number(seconds),
                               QStringLiteral("--csv"), dir.filePath(QStringLiteral("flooded.csv")),
                               QStringLiteral("--port"), server.Path()};
-    if (!log.Start(command, {}, error)) {
+    if (!log.Start(command, QProcessEnvironment::systemEnvironment().toStringList(), error)) {
         ResultRow::Note(QStringLiteral("floodbench: %1").arg(error));
         return 1;
     }

@@ -103,6 +103,10 @@
         <source>%1 cannot be opened: the device server did not answer the connection in time.</source>
         <translation>%1 无法打开: 串口服务器没有及时应答连接。</translation>
     </message>
+    <message>
+        <source>%1 cannot be opened: the device server closed the connection at once (another program may be connected to it).</source>
+        <translation>%1 无法打开: 设备服务器接受连接后立即将其关闭 (可能已有其他程序连接)。</translation>
+    </message>
 </context>
 <context>
     <name>LogCommand</name>
@@ -111,16 +115,23 @@
         <translation>%1 不能用作记录: 无法写入，或其中不是本工具的采集记录。</translation>
     </message>
     <message>
-        <source>%1 cannot be written any more; the log ends.</source>
-        <translation>%1 无法再写入，记录结束。</translation>
-    </message>
-    <message>
         <source>The readings ended: %1.</source>
         <translation>采集结束: %1。</translation>
     </message>
     <message>
         <source>Station %1 answered none of %2 samples; %3 holds them as missing.</source>
         <translation>站 %1 在 %2 个采样中都没有应答；%3 将其记为缺失。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written any more (%2); the log ends after its last whole row.</source>
+        <translation>%1 无法再写入 (%2)，记录在最后一整行后结束。</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleLine</name>
+    <message>
+        <source>%1: the device server closed the connection.</source>
+        <translation>%1: 设备服务器关闭了连接。</translation>
     </message>
 </context>
 <context>
