@@ -363,7 +363,10 @@ void tst_TcpPort::floodIsNotedAndLineRecovers()
     QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, FloodLimit);
     QVERIFY2(peak <= cComm::RxBufSize, qPrintable(QString::number(peak)));
     const QString note = QStringLiteral("(接收缓冲区已满 %1 字节: 其后收到的字节已丢弃，本次应答不完整)").arg(cComm::RxBufSize);
-    QCOMPARE(monitor.count(note), 1);
+    // Once an answer, not once a tick: a sender starved for more than the
+    // quiet gap on a loaded machine splits the flood into two answers.
+    const qsizetype notes = monitor.count(note);
+    QVERIFY2(notes >= 1 && notes <= ended.count(), qPrintable(QString::number(notes)));
 
     // The request and its answer, seen on the channel alone.
     engine.reset();
