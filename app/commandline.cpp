@@ -2,16 +2,15 @@
 
 #include "modulelists.h"
 #include "readingssampler.h"
+#include "secondstext.h"
 #include "valuepolicy.h"
 
 #include <QCommandLineParser>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-constexpr double MillisecondsPerSecond = 1000.0;
 
 const QCommandLineOption LogOption(QStringLiteral("log"), QStringLiteral("Start continuous readings logged to FILE (appended to)."),
                                    QStringLiteral("FILE"));
@@ -23,7 +22,7 @@ const QCommandLineOption StationOption(QStringLiteral("station"),
                                        QStringLiteral("Station address 0-247 (default: the window's)."),
                                        QStringLiteral("S"));
 const QCommandLineOption IntervalOption(QStringLiteral("interval"),
-                                        QStringLiteral("Seconds between samples, 0.1 or more (default 1)."),
+                                        QStringLiteral("Seconds between samples, 0.1 to 3600 (default 1)."),
                                         QStringLiteral("SECONDS"));
 
 void addOptions(QCommandLineParser &parser)
@@ -71,13 +70,13 @@ QString readingsError(const QCommandLineParser &parser, UnattendedReadings &read
         readings.Station = station;
     }
     if (parser.isSet(IntervalOption)) {
-        bool ok = false;
-        const double seconds = parser.value(IntervalOption).toDouble(&ok);
-        const auto interval = std::chrono::milliseconds(std::llround(seconds * MillisecondsPerSecond));
-        if (!ok || !std::isfinite(seconds) || interval < ReadingsSampler::ShortestInterval)
-            return QStringLiteral("--interval: '%1' is not a number of seconds of 0.1 or more.")
-                .arg(parser.value(IntervalOption));
-        readings.Interval = interval;
+        const QString text = parser.value(IntervalOption);
+        const auto shortest = ReadingsSampler::ShortestInterval;
+        const auto longest = ReadingsSampler::LongestInterval;
+        const auto interval = SecondsText::Parse(text, shortest, longest);
+        if (!interval)
+            return SecondsText::Refusal(QStringLiteral("--interval"), text, shortest, longest);
+        readings.Interval = *interval;
     }
     return {};
 }

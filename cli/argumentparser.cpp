@@ -1,8 +1,10 @@
 #include "argumentparser.h"
 
 #include "busscanner.h"
+#include "logcommand.h"
 #include "modulelists.h"
 #include "readingssampler.h"
+#include "secondstext.h"
 #include "valuepolicy.h"
 
 #include <QCommandLineOption>
@@ -19,7 +21,6 @@ using namespace std::chrono;
 
 constexpr int FirstChannel = 1;
 constexpr int LastChannel = 10;
-constexpr double MillisecondsPerSecond = 1000.0;
 constexpr qsizetype HelpColumn = 24;
 constexpr qsizetype HelpWidth = 79;
 const QString ProgramName = QStringLiteral("htx7520-cli");
@@ -117,8 +118,8 @@ const QCommandLineOption GroupsOptionDef = option(
     "groups", "Comma-separated: offsets, input-types, station, line (default offsets,input-types).", "LIST");
 const QCommandLineOption FromOption = option("from", "First station (default 1).", "N");
 const QCommandLineOption ToOption = option("to", "Last station (default 247).", "N");
-const QCommandLineOption IntervalOption = option("interval", "Seconds between samples, 0.1 or more.", "S");
-const QCommandLineOption DurationOption = option("duration", "Seconds to log; without it, until a signal.", "S");
+const QCommandLineOption IntervalOption = option("interval", "Seconds between samples, 0.1 to 3600.", "S");
+const QCommandLineOption DurationOption = option("duration", "Seconds to log, up to 31622400 (366 days); without it, until a signal.", "S");
 const QCommandLineOption CsvFileOption = option("csv", "The CSV file; a log of ours is continued.", "FILE");
 
 QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
@@ -230,15 +231,6 @@ std::optional<std::int32_t> wholeNumber(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? std::optional<std::int32_t>(value) : std::nullopt;
-}
-
-std::optional<milliseconds> seconds(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return milliseconds(std::llround(value * MillisecondsPerSecond));
 }
 
 class Reader
@@ -362,16 +354,19 @@ public:
     {
         if (!m_Parser.isSet(IntervalOption) || !m_Parser.isSet(CsvFileOption))
             return QStringLiteral("log needs --interval and --csv.");
-        const auto interval = seconds(m_Parser.value(IntervalOption));
-        if (!interval || *interval < ReadingsSampler::ShortestInterval)
-            return QStringLiteral("--interval: '%1' is not a number of seconds of 0.1 or more.")
-                .arg(m_Parser.value(IntervalOption));
-        m.Interval = *interval;
+        const QString interval = m_Parser.value(IntervalOption);
+        const auto shortest = ReadingsSampler::ShortestInterval;
+        const auto longest = ReadingsSampler::LongestInterval;
+        if (const auto span = SecondsText::Parse(interval, shortest, longest))
+            m.Interval = *span;
+        else
+            return SecondsText::Refusal(QStringLiteral("--interval"), interval, shortest, longest);
         if (m_Parser.isSet(DurationOption)) {
-            m.Duration = seconds(m_Parser.value(DurationOption));
+            const QString duration = m_Parser.value(DurationOption);
+            m.Duration = SecondsText::Parse(duration, LogCommand::ShortestDuration, LogCommand::LongestDuration);
             if (!m.Duration)
-                return QStringLiteral("--duration: '%1' is not a number of seconds above 0.")
-                    .arg(m_Parser.value(DurationOption));
+                return SecondsText::Refusal(QStringLiteral("--duration"), duration, LogCommand::ShortestDuration,
+                                            LogCommand::LongestDuration);
         }
         m.CsvPath = m_Parser.value(CsvFileOption);
         if (m.CsvPath.isEmpty())

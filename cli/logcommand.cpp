@@ -3,6 +3,7 @@
 #include "console.h"
 #include "englishtext.h"
 #include "exitstatus.h"
+#include "longtimer.h"
 #include "moduleline.h"
 #include "readingslog.h"
 #include "readingssampler.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 
 int LogCommand::Run(const Invocation &invocation)
 {
@@ -51,8 +51,10 @@ int LogCommand::Run(const Invocation &invocation)
             ++answered;
         QString writeError;
         if (!log.Write(sample, sampler.HardwareNumber(), &writeError)) {
-            Console::Tell(QCoreApplication::translate("LogCommand", "%1 cannot be written any more; the log ends.").arg(invocation.CsvPath));
-            finish(ExitStatus::BadUsage);
+            Console::Tell(QCoreApplication::translate("LogCommand", "%1 cannot be written any more (%2); the log ends after its last "
+                                                      "whole row.")
+                              .arg(invocation.CsvPath, log.LastError()));
+            finish(ExitStatus::Failed);
         }
     });
     QObject::connect(&sampler, &ReadingsSampler::Stopped, [&](RequestError why) {
@@ -60,11 +62,10 @@ int LogCommand::Run(const Invocation &invocation)
         finish(EnglishText::ExitStatusOf(why));
     });
     QObject::connect(&termination, &TerminationSignals::Received, [&](int) { finish(ExitStatus::Done); });
-    QTimer duration;
-    duration.setSingleShot(true);
-    QObject::connect(&duration, &QTimer::timeout, [&] { finish(ExitStatus::Done); });
+    LongTimer duration;
+    QObject::connect(&duration, &LongTimer::Timeout, [&] { finish(ExitStatus::Done); });
     if (invocation.Duration)
-        duration.start(*invocation.Duration);
+        duration.Start(*invocation.Duration);
     sampler.Start();
     loop.exec();
     log.Close();

@@ -5,6 +5,7 @@
 #include "pcomm.h"
 #include "portmap.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -70,6 +71,7 @@ bool ModuleLine::Open(const LineSettings &line)
 
 bool ModuleLine::Open(const LineSettings &line, QString *error)
 {
+    m_PortName = line.Port;
     const auto port = PortNumber(line.Port, error);
     if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
         return true;
@@ -98,5 +100,9 @@ std::vector<RequestOutcome> ModuleLine::Run(std::vector<DeviceFunctions::DeviceR
 
 void ModuleLine::PortLost()
 {
+    // However soon after the open a device server closes the connection,
+    // the user hears the same as when it closed it during the open.
+    if (PComm::IsNetworkPort(m_Comm.PortNo()))
+        Console::Tell(QCoreApplication::translate("ModuleLine", "%1: the device server closed the connection.").arg(m_PortName));
     m_Engine->AbandonAll(RequestError::PortClosed);
 }

@@ -62,4 +62,5 @@ private:
     QTimer m_ResponseTimer;
     cComm m_Comm;
     std::unique_ptr<RequestEngine> m_Engine;
+    QString m_PortName;
 };

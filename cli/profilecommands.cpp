@@ -296,7 +296,7 @@ int ProfileCommands::Save(const Invocation &invocation)
     QString error;
     if (!ProfileFile::Save(path, configuration, &error)) {
         Console::Tell(QCoreApplication::translate("ProfileCommands", "The profile %1 cannot be written: %2").arg(path, error));
-        return ExitStatus::BadUsage;
+        return ExitStatus::Failed;
     }
     OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
                        QStringLiteral("missing")});

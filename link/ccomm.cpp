@@ -2,6 +2,7 @@
 
 #include "global.h"
 #include "pcomm.h"
+#include "portmap.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -132,34 +133,46 @@ std::int32_t cComm::OpenAndSetUp()
     const bool opened = sio_open(m_PortNo) == SIO_OK;
     // The layer's reason is taken now: listing the ports opens others later.
     m_LastOpenFailure = opened ? OpenFailure{} : PComm::LastOpenFailure();
-    if (!opened || !SetupPort()) {
-        // A device that opens but refuses the line settings gives no reason
-        // of its own.
+    const int setup = opened ? SetupPort() : SIO_OPENFAIL;
+    if (setup != SIO_OK) {
         if (opened)
-            m_LastOpenFailure = {OpenFailure::Reason::Other};
+            m_LastOpenFailure = SetupFailure(setup);
         sio_close(m_PortNo);
         return OpenFailed;
     }
     m_PortOpen = true;
+    m_OverflowNoted = false;
     if (m_oTimer)
         m_oTimer->start();
     return OpenOk;
 }
 
-bool cComm::SetupPort()
+// A device that opens but refuses the line settings gives no reason of its
+// own. One that went away meanwhile did not refuse them: an adapter pulled
+// out, or a device server that took the connection and closed it at once
+// (its close can come after the open, however soon).
+OpenFailure cComm::SetupFailure(int result) const
 {
-    if (sio_ioctl(m_PortNo, m_BaudCode, ModeValue()) != SIO_OK)
-        return false;
+    if (result != SIO_NODEVICE)
+        return {OpenFailure::Reason::Other};
+    const QString device = Ports().DevicePath(m_PortNo);
+    return {IsNetworkPort(m_PortNo) ? OpenFailure::Reason::Closed : OpenFailure::Reason::Missing, device};
+}
+
+int cComm::SetupPort()
+{
+    if (const int result = sio_ioctl(m_PortNo, m_BaudCode, ModeValue()); result != SIO_OK)
+        return result;
     const int flow = (m_HwFlow == 1 ? FlowCtsRts : 0) | (m_SwFlow == 1 ? FlowXonXoff : 0);
-    if (sio_flowctrl(m_PortNo, flow) != SIO_OK)
-        return false;
-    if (sio_DTR(m_PortNo, m_DtrState) != SIO_OK)
-        return false;
+    if (const int result = sio_flowctrl(m_PortNo, flow); result != SIO_OK)
+        return result;
+    if (const int result = sio_DTR(m_PortNo, m_DtrState); result != SIO_OK)
+        return result;
     // Under hardware flow control RTS belongs to the driver.
-    if (m_HwFlow == 0 && sio_RTS(m_PortNo, m_RtsState) != SIO_OK)
-        return false;
+    if (const int result = m_HwFlow == 0 ? sio_RTS(m_PortNo, m_RtsState) : SIO_OK; result != SIO_OK)
+        return result;
     sio_SetWriteTimeouts(m_PortNo, setupWriteTimeout(sio_getbaud(m_PortNo)));
-    return true;
+    return SIO_OK;
 }
 
 void cComm::CloseComm()
@@ -184,9 +197,10 @@ void cComm::PollTick()
 {
     const int n = sio_read(m_PortNo, m_ReadChunk.data(), ReadChunkSize);
     if (n > 0) {
-        AppendReceived(std::min(n, ReadChunkSize));
+        const int dropped = AppendReceived(std::min(n, ReadChunkSize));
         m_RxIdle = false;
         m_LastRxTick = Now();
+        NoteOverflow(dropped + TakeDiscarded(m_PortNo));
         emit OnReceive();
     }
     // The port is closed before the owner hears of anything, so that nothing
@@ -198,6 +212,7 @@ void cComm::PollTick()
     // Unsigned 32-bit difference: right across a wrap of the counter.
     if (!m_RxIdle && Now() - m_LastRxTick > static_cast<std::uint32_t>(m_FrameGapMs)) {
         m_RxIdle = true;
+        m_OverflowNoted = false;
         emit OnComm();
     }
     if (lost)
@@ -212,14 +227,22 @@ void cComm::CollectNow()
 
 // The buffer keeps the first RxBufSize bytes of an answer; anything beyond
 // that (a flood, a runaway device) is dropped, never written past the end.
-void cComm::AppendReceived(int n)
+int cComm::AppendReceived(int n)
 {
     const int room = RxBufSize - m_DataLen;
-    const int kept = std::min(n, room);
-    if (kept <= 0)
-        return;
+    const int kept = std::clamp(room, 0, n);
     std::copy_n(m_ReadChunk.begin(), kept, m_RxBuf.begin() + m_DataLen);
     m_DataLen += kept;
+    return n - kept;
+}
+
+// Once an answer: a flood would otherwise note every tick of its length.
+void cComm::NoteOverflow(long discarded)
+{
+    if (discarded <= 0 || m_OverflowNoted)
+        return;
+    m_OverflowNoted = true;
+    emit OnOverflow();
 }
 
 ByteArray cComm::GetData()

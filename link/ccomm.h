@@ -80,12 +80,20 @@ signals:
     // A poll tick found bytes; they are in the buffer (PeekData) before the
     // quiet gap ends the answer. For callers that know how long an answer is.
     void OnReceive();
+    // Received bytes are being thrown away: the buffer (or the port's own)
+    // holds RxBufSize bytes already. Raised once an answer, on the tick that
+    // first throws bytes away; the answer is then incomplete.
+    void OnOverflow();
 
 private:
     void PollTick();
     std::int32_t OpenAndSetUp();
-    bool SetupPort();
-    void AppendReceived(int n);
+    // SIO_OK, or the result of the step that failed.
+    int SetupPort();
+    OpenFailure SetupFailure(int result) const;
+    // The bytes that did not fit.
+    int AppendReceived(int n);
+    void NoteOverflow(long discarded);
     std::uint32_t Now() const;
 
     std::int32_t m_PortNo = 1;
@@ -104,6 +112,7 @@ private:
     std::int32_t m_FrameGapMs = static_cast<std::int32_t>(FrameGap.count());
     std::uint32_t m_LastRxTick = 0;
     bool m_RxIdle = true;
+    bool m_OverflowNoted = false;
     QPointer<QTimer> m_oTimer;
     QMetaObject::Connection m_TimerConnection;
     TickSource m_Tick;

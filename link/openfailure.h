@@ -19,6 +19,7 @@ struct OpenFailure
         HostNotFound,     // the host name does not resolve
         Refused,          // nothing listens at the port, or the server turned the client away
         TimedOut,         // no connection within the bounded wait
+        Closed,           // the server took the connection and closed it at once
         Other,
     };
 

@@ -202,6 +202,11 @@ int sio_read(int port, std::uint8_t *buf, int len)
     return Backend().Read(port, buf, len);
 }
 
+long TakeDiscarded(int port)
+{
+    return Backend().TakeDiscarded(port);
+}
+
 OpenFailure LastOpenFailure()
 {
     return Backend().LastOpenFailure();

@@ -42,6 +42,9 @@ int sio_GetWriteTimeouts(int port, long &TotalTimeouts);
 int sio_SetWriteTimeouts(int port, long TotalTimeouts);
 int sio_write(int port, const std::uint8_t *buf, int len);
 int sio_read(int port, std::uint8_t *buf, int len);
+// Not one of the library's routines: received bytes the port threw away
+// since the last call, because it held as many as it may.
+long TakeDiscarded(int port);
 // Why the most recent sio_open failed; Reason::None after one that succeeded.
 OpenFailure LastOpenFailure();
 

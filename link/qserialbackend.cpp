@@ -514,3 +514,13 @@ int QSerialBackend::Read(int port, std::uint8_t *buffer, int max)
     Release(*p);
     return SIO_NODEVICE;
 }
+
+// A serial port's driver holds what the line brings at its rate; only a
+// device server's connection can bring more than the channel takes.
+long QSerialBackend::TakeDiscarded(int port)
+{
+    const auto it = m_open.find(port);
+    if (it == m_open.end() || !it->second.tcp)
+        return 0;
+    return static_cast<long>(it->second.tcp->TakeDiscarded());
+}

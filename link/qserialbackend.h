@@ -41,6 +41,7 @@ public:
     int Write(int port, const std::uint8_t *data, int count) override;
     int Read(int port, std::uint8_t *buffer, int max) override;
     OpenFailure LastOpenFailure() const override { return m_lastOpenFailure; }
+    long TakeDiscarded(int port) override;
 
 private:
     struct OpenPort

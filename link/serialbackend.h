@@ -31,4 +31,11 @@ public:
     virtual int Read(int port, std::uint8_t *buffer, int max) = 0;
     // Why the most recent Open failed; Reason::None after one that succeeded.
     virtual OpenFailure LastOpenFailure() const = 0;
+    // Received bytes the port threw away, because it held as many as it
+    // may, since the last call; 0 for a port that keeps every byte.
+    virtual long TakeDiscarded(int port)
+    {
+        static_cast<void>(port);
+        return 0;
+    }
 };

@@ -5,6 +5,9 @@
 #include <QHostInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -43,6 +46,12 @@ bool TcpPort::Open(OpenFailure &failure)
     if (!Connect(address, remaining(deadline), failure))
         return false;
     SetUpSocket();
+    // A server whose one client place is taken may accept and close at
+    // once; that close is often in already.
+    if (Lost()) {
+        failure = Failure(OpenFailure::Reason::Closed, m_socket.errorString());
+        return false;
+    }
     return true;
 }
 
@@ -109,6 +118,9 @@ bool TcpPort::Connect(const QHostAddress &address, milliseconds wait, OpenFailur
 // be joined by more (Nagle), which would cost the module's answer time.
 void TcpPort::SetUpSocket()
 {
+    // Qt's own buffer grows without end while the event loop runs; capped,
+    // Qt leaves the rest in the system until Pump takes it.
+    m_socket.setReadBufferSize(HeldBytes);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
 #ifdef Q_OS_LINUX
@@ -129,23 +141,53 @@ OpenFailure TcpPort::Failure(OpenFailure::Reason reason, const QString &text) co
 }
 
 // Takes in what the system holds for the socket, so that bytes, a close or
-// a reset are seen even when no event loop has run since they came.
+// a reset are seen even when no event loop has run since they came. Bytes
+// beyond what the port holds are thrown away, as the channel throws away
+// what its buffer cannot take: a server that floods the line must not grow
+// the tool's memory, nor leave a backlog that the next answer waits behind.
 void TcpPort::Pump()
 {
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    qint64 taken = 0;
+    while (taken < DrainPerCall && m_socket.state() == QAbstractSocket::ConnectedState) {
         m_socket.waitForReadyRead(0);
+        const qint64 available = m_socket.bytesAvailable();
+        if (available <= 0)
+            break;
+        Hold(available);
+        taken += available;
+    }
+}
+
+// The oldest bytes are kept: they are the start of the answer under way.
+void TcpPort::Hold(qint64 available)
+{
+    const qint64 room = std::max<qint64>(0, HeldBytes - m_held.size());
+    const qint64 kept = std::min(available, room);
+    m_held.append(m_socket.read(kept));
+    m_discarded += m_socket.skip(available - kept);
+}
+
+qint64 TcpPort::TakeDiscarded()
+{
+    return std::exchange(m_discarded, 0);
 }
 
 bool TcpPort::Lost()
 {
     Pump();
-    return m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0;
+    return m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0
+        && m_held.isEmpty();
 }
 
 qint64 TcpPort::Read(std::uint8_t *buffer, int max)
 {
     Pump();
-    return m_socket.read(reinterpret_cast<char *>(buffer), max);
+    // Bytes that came before the connection ended are still handed over.
+    Hold(m_socket.bytesAvailable());
+    const qint64 n = std::min<qint64>(max, m_held.size());
+    std::copy_n(m_held.constData(), n, reinterpret_cast<char *>(buffer));
+    m_held.remove(0, n);
+    return n;
 }
 
 bool TcpPort::Write(const std::uint8_t *data, int count, milliseconds timeout)

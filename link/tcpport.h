@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ccomm.h"
 #include "networkaddress.h"
 #include "openfailure.h"
 
+#include <QByteArray>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -27,6 +29,12 @@ public:
     static constexpr int KeepAliveProbes = 3;
     // The rate GetBaud gives before any was asked for, a serial port's default.
     static constexpr long DefaultRate = 9600;
+    // What the port holds for the channel: as much as the channel keeps of
+    // one answer. A server that keeps sending costs no more than this.
+    static constexpr qint64 HeldBytes = cComm::RxBufSize;
+    // How much one call takes off the connection at most, so that a flood
+    // is drained without the call running for as long as the flood lasts.
+    static constexpr qint64 DrainPerCall = 1024 * 1024;
 
     // A valid address.
     explicit TcpPort(const NetworkAddress &address);
@@ -42,6 +50,10 @@ public:
     // time-out.
     bool Write(const std::uint8_t *data, int count, std::chrono::milliseconds timeout);
 
+    // Bytes thrown away since the last call because the port held
+    // HeldBytes already; the count starts again at 0.
+    qint64 TakeDiscarded();
+
     long Rate() const { return m_rate; }
     void SetRate(long rate) { m_rate = rate; }
 
@@ -51,8 +63,11 @@ private:
     void SetUpSocket();
     OpenFailure Failure(OpenFailure::Reason reason, const QString &text) const;
     void Pump();
+    void Hold(qint64 available);
 
     NetworkAddress m_address;
     QTcpSocket m_socket;
     long m_rate = DefaultRate;
+    QByteArray m_held;
+    qint64 m_discarded = 0;
 };

@@ -26,7 +26,7 @@ bool CsvRowFile::Open(const QString &path, OpenMode mode, QString *error)
     if (mode == OpenMode::Replace)
         flags |= QIODevice::Truncate;
     if (!m_File.open(flags)) {
-        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法打开"));
+        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法打开%1 %2: %3。"));
         return false;
     }
     if (!PrepareAppend(error)) {
@@ -56,7 +56,7 @@ bool CsvRowFile::PrepareAppend(QString *error)
     }
     const qint64 wholeRows = EndOfLastWholeLine();
     if (wholeRows != m_File.size() && !m_File.resize(wholeRows)) {
-        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法整理"));
+        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法整理%1 %2: %3。"));
         return false;
     }
     return m_File.seek(wholeRows);
@@ -84,14 +84,34 @@ bool CsvRowFile::WriteRow(const QString &row, QString *error)
     return WriteLine(row, error);
 }
 
+// A row goes in whole or not at all: when the disk fills in the middle of
+// it, the file is cut back to the end of the row before, so that it still
+// ends in a whole row and is continued cleanly.
 bool CsvRowFile::WriteLine(const QString &line, QString *error)
 {
     const QByteArray bytes = line.toUtf8() + LineEnd;
-    if (m_File.write(bytes) != bytes.size() || !m_File.flush()) {
-        *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法写入"));
-        return false;
+    const qint64 start = m_File.pos();
+    if (WriteAll(bytes))
+        return true;
+    m_LastError = m_File.errorString();
+    *error = FailureText(QCoreApplication::translate("CsvRowFile", "无法写入%1 %2: %3。"));
+    m_File.resize(start);
+    m_File.seek(start);
+    return false;
+}
+
+// Qt reports a short write as done, without its reason; the next write of
+// the rest fails with it (ENOSPC, EFBIG, EIO).
+bool CsvRowFile::WriteAll(const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = m_File.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
     }
-    return true;
+    return m_File.flush();
 }
 
 void CsvRowFile::Close()
@@ -100,8 +120,10 @@ void CsvRowFile::Close()
         m_File.close();
 }
 
-QString CsvRowFile::FailureText(const QString &what) const
+// One sentence with the system's own reason: "无法写入连续采集记录 /x.csv:
+// No space left on device。" / "Cannot write the readings log /x.csv: No
+// space left on device."
+QString CsvRowFile::FailureText(const QString &sentence) const
 {
-    return QStringLiteral("%1%2 %3: %4")
-        .arg(what, m_Kind, QDir::toNativeSeparators(m_File.fileName()), m_File.errorString());
+    return sentence.arg(m_Kind, QDir::toNativeSeparators(m_File.fileName()), m_File.errorString());
 }

@@ -25,15 +25,20 @@ public:
     bool WriteRow(const QString &row, QString *error);
     void Close();
     bool IsOpen() const { return m_File.isOpen(); }
+    // The system's reason for the last failed write ("No space left on
+    // device"), for messages in another language than the window's.
+    QString LastError() const { return m_LastError; }
     QString FileName() const { return m_File.fileName(); }
 
 private:
     bool PrepareAppend(QString *error);
     qint64 EndOfLastWholeLine();
     bool WriteLine(const QString &line, QString *error);
-    QString FailureText(const QString &what) const;
+    bool WriteAll(const QByteArray &bytes);
+    QString FailureText(const QString &sentence) const;
 
     QString m_HeaderRow;
     QString m_Kind;
     QFile m_File;
+    QString m_LastError;
 };

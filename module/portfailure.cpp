@@ -23,6 +23,9 @@ QString networkSentence(const QString &device, const OpenFailure &failure)
     case OpenFailure::Reason::Refused:
         return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
             .arg(device, host);
+    case OpenFailure::Reason::Closed:
+        return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。")
+            .arg(device, host);
     default:
         return QCoreApplication::translate("PortFailure", "%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, host);
     }
@@ -51,6 +54,7 @@ QString Sentence(const QString &port, const OpenFailure &failure, std::int32_t b
     case OpenFailure::Reason::HostNotFound:
     case OpenFailure::Reason::Refused:
     case OpenFailure::Reason::TimedOut:
+    case OpenFailure::Reason::Closed:
         return networkSentence(device, failure);
     case OpenFailure::Reason::None:
     case OpenFailure::Reason::Other:

@@ -1,6 +1,7 @@
 #include "profilefile.h"
 
 #include "isotime.h"
+#include "jsonduplicatekeys.h"
 
 #include "modulelists.h"
 #include "valuepolicy.h"
@@ -438,6 +439,10 @@ std::optional<ModuleConfiguration> FromJson(const QByteArray &json, QString *err
         *error = QStringLiteral("not an HTX7520 profile: the document is no JSON object");
         return std::nullopt;
     }
+    if (const auto duplicate = JsonDuplicateKeys::First(json)) {
+        *error = QStringLiteral("%1 appears twice; a profile names each field once").arg(*duplicate);
+        return std::nullopt;
+    }
     Parser parser;
     auto configuration = parser.Parse(document.object());
     if (!configuration)
@@ -452,11 +457,25 @@ std::optional<ModuleConfiguration> Load(const QString &path, QString *error)
         *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    if (file.size() > LargestProfileBytes) {
-        *error = QStringLiteral("not an HTX7520 profile: %1 holds %2 bytes").arg(path).arg(file.size());
+    // A pipe or a device (/dev/zero) has no size to look at beforehand and
+    // may never end: the bytes are counted as they come, one more than the
+    // limit is enough to know.
+    QByteArray json;
+    while (json.size() <= LargestProfileBytes) {
+        const QByteArray piece = file.read(LargestProfileBytes + 1 - json.size());
+        if (piece.isEmpty())
+            break;
+        json += piece;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    return FromJson(file.readAll(), error);
+    if (json.size() > LargestProfileBytes) {
+        *error = QStringLiteral("not an HTX7520 profile: %1 holds more than %2 bytes").arg(path).arg(LargestProfileBytes);
+        return std::nullopt;
+    }
+    return FromJson(json, error);
 }
 
 std::vector<ConfigurationField> FieldsNotApplicable(const ModuleConfiguration &configuration)

@@ -30,6 +30,8 @@ public:
     bool Write(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber, QString *error);
     void Close() { m_File.Close(); }
     bool IsOpen() const { return m_File.IsOpen(); }
+    // The system's reason for the last failed write.
+    QString LastError() const { return m_File.LastError(); }
     QString FileName() const { return m_File.FileName(); }
 
 private:

@@ -23,7 +23,7 @@ ReadingsSampler::~ReadingsSampler() = default;
 
 void ReadingsSampler::SetInterval(std::chrono::milliseconds interval)
 {
-    m_Interval = std::max(interval, ShortestInterval);
+    m_Interval = std::clamp(interval, ShortestInterval, LongestInterval);
 }
 
 void ReadingsSampler::Start()

@@ -27,13 +27,18 @@ class ReadingsSampler : public QObject
 public:
     static constexpr std::chrono::milliseconds ShortestInterval{100};
     static constexpr std::chrono::milliseconds DefaultInterval{1000};
+    // An hour: the schedule is kept in a 32-bit count of milliseconds,
+    // whose differences are taken signed (24.8 days), and a longer pause
+    // between samples is no continuous reading.
+    static constexpr std::chrono::milliseconds LongestInterval = std::chrono::hours(1);
 
     explicit ReadingsSampler(RequestEngine *engine, QObject *parent = nullptr);
     ~ReadingsSampler() override;
 
     void SetStation(std::int32_t station) { m_Station = station; }
     std::int32_t Station() const { return m_Station; }
-    // Shorter intervals than the shortest are raised to it.
+    // Shorter intervals than the shortest are raised to it, longer ones
+    // lowered to the longest.
     void SetInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds Interval() const { return m_Interval; }
     void SetFramesLogged(bool logged) { m_FramesLogged = logged; }

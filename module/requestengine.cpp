@@ -29,6 +29,12 @@ QString echoRemovedText(const ByteArray &request)
     return QCoreApplication::translate("RequestEngine", "(已去除适配器回显的请求 %1)").arg(Module1::GetHEXString(request));
 }
 
+QString overflowText()
+{
+    return QCoreApplication::translate("RequestEngine", "(接收缓冲区已满 %1 字节: 其后收到的字节已丢弃，本次应答不完整)")
+        .arg(cComm::RxBufSize);
+}
+
 bool isWriteFrame(const ByteArray &frame)
 {
     return frame.size() > ModbusFrame::FunctionPosition
@@ -56,6 +62,7 @@ RequestEngine::RequestEngine(cComm *comm, QTimer *responseTimer, QObject *parent
     if (oComm) {
         connect(oComm, &cComm::OnComm, this, &RequestEngine::oComm_OnComm);
         connect(oComm, &cComm::OnReceive, this, &RequestEngine::oComm_OnReceive);
+        connect(oComm, &cComm::OnOverflow, this, [this] { emit MonitorEntry(overflowText()); });
     }
     if (Timer1)
         connect(Timer1, &QTimer::timeout, this, &RequestEngine::Timer1_Timer);

@@ -39,7 +39,6 @@ QString OpenSensorText()
 
 const QString NoValueText = QStringLiteral("--");
 constexpr double MillisecondsPerSecond = 1000.0;
-constexpr double LongestIntervalSeconds = 3600.0;
 constexpr double IntervalStepSeconds = 0.1;
 constexpr int IntervalDecimals = 1;
 constexpr double TenthsPerDegree = 10.0;
@@ -118,7 +117,7 @@ QWidget *ReadingsWindow::BuildControls()
     intervalSeconds->setDecimals(IntervalDecimals);
     intervalSeconds->setSingleStep(IntervalStepSeconds);
     intervalSeconds->setRange(ReadingsSampler::ShortestInterval.count() / MillisecondsPerSecond,
-                              LongestIntervalSeconds);
+                              ReadingsSampler::LongestInterval.count() / MillisecondsPerSecond);
     intervalSeconds->setValue(ReadingsSampler::DefaultInterval.count() / MillisecondsPerSecond);
     intervalSeconds->setSuffix(tr(" 秒"));
     const auto button = [row](const char *name, const QString &text) {

@@ -258,11 +258,14 @@ void tst_cComm::overflowKeepsFirstBytes()
     constexpr int Chunks = 23; // 23 x 1024 > 20480
     const ByteArray flood = pattern(std::size_t(Chunks) * cComm::ReadChunkSize, 0);
     ch.fake().QueueRead(1, flood);
+    QSignalSpy overflow(&ch.comm, &cComm::OnOverflow);
     int t = 0;
     for (; t < Chunks; ++t)
         ch.tick(0, t);
     QCOMPARE(ch.fake().PendingReadBytes(1), std::size_t(0));
     QCOMPARE(ch.comm.DataLen(), cComm::RxBufSize);
+    // Told once for the answer, not on every tick that drops bytes.
+    QCOMPARE(overflow.count(), 1);
     for (int end = t + 3; t < end; ++t)
         ch.tick(0, t);
     QCOMPARE(ch.onComm.count(), 1);
@@ -275,6 +278,7 @@ void tst_cComm::overflowKeepsFirstBytes()
         ch.tick(0, t);
     QCOMPARE(ch.onComm.count(), 2);
     QCOMPARE(ch.comm.GetData(), Answer);
+    QCOMPARE(overflow.count(), 1);
 }
 
 void tst_cComm::openComm_data()

@@ -2,6 +2,8 @@
 // pseudo-terminal, and against pymodbus's serial server, a Modbus slave
 // written by others, so that the registers the program reads and writes are
 // the module's and not only the simulator's idea of them.
+#include "fulldisk.h"
+#include "hostileserver.h"
 #include "simulatorprocess.h"
 
 #include <QDir>
@@ -152,6 +154,8 @@ private slots:
     void independentModbusPeer();
     void deviceServerOverTcp();
     void stationZeroReachesEveryModule();
+    void serverThatClosesAtOnceIsSaid();
+    void logOnAFullDiskEndsInAWholeRow();
 
 private:
     std::unique_ptr<SimulatorProcess> m_Simulator;
@@ -227,6 +231,12 @@ void tst_Cli::exitStatusAndMessage_data()
                                                      << "" << "--restart goes with --groups station or line";
     QTest::newRow("not a profile") << args(QStringLiteral("profile verify none.json")) << 2 << ""
                                    << "none.json is not a profile";
+    const QStringList log{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("never.csv"), QStringLiteral("--port"),
+                          Device, QStringLiteral("--interval")};
+    QTest::newRow("log 1e20 s") << log + QStringList{QStringLiteral("1"), QStringLiteral("--duration"), QStringLiteral("1e20")}
+                                << 2 << "" << "--duration: '1e20' is not a number of seconds from 0.001 to 31622400.";
+    QTest::newRow("interval beyond an hour") << log + QStringList{QStringLiteral("2592000")} << 2 << ""
+                                             << "--interval: '2592000' is not a number of seconds from 0.1 to 3600.";
     QTest::newRow("help of a command") << QStringList{QStringLiteral("scan"), QStringLiteral("--help")} << 0
                                        << "--from N" << "";
 }
@@ -399,10 +409,11 @@ void tst_Cli::logEndsCleanlyOnSignal()
 {
     const QString path = m_Dir.filePath(QStringLiteral("readings.csv"));
     QProcess log;
+    // Thirty days: longer than a timer takes at once, served in steps.
     log.start(QStringLiteral(HTX_CLI_PATH),
-              {QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--csv"), path,
-               QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"),
-               QString::number(SimulatorStation)});
+              {QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--duration"),
+               QStringLiteral("2592000"), QStringLiteral("--csv"), path, QStringLiteral("--port"), m_Simulator->device,
+               QStringLiteral("--station"), QString::number(SimulatorStation)});
     const auto rows = [&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -413,7 +424,9 @@ void tst_Cli::logEndsCleanlyOnSignal()
     log.terminate();
     QVERIFY(log.waitForFinished(RunTimeoutMs));
     QCOMPARE(log.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(log.exitCode() == 0, log.readAllStandardError().constData());
+    const QByteArray said = log.readAllStandardError();
+    QVERIFY2(log.exitCode() == 0, said.constData());
+    QVERIFY2(said.isEmpty(), said.constData());
 
     const QStringList lines = rows();
     QVERIFY(lines.size() > LogRowsWanted);
@@ -563,6 +576,57 @@ void tst_Cli::stationZeroReachesEveryModule()
     const CliResult refused = run(QStringLiteral("set offset 1 --channel 1"), 2);
     QVERIFY_RUN(refused, 1);
     QVERIFY2(refused.Err.contains(QStringLiteral("Station 2 refused the request with exception 3")), qPrintable(describe(refused)));
+// A device server that takes the connection and closes it at once: the
+// close comes during the open or just after it, as the network has it, and
+// the user is told the same either way.
+void tst_Cli::serverThatClosesAtOnceIsSaid()
+{
+    HostileServer server;
+    QVERIFY(server.Listening());
+    server.StartClosing();
+    constexpr int Runs = 8;
+    const QString path = m_Dir.filePath(QStringLiteral("closed.csv"));
+    for (int run = 0; run < Runs; ++run) {
+        const CliResult result = runCli({QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("1"),
+                                         QStringLiteral("--csv"), path, QStringLiteral("--port"), server.Path()},
+                                        {});
+        QVERIFY_RUN(result, 3);
+        QVERIFY2(result.Err.contains(QStringLiteral("the device server closed the connection")), qPrintable(describe(result)));
+        QVERIFY2(!result.Err.contains(QStringLiteral("line settings")), qPrintable(describe(result)));
+    }
+}
+
+// The disk fills while the log runs: the command ends with status 1 (the
+// work failed, not its usage), says why, and the file ends in a whole row.
+void tst_Cli::logOnAFullDiskEndsInAWholeRow()
+{
+    FullDisk disk;
+    QVERIFY(disk.IsValid());
+    const QString path = disk.FilePath(QStringLiteral("readings.csv"));
+    const QStringList arguments{QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.1"),
+                                QStringLiteral("--csv"), path, QStringLiteral("--port"), m_Simulator->device,
+                                QStringLiteral("--station"), QString::number(SimulatorStation)};
+    const CliResult first = runCli(arguments + QStringList{QStringLiteral("--duration"), QStringLiteral("0.3")}, {});
+    QVERIFY_RUN(first, 0);
+    if (!disk.Fill())
+        QSKIP("neither a tmpfs nor a file-size limit can be had here");
+
+    QProcess log;
+    disk.Limit(log);
+    log.start(QStringLiteral(HTX_CLI_PATH), arguments);
+    QVERIFY(log.waitForFinished(RunTimeoutMs));
+    disk.Free();
+    const QString said = QString::fromUtf8(log.readAllStandardError());
+    QCOMPARE(log.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(log.exitCode() == 1, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("cannot be written any more (%1)").arg(disk.Reason())), qPrintable(said));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.endsWith('\n'));
+    const QList<QByteArray> lines = text.split('\n');
+    for (const QByteArray &line : lines.mid(1, lines.size() - 2))
+        QVERIFY2(line.endsWith(",ok"), line.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

@@ -59,6 +59,11 @@ void tst_CommandLine::refused_data()
                                         << "--interval";
     QTest::newRow("interval not a number") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("nan")}
                                            << "--interval";
+    // Beyond any count of milliseconds, and beyond what a timer takes.
+    QTest::newRow("interval 1e20 s") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("1e20")}
+                                     << "--interval: '1e20' is not a number of seconds from 0.1 to 3600.";
+    QTest::newRow("interval 30 days") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("2592000")}
+                                      << "--interval: '2592000' is not a number of seconds from 0.1 to 3600.";
     QTest::newRow("line options without a log") << line << "--log";
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << "colour";
     QTest::newRow("stray argument") << QStringList{QStringLiteral("file.csv")} << "file.csv";

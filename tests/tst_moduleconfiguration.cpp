@@ -12,8 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace EngineTesting;
 using Kind = ConfigurationField::Kind;
@@ -198,6 +204,7 @@ private slots:
     void partialProfile();
     void profileRefused_data();
     void profileRefused();
+    void profileFromAnyFile();
 };
 
 void tst_ModuleConfiguration::readerTakesEveryValueFromThreeBlockReads()
@@ -566,6 +573,14 @@ void tst_ModuleConfiguration::profileRefused_data()
         R"(input_types[1] (CH2): must be an object with "name" and "code", or null, not a number)");
     row("input type with more", profileWith("\"input_types\": " + tenEntries(R"({"name": "K", "code": 16, "x": 1})", 1)),
         R"(input_types[1] (CH2): unknown field "x")");
+    // Qt keeps the last of two equal keys: a wrong first value would be
+    // applied through the second.
+    row("offsets twice", profileWith("\"offsets\": " + tenEntries("13.0", 3) + ", \"offsets\": " + tenEntries("0", 3)),
+        R"(field "offsets" appears twice; a profile names each field once)");
+    row("one key spelt two ways", profileWith(R"("parity": "odd", "p\u0061rity": "even")"),
+        R"(field "parity" appears twice; a profile names each field once)");
+    row("code twice in an entry", profileWith("\"input_types\": " + tenEntries(R"({"name": "K", "code": 0, "code": 16})", 2)),
+        R"(input_types[2]: field "code" appears twice; a profile names each field once)");
 }
 
 void tst_ModuleConfiguration::profileRefused()
@@ -575,6 +590,43 @@ void tst_ModuleConfiguration::profileRefused()
     QString error;
     QVERIFY(!ProfileFile::FromJson(json, &error));
     QCOMPARE(error, message);
+}
+
+// A profile comes through a pipe as well as from a file: the whole of a
+// short one is read; one without end (a writer that keeps going, a device
+// such as /dev/zero, whose size says 0) is refused at the limit.
+void tst_ModuleConfiguration::profileFromAnyFile()
+{
+    // The endless writer ends on a write to a pipe nobody reads any more.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("profile"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto feed = [&](const QByteArray &text, bool endless) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const QByteArray filler(4096, ' ');
+        bool open = ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+        while (endless && open)
+            open = ::write(fd, filler.constData(), std::size_t(filler.size())) == filler.size();
+        ::close(fd);
+    };
+    QString error;
+    std::thread writer(feed, profileWith(R"("parity": "odd")"), false);
+    const auto loaded = ProfileFile::Load(fifo, &error);
+    writer.join();
+    QVERIFY2(loaded, qPrintable(error));
+    QCOMPARE(loaded->Parity().Value, std::optional<std::int32_t>(1));
+
+    const QString tooLong = QStringLiteral("not an HTX7520 profile: %1 holds more than 1048576 bytes");
+    writer = std::thread(feed, QByteArray("{"), true);
+    QVERIFY(!ProfileFile::Load(fifo, &error));
+    writer.join();
+    QCOMPARE(error, tooLong.arg(fifo));
+    QVERIFY(!ProfileFile::Load(QStringLiteral("/dev/zero"), &error));
+    QCOMPARE(error, tooLong.arg(QStringLiteral("/dev/zero")));
+    std::signal(SIGPIPE, previous);
 }
 
 QTEST_MAIN(tst_ModuleConfiguration)

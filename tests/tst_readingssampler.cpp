@@ -2,6 +2,7 @@
 // engine against the module model on a virtual clock, and the log's file
 // handling on real files.
 #include "enginebench.h"
+#include "fulldisk.h"
 #include "readingslog.h"
 #include "readingssampler.h"
 
@@ -72,6 +73,7 @@ private slots:
     void logAppendsAfterTheLastWholeRow_data();
     void logAppendsAfterTheLastWholeRow();
     void logRefusesForeignFilesAndReportsFailures();
+    void fullDiskLeavesWholeRows();
 };
 
 void tst_ReadingsSampler::samplesCarryTheModulesValuesAtTheInterval()
@@ -265,6 +267,36 @@ void tst_ReadingsSampler::logRefusesForeignFilesAndReportsFailures()
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/log.csv"));
     QVERIFY(!log.Open(missing, ReadingsLog::OpenMode::Append, &error));
     QVERIFY2(error.contains(QStringLiteral("无法打开")) && error.contains(QStringLiteral("log.csv")), qPrintable(error));
+}
+
+// The disk fills up in the middle of a row: the row is taken back, the file
+// ends in the last whole row, the message gives the system's reason in a
+// sentence, and once there is room the log goes on from there.
+void tst_ReadingsSampler::fullDiskLeavesWholeRows()
+{
+    FullDisk disk;
+    QVERIFY(disk.IsValid());
+    const QString path = disk.FilePath(QStringLiteral("log.csv"));
+    ReadingsLog log;
+    QString error;
+    QVERIFY2(log.Open(path, ReadingsLog::OpenMode::Append, &error), qPrintable(error));
+    ReadingsSample sample;
+    sample.Time = QDateTime::currentDateTime();
+    if (!disk.Fill())
+        QSKIP("neither a tmpfs nor a file-size limit can be had here");
+    constexpr int MostRows = 10000;
+    int rows = 0;
+    while (rows < MostRows && log.Write(sample, 13579, &error))
+        ++rows;
+    QVERIFY2(rows < MostRows, "the disk never filled");
+    QCOMPARE(error, QStringLiteral("无法写入连续采集记录 %1: %2。").arg(path, disk.Reason()));
+    QCOMPARE(log.LastError(), disk.Reason());
+    const QString row = ReadingsLog::Row(sample, 13579) + u'\n';
+    QCOMPARE(readAll(path), ReadingsLog::HeaderRow() + u'\n' + row.repeated(rows));
+
+    disk.Free();
+    QVERIFY2(log.Write(sample, 13579, &error), qPrintable(error));
+    QCOMPARE(readAll(path), ReadingsLog::HeaderRow() + u'\n' + row.repeated(rows + 1));
 }
 
 QTEST_MAIN(tst_ReadingsSampler)

@@ -4,11 +4,13 @@
 #include "cautocomm.h"
 #include "ccomm.h"
 #include "devicefunctions.h"
+#include "hostileserver.h"
 #include "framecodec.h"
 #include "global.h"
 #include "networkaddress.h"
 #include "pcomm.h"
 #include "portmap.h"
+#include "requestengine.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -27,6 +30,10 @@ using Reason = OpenFailure::Reason;
 using Problem = NetworkAddress::Problem;
 
 constexpr int SearchLimit = 120000;
+// Floods far beyond every buffer on the way (the system's socket buffers
+// included), sent at full speed; the wait covers a slow, sanitized build.
+constexpr std::int64_t FloodBytes = 32 * 1024 * 1024;
+constexpr int FloodLimit = 60000;
 
 QString loopbackPath(quint16 port)
 {
@@ -87,6 +94,8 @@ private slots:
     void openFailures();
     void listedWithoutConnecting();
     void searchAsksASilentServerOnce();
+    void floodKeepsFirstBytesOnly();
+    void floodIsNotedAndLineRecovers();
 };
 
 void tst_TcpPort::init()
@@ -296,3 +305,76 @@ void tst_TcpPort::searchAsksASilentServerOnce()
 
 QTEST_GUILESS_MAIN(tst_TcpPort)
 #include "tst_tcpport.moc"
+
+// A server that sends without end: the port keeps the first bytes, as many
+// as the channel takes for one answer, and throws away the rest as it comes
+// (nothing here reads the port; every call on it takes in what came).
+void tst_TcpPort::floodKeepsFirstBytesOnly()
+{
+    HostileServer server;
+    QVERIFY(server.Listening());
+    const int port = PComm::AddPort(server.Path());
+    server.Start(FloodBytes);
+    QCOMPARE(PComm::sio_open(port), PComm::SIO_OK);
+    const qint64 held = cComm::RxBufSize;
+    qint64 discarded = 0;
+    QDeadlineTimer deadline{std::chrono::milliseconds(FloodLimit)};
+    while (!(server.Finished() && discarded + held >= server.Sent()) && !deadline.hasExpired()) {
+        PComm::sio_getbaud(port);
+        discarded += PComm::TakeDiscarded(port);
+    }
+    QVERIFY(server.Finished());
+    QCOMPARE(server.Sent(), FloodBytes);
+    QCOMPARE(discarded, FloodBytes - held);
+
+    ByteArray kept;
+    std::uint8_t buffer[cComm::ReadChunkSize];
+    for (int n = 0; (n = PComm::sio_read(port, buffer, cComm::ReadChunkSize)) > 0;)
+        kept.insert(kept.end(), buffer, buffer + n);
+    ByteArray first(static_cast<std::size_t>(held));
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = HostileServer::Noise(static_cast<std::int64_t>(i));
+    QCOMPARE(kept, first);
+    QCOMPARE(PComm::sio_close(port), PComm::SIO_OK);
+}
+
+// Through the channel and the engine, as the window and the command line
+// run them: the flood costs one note in the monitor and a buffer that never
+// holds more than its cap; once it ends, the next request gets its answer.
+void tst_TcpPort::floodIsNotedAndLineRecovers()
+{
+    HostileServer server;
+    QVERIFY(server.Listening());
+    QTimer timer;
+    QTimer response;
+    cComm comm;
+    comm.InitObject(&timer);
+    auto engine = std::make_unique<RequestEngine>(&comm, &response);
+    QStringList monitor;
+    connect(engine.get(), &RequestEngine::MonitorEntry, this, [&](const QString &text) { monitor << text; });
+    int peak = 0;
+    connect(&comm, &cComm::OnReceive, this, [&] { peak = std::max(peak, int(comm.DataLen())); });
+    QSignalSpy ended(&comm, &cComm::OnComm);
+    server.Start(FloodBytes);
+    QCOMPARE(comm.OpenComm(PComm::AddPort(server.Path()), 9600, 0, 0), cComm::OpenOk);
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.Finished(), FloodLimit);
+    QCOMPARE(server.Sent(), FloodBytes);
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, FloodLimit);
+    QVERIFY2(peak <= cComm::RxBufSize, qPrintable(QString::number(peak)));
+    const QString note = QStringLiteral("(接收缓冲区已满 %1 字节: 其后收到的字节已丢弃，本次应答不完整)").arg(cComm::RxBufSize);
+    // Once an answer, not once a tick: a sender starved for more than the
+    // quiet gap on a loaded machine splits the flood into two answers.
+    const qsizetype notes = monitor.count(note);
+    QVERIFY2(notes >= 1 && notes <= ended.count(), qPrintable(QString::number(notes)));
+
+    // The request and its answer, seen on the channel alone.
+    engine.reset();
+    const int before = int(ended.count());
+    comm.GetData();
+    comm.SendData(Request);
+    QVERIFY(server.Respond(Request.size(), Answer, std::chrono::milliseconds(Generous)));
+    QTRY_COMPARE_WITH_TIMEOUT(int(ended.count()), before + 1, Generous);
+    QCOMPARE(comm.GetData(), Answer);
+    comm.CloseComm();
+}

@@ -43,6 +43,50 @@
         <source>The request to station %1 was not carried out: %2.</source>
         <translation>对站 %1 的请求没有执行: %2。</translation>
     </message>
+    <message>
+        <source>%1 cannot run at %2 baud: the serial layer has no code for that rate.</source>
+        <translation>%1 无法以 %2 波特率工作: 串口层没有该波特率。</translation>
+    </message>
+    <message>
+        <source>No permission to open %1: the device belongs to the group %2; run &apos;sudo adduser $USER %2&apos;, then log out and in again.</source>
+        <translation>没有权限打开 %1: 设备属于用户组 %2；请执行 &apos;sudo adduser $USER %2&apos;，然后注销并重新登录。</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program; close that program first.</source>
+        <translation>%1 正被其他程序占用，请先关闭该程序。</translation>
+    </message>
+    <message>
+        <source>%1 does not exist: the adapter may be unplugged.</source>
+        <translation>%1 不存在: 适配器可能已拔出。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2.</source>
+        <translation>%1 无法打开: %2。</translation>
+    </message>
+    <message>
+        <source>the line settings were refused</source>
+        <translation>串口设置失败</translation>
+    </message>
+    <message>
+        <source>%1 is no usable address: a device server is named tcp://HOST:PORT, port %2 to %3.</source>
+        <translation>%1 不是可用的地址: 串口服务器写作 tcp://主机:端口, 端口 %2 至 %3。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the host %2 is not found.</source>
+        <translation>%1 无法打开: 找不到主机 %2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the device server refused the connection (wrong TCP port, or another program is connected to it).</source>
+        <translation>%1 无法打开: 串口服务器拒绝连接 (TCP 端口不对, 或已有其他程序连接着它)。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the device server did not answer the connection in time.</source>
+        <translation>%1 无法打开: 串口服务器没有及时应答连接。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the device server closed the connection at once (another program may be connected to it).</source>
+        <translation>%1 无法打开: 设备服务器接受连接后立即将其关闭 (可能已有其他程序连接)。</translation>
+    </message>
 </context>
 <context>
     <name>LogCommand</name>
@@ -51,16 +95,23 @@
         <translation>%1 不能用作记录: 无法写入，或其中不是本工具的采集记录。</translation>
     </message>
     <message>
-        <source>%1 cannot be written any more; the log ends.</source>
-        <translation>%1 无法再写入，记录结束。</translation>
-    </message>
-    <message>
         <source>The readings ended: %1.</source>
         <translation>采集结束: %1。</translation>
     </message>
     <message>
         <source>Station %1 answered none of %2 samples; %3 holds them as missing.</source>
         <translation>站 %1 在 %2 个采样中都没有应答；%3 将其记为缺失。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written any more (%2); the log ends after its last whole row.</source>
+        <translation>%1 无法再写入 (%2)，记录在最后一整行后结束。</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleLine</name>
+    <message>
+        <source>%1: the device server closed the connection.</source>
+        <translation>%1: 设备服务器关闭了连接。</translation>
     </message>
 </context>
 <context>

@@ -511,24 +511,28 @@
         <source>网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用</source>
         <translation>Network port: rate, stop bits and parity are set on the device server; these settings have no effect</translation>
     </message>
+    <message>
+        <source>%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。</source>
+        <translation>%1 cannot be opened: %2 accepted the connection and closed it at once. Another program may be connected to the device server.</translation>
+    </message>
 </context>
 <context>
     <name>CsvRowFile</name>
-    <message>
-        <source>无法打开</source>
-        <translation>cannot open</translation>
-    </message>
     <message>
         <source>文件 %1 不是%2, 不能在其后追加。请另选文件。</source>
         <translation>The file %1 is no %2 and cannot be appended to. Choose another file.</translation>
     </message>
     <message>
-        <source>无法整理</source>
-        <translation>cannot tidy</translation>
+        <source>无法打开%1 %2: %3。</source>
+        <translation>Cannot open the %1 %2: %3.</translation>
     </message>
     <message>
-        <source>无法写入</source>
-        <translation>cannot write</translation>
+        <source>无法整理%1 %2: %3。</source>
+        <translation>Cannot tidy the %1 %2: %3.</translation>
+    </message>
+    <message>
+        <source>无法写入%1 %2: %3。</source>
+        <translation>Cannot write the %1 %2: %3.</translation>
     </message>
 </context>
 <context>
@@ -975,6 +979,10 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>(已去除适配器回显的请求 %1)</source>
         <translation>(removed the request echoed by the adapter %1)</translation>
+    </message>
+    <message>
+        <source>(接收缓冲区已满 %1 字节: 其后收到的字节已丢弃，本次应答不完整)</source>
+        <translation>(receive buffer full at %1 bytes: the bytes after them were discarded; this answer is incomplete)</translation>
     </message>
 </context>
 <context>
