@@ -1,8 +1,7 @@
 #include "englishtext.h"
 
 #include "exitstatus.h"
-#include "modbusprotocol.h"
-#include "networkaddress.h"
+#include "linevalues.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include "configurationwriter.h"
 #include "devicereply.h"
 #include "moduleconfiguration.h"
-#include "openfailure.h"
+#include "linevalues.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "configurationreader.h"
 #include "confirmation.h"
 #include "devicereply.h"
-#include "global.h"
+#include "lineports.h"
 #include "modulelists.h"
 #include "profilefile.h"
 #include "requestengine.h"
@@ -149,7 +149,7 @@ QString editorText(const ConfigurationField &field, std::int32_t value)
 // set to one of them is out of the PC's reach.
 bool pcCanUseRate(const std::optional<std::int32_t> &rate)
 {
-    return !rate || Global::GetBaudCode(*rate) != Global::NoBaudCode;
+    return !rate || LinePorts::OpensAtRate(*rate);
 }
 
 bool writesLineOrStation(ConfigurationWriter::Groups groups)

@@ -6,9 +6,9 @@
 #include "connectionpanel.h"
 #include "fieldformats.h"
 #include "cautocomm.h"
-#include "ccomm.h"
 #include "frmmain.h"
-#include "global.h"
+#include "lineports.h"
+#include "modulelink.h"
 #include "networkportdialog.h"
 #include "readingswindow.h"
 #include "screencentre.h"
@@ -194,7 +194,7 @@ bool MainShell::ReopenPort(const ConfigurationWindow::PortSettings &settings, QS
         *error = tr("波特率 %1 不在列表中").arg(*settings.Rate);
         return false;
     }
-    if (settings.Rate && Global::GetBaudCode(*settings.Rate) == Global::NoBaudCode) {
+    if (settings.Rate && !LinePorts::OpensAtRate(*settings.Rate)) {
         *error = tr("PC 端的串口不支持 %1 波特率").arg(*settings.Rate);
         return false;
     }
@@ -226,7 +226,7 @@ bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QStri
         *error = tr("波特率 %1 不在列表中").arg(request.Baud);
         return false;
     }
-    if (!m_Form->Comm()->PortOpen() && !panel->Open()) {
+    if (!m_Form->Link()->IsOpen() && !panel->Open()) {
         *error = tr("COM%1 无法打开").arg(request.Port);
         return false;
     }
