@@ -8,6 +8,7 @@
 
 #include "benchclock.h"
 #include "ccomm.h"
+#include "modulelink.h"
 #include "configurationreader.h"
 #include "configurationwriter.h"
 #include "devicereply.h"
@@ -41,7 +42,6 @@ constexpr int DefaultRuns = 20;
 constexpr int WarmUpRuns = 1;
 constexpr int SingleRegisterRuns = 5;
 constexpr double RatioGoal = 1.3;
-constexpr milliseconds ResponseDelay{300};
 constexpr auto OperationLimit = 60s;
 // The line is quiet before each run; the pause then steps through the poll
 // phase, so that the runs start on every part of the 50 ms poll period.
@@ -99,25 +99,15 @@ ModuleConfiguration configuration(int variant)
     return c;
 }
 
-// The channel, its two timers and the engine, as frmMain's Form_Load builds
-// them.
+// The module link, as the window holds it.
 class Line
 {
 public:
-    Line()
-    {
-        delay.setInterval(ResponseDelay);
-        delay.setTimerType(Qt::PreciseTimer);
-        comm.InitObject(&poll);
-        engine = std::make_unique<RequestEngine>(&comm, &delay);
-        std::vector<std::int32_t> ports;
-        comm.GetComPortList(ports);
-    }
+    Line() { link.ListPorts(); }
 
-    QTimer poll;
-    QTimer delay;
-    cComm comm;
-    std::unique_ptr<RequestEngine> engine;
+    ModuleLink link;
+    QTimer &poll = *link.PollTimer();
+    RequestEngine *const engine = link.Engine();
 };
 
 void pause(milliseconds span)
@@ -277,7 +267,7 @@ Figures readRuns(Line &line, const PollTickRecorder &ticks, int count, int first
     const milliseconds poll(line.poll.interval());
     const std::vector<Exchange> exchanges = readExchanges();
     Figures figures;
-    ConfigurationReader reader(line.engine.get());
+    ConfigurationReader reader(line.engine);
     for (int i = 0; i < count; ++i) {
         pause(phasePause(firstIndex + i, poll));
         const BenchClock::Instant start = BenchClock::Now();
@@ -327,7 +317,7 @@ Figures applyRuns(Line &line, const PollTickRecorder &ticks, int count, int firs
     const ConfigurationWriter::Groups groups{ConfigurationWriter::Group::InputTypes, ConfigurationWriter::Group::Offsets};
     const std::vector<Exchange> exchanges = applyExchanges(groups);
     Figures figures;
-    ConfigurationWriter writer(line.engine.get());
+    ConfigurationWriter writer(line.engine);
     for (int i = 0; i < count; ++i) {
         pause(phasePause(firstIndex + i, poll));
         const ModuleConfiguration profile = configuration((firstIndex + i) % 2);
@@ -355,7 +345,7 @@ int main(int argc, char *argv[])
     qputenv("HTX7520_PORTS", simulator.Device().toLocal8Bit());
     Line line;
     PollTickRecorder ticks(&line.poll);
-    if (line.comm.OpenComm(Port, Baud, 0, 0) != cComm::OpenOk) {
+    if (!line.link.Open({Port, Baud, 0, 0})) {
         ResultRow::Note(QStringLiteral("COM%1 at %2 baud did not open").arg(Port).arg(Baud));
         return 1;
     }
@@ -375,6 +365,6 @@ int main(int argc, char *argv[])
     applyRuns(line, ticks, WarmUpRuns, 0);
     ResultRow::Note(applyFigure + QStringLiteral(": measured"));
     report(applyFigure, applyRuns(line, ticks, count, WarmUpRuns));
-    line.comm.CloseComm();
+    line.link.Close();
     return 0;
 }

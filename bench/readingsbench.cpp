@@ -7,6 +7,7 @@
 
 #include "benchclock.h"
 #include "ccomm.h"
+#include "modulelink.h"
 #include "pcomm.h"
 #include "portmap.h"
 #include "readingsprobe.h"
@@ -43,9 +44,6 @@ constexpr seconds WarmUp{2};
 // Longer than any sample can take, so that one starts after the span.
 constexpr seconds RunOn{1};
 constexpr milliseconds Interval = ReadingsSampler::ShortestInterval;
-// The window's response timer (Timer1): the engine borrows it for the
-// window's own requests; a program's request does not wait for it.
-constexpr milliseconds ResponseDelay{300};
 constexpr std::int32_t Station = 1;
 // OpenComm's list positions: one stop bit, no parity.
 constexpr std::int32_t OneStopBit = 0;
@@ -77,24 +75,15 @@ std::chrono::microseconds allowedAtBestPhase(const SampleFloor &floor)
     return std::max<std::chrono::microseconds>(Interval, floor.AtBestPhase());
 }
 
-// The channel, the engine and the sampler as the window's Form_Load builds
-// them: the channel's poll timer is a default (coarse) timer whose interval
-// the channel sets; the response timer is precise.
+// The module link and the sampler as the window holds them.
 struct Rig
 {
-    QTimer Poll;
-    QTimer Response;
-    cComm Comm;
-    RequestEngine Engine;
+    ModuleLink Link;
     ReadingsSampler Sampler;
 
     Rig()
-        : Engine(&Comm, &Response)
-        , Sampler(&Engine)
+        : Sampler(Link.Engine())
     {
-        Response.setInterval(ResponseDelay);
-        Response.setTimerType(Qt::PreciseTimer);
-        Comm.InitObject(&Poll);
         Sampler.SetStation(Station);
         Sampler.SetInterval(Interval);
         // A poller keeps its frames out of the monitor.
@@ -412,7 +401,7 @@ void runFor(milliseconds duration)
 bool measure(int port, long baud, milliseconds span)
 {
     Rig rig;
-    if (rig.Comm.OpenComm(port, static_cast<std::int32_t>(baud), OneStopBit, NoParity) != cComm::OpenOk) {
+    if (!rig.Link.Open({port, static_cast<std::int32_t>(baud), OneStopBit, NoParity})) {
         ResultRow::Note(QStringLiteral("COM%1 at %2 baud did not open").arg(port).arg(baud));
         return false;
     }
@@ -421,19 +410,19 @@ bool measure(int port, long baud, milliseconds span)
         ResultRow::Note(QStringLiteral("the sampler has no interval timer to watch"));
         return false;
     }
-    ReadingsProbe probe(rig.Comm, rig.Poll, *interval, rig.Sampler);
+    ReadingsProbe probe(*rig.Link.Comm(), *rig.Link.PollTimer(), *interval, rig.Sampler);
     QObject::connect(&rig.Sampler, &ReadingsSampler::Stopped, &probe,
                      [](RequestError reason) { ResultRow::Note(QStringLiteral("  readings stopped: ") + RequestErrorText(reason)); });
-    const SampleFloor floor(RequestFloor(baud, RequestBytes, ChannelsAnswerBytes, cComm::PollInterval, ResponseDelay),
-                            RequestFloor(baud, RequestBytes, ColdJunctionAnswerBytes, cComm::PollInterval,
-                                         ResponseDelay));
+    const SampleFloor floor(
+        RequestFloor(baud, RequestBytes, ChannelsAnswerBytes, cComm::PollInterval, ModuleLink::ResponseDelay),
+        RequestFloor(baud, RequestBytes, ColdJunctionAnswerBytes, cComm::PollInterval, ModuleLink::ResponseDelay));
     noteFloor(baud, floor);
 
     const Instant begun = BenchClock::Now();
     rig.Sampler.Start();
     runFor(WarmUp + span + RunOn);
     rig.Sampler.Stop();
-    rig.Comm.CloseComm();
+    rig.Link.Close();
 
     RateRun run(probe, floor);
     if (!run.Analyse(begun + WarmUp, span)) {

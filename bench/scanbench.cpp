@@ -7,6 +7,7 @@
 #include "busscanner.h"
 #include "ccomm.h"
 #include "linetiming.h"
+#include "modulelink.h"
 #include "modulelinesettings.h"
 #include "moduleregisterbank.h"
 #include "requestengine.h"
@@ -98,16 +99,13 @@ bool scanAt(long baud)
         return false;
     }
     qputenv("HTX7520_PORTS", simulator.Device().toLocal8Bit());
-    QTimer poll;
-    cComm comm;
-    comm.InitObject(&poll);
-    std::vector<std::int32_t> ports;
-    comm.GetComPortList(ports);
-    if (comm.OpenComm(Port, static_cast<std::int32_t>(baud), 0, 0) != cComm::OpenOk) {
+    ModuleLink link;
+    link.ListPorts();
+    if (!link.Open({Port, static_cast<std::int32_t>(baud), 0, 0})) {
         ResultRow::Note(QStringLiteral("cannot open %1").arg(simulator.Device()));
         return false;
     }
-    RequestEngine engine(&comm, nullptr);
+    RequestEngine &engine = *link.Engine();
     BusScanner scanner(&engine);
 
     // Each station's time runs from the announcement of the station to that
@@ -167,7 +165,7 @@ bool scanAt(long baud)
                         .arg(silent.Max(), 0, 'f', 2)
                         .arg(silent.Count())
                         .arg(present.count(), 0, 'f', 2));
-    comm.CloseComm();
+    link.Close();
     return right;
 }
 

@@ -244,7 +244,7 @@ public:
 
     QString Line()
     {
-        LineSettings &line = m.Line;
+        LineTarget &line = m.Line;
         if (!m_Parser.isSet(PortOption))
             return QStringLiteral("--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.");
         line.Port = m_Parser.value(PortOption).trimmed();

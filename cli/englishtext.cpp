@@ -2,6 +2,7 @@
 
 #include "answercheck.h"
 #include "exitstatus.h"
+#include "linevalues.h"
 
 #include <QCoreApplication>
 

@@ -3,6 +3,7 @@
 #include "configurationwriter.h"
 #include "devicereply.h"
 #include "moduleconfiguration.h"
+#include "linevalues.h"
 
 #include <QString>
 

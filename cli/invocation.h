@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-// The line a command talks over, as the options give it.
-struct LineSettings
+// The line a command talks over and the station it asks, as the options
+// give them.
+struct LineTarget
 {
     static constexpr std::int32_t DefaultBaud = 9600;
     static constexpr std::int32_t DefaultStation = 1;
@@ -32,7 +33,7 @@ struct Invocation
     // The command's own words after its name: the field of get, the action
     // and file of profile.
     QStringList Arguments;
-    LineSettings Line;
+    LineTarget Line;
     OutputTable::Format Format = OutputTable::Format::Table;
     bool Verbose = false;
 

@@ -1,20 +1,15 @@
 #include "moduleline.h"
 
 #include "console.h"
+#include "lineports.h"
 #include "portfailure.h"
-#include "pcomm.h"
-#include "portmap.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <cstdio>
 
 namespace {
 
-// The window's response delay: the engine borrows this timer for window
-// requests, which the command line never makes.
-constexpr std::chrono::milliseconds ResponseDelay{300};
 // The window reads the line every 50 ms, which a person does not notice; a
 // script that runs one command per module would wait up to that long for
 // every answer. The engine takes an answer at the first tick that holds it,
@@ -27,13 +22,9 @@ constexpr std::chrono::milliseconds WaitingPoll{1};
 ModuleLine::ModuleLine(bool verbose, QObject *parent)
     : QObject(parent)
 {
-    m_ResponseTimer.setInterval(ResponseDelay);
-    m_ResponseTimer.setTimerType(Qt::PreciseTimer);
-    m_Comm.InitObject(&m_Poll);
-    m_Engine = std::make_unique<RequestEngine>(&m_Comm, &m_ResponseTimer);
-    connect(&m_Comm, &cComm::OnLost, this, &ModuleLine::PortLost);
+    connect(&m_Link, &ModuleLink::Lost, this, &ModuleLine::PortLost);
     if (verbose) {
-        connect(m_Engine.get(), &RequestEngine::MonitorEntry, this,
+        connect(m_Link.Engine(), &RequestEngine::MonitorEntry, this,
                 [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     }
 }
@@ -45,22 +36,14 @@ ModuleLine::~ModuleLine()
 
 std::optional<int> ModuleLine::PortNumber(const QString &port, QString *error)
 {
-    static const QRegularExpression comNumber(QStringLiteral("^(?:COM)?([0-9]+)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const auto match = comNumber.match(port);
-    if (!match.hasMatch())
-        return PComm::NamedPort(port);
-    // Numbered as the window numbers them when it lists the ports.
-    PComm::RefreshPortMap();
-    const int number = match.captured(1).toInt();
-    if (number > 0 && !PComm::Ports().DevicePath(number).isEmpty())
-        return number;
-    *error = QStringLiteral("There is no port %1: see '%2 ports' for the ports there are.")
-                 .arg(port, QStringLiteral("htx7520-cli"));
-    return std::nullopt;
+    const auto number = LinePorts::Resolve(port);
+    if (!number)
+        *error = QStringLiteral("There is no port %1: see '%2 ports' for the ports there are.")
+                     .arg(port, QStringLiteral("htx7520-cli"));
+    return number;
 }
 
-bool ModuleLine::Open(const LineSettings &line)
+bool ModuleLine::Open(const LineTarget &line)
 {
     QString error;
     if (Open(line, &error))
@@ -69,40 +52,38 @@ bool ModuleLine::Open(const LineSettings &line)
     return false;
 }
 
-bool ModuleLine::Open(const LineSettings &line, QString *error)
+bool ModuleLine::Open(const LineTarget &line, QString *error)
 {
     m_PortName = line.Port;
     const auto port = PortNumber(line.Port, error);
-    if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
+    if (port && m_Link.Open({*port, line.Baud, line.StopBits, line.Parity}))
         return true;
     if (port)
-        *error = PortFailure::Sentence(line.Port, m_Comm.LastOpenFailure(), line.Baud);
+        *error = PortFailure::Sentence(line.Port, m_Link.LastOpenFailure(), line.Baud);
     return false;
 }
 
 void ModuleLine::Close()
 {
-    m_Comm.CloseComm();
-    if (m_Engine)
-        m_Engine->AbandonAll(RequestError::PortClosed);
+    m_Link.Close();
 }
 
 std::vector<RequestOutcome> ModuleLine::Run(std::vector<DeviceFunctions::DeviceRequest> requests)
 {
-    std::unique_ptr<DeviceReply> reply(m_Engine->Submit(std::move(requests)));
+    std::unique_ptr<DeviceReply> reply(m_Link.Engine()->Submit(std::move(requests)));
     if (!reply->IsFinished()) {
-        m_Poll.setInterval(WaitingPoll);
+        const auto poll = m_Link.PollTimer()->intervalAsDuration();
+        m_Link.SetPollInterval(WaitingPoll);
         RunUntil(reply.get(), &DeviceReply::Finished, [] {});
-        m_Poll.setInterval(cComm::PollInterval);
+        m_Link.SetPollInterval(poll);
     }
     return reply->Outcomes();
 }
 
+// However soon after the open a device server closes the connection, the
+// user hears the same as when it closed it during the open.
 void ModuleLine::PortLost()
 {
-    // However soon after the open a device server closes the connection,
-    // the user hears the same as when it closed it during the open.
-    if (PComm::IsNetworkPort(m_Comm.PortNo()))
+    if (LinePorts::IsNetwork(m_Link.Settings().Port))
         Console::Tell(QCoreApplication::translate("ModuleLine", "%1: the device server closed the connection.").arg(m_PortName));
-    m_Engine->AbandonAll(RequestError::PortClosed);
 }

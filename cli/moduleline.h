@@ -1,21 +1,19 @@
 #pragma once
 
-#include "ccomm.h"
 #include "devicereply.h"
 #include "invocation.h"
+#include "modulelink.h"
 #include "requestengine.h"
 
 #include <QEventLoop>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <memory>
+#include <optional>
 #include <vector>
 
-// The channel, its timers and the request engine, built as the window builds
-// them, for a command that runs to its end: the port opened from the
-// options, each request list waited for in an event loop.
+// The module link for a command that runs to its end: the port opened from
+// the options, each request list waited for in an event loop.
 class ModuleLine : public QObject
 {
     Q_OBJECT
@@ -30,14 +28,14 @@ public:
 
     // Opens the port at the line settings; false after telling why on
     // standard error.
-    bool Open(const LineSettings &line);
+    bool Open(const LineTarget &line);
     // The same, the reason given back instead of told.
-    bool Open(const LineSettings &line, QString *error);
+    bool Open(const LineTarget &line, QString *error);
     void Close();
 
     std::vector<RequestOutcome> Run(std::vector<DeviceFunctions::DeviceRequest> requests);
-    RequestEngine *Engine() const { return m_Engine.get(); }
-    cComm *Comm() { return &m_Comm; }
+    RequestEngine *Engine() const { return m_Link.Engine(); }
+    ModuleLink *Link() { return &m_Link; }
 
     // Runs the event loop from start() until sender raises signal. A signal
     // raised within start() ends it at once.
@@ -58,9 +56,6 @@ public:
 private:
     void PortLost();
 
-    QTimer m_Poll;
-    QTimer m_ResponseTimer;
-    cComm m_Comm;
-    std::unique_ptr<RequestEngine> m_Engine;
+    ModuleLink m_Link;
     QString m_PortName;
 };

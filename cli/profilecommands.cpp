@@ -140,7 +140,7 @@ void tellNotApplicable(const ModuleConfiguration &configuration, const QString &
 
 // The line the module answers at after its restart: the command's own, with
 // what the restart changed.
-LineSettings reachedLine(LineSettings line, const ModuleReach &reach)
+LineTarget reachedLine(LineTarget line, const ModuleReach &reach)
 {
     line.Station = reach.Station;
     if (reach.Rate)
@@ -152,7 +152,7 @@ LineSettings reachedLine(LineSettings line, const ModuleReach &reach)
     return line;
 }
 
-QString lineText(const LineSettings &line)
+QString lineText(const LineTarget &line)
 {
     static const QStringList parities{QStringLiteral("none"), QStringLiteral("odd"), QStringLiteral("even")};
     return QCoreApplication::translate("ProfileCommands", "station %1 at %2 baud, parity %3, %4 stop bit(s)")
@@ -203,7 +203,7 @@ void tellApplied(const Workflow::Outcome &outcome, int failed, int written)
 }
 
 // The restart's part: a sentence and the exit status it adds.
-int tellRestart(const Workflow::Outcome &outcome, const LineSettings &reached)
+int tellRestart(const Workflow::Outcome &outcome, const LineTarget &reached)
 {
     const std::int32_t station = outcome.Station;
     switch (outcome.End) {
@@ -338,7 +338,7 @@ int ProfileCommands::Apply(const Invocation &invocation)
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
-    LineSettings reached = invocation.Line;
+    LineTarget reached = invocation.Line;
     Workflow workflow(line.Engine());
     workflow.SetReopener([&line, &reached](const ModuleReach &reach, QString *error) {
         reached = reachedLine(reached, reach);

@@ -1,29 +1,20 @@
 #include "searchcommand.h"
 
 #include "cautocomm.h"
-#include "ccomm.h"
 #include "console.h"
-#include "devicefunctions.h"
 #include "exitstatus.h"
-#include "framecodec.h"
+#include "lineports.h"
 #include "moduleline.h"
-#include "pcomm.h"
-#include "portmap.h"
+#include "modulelink.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 int SearchCommand::Run(const Invocation &invocation)
 {
-    // The channel and the timer the search borrows, as the window lends
-    // them; no engine: nothing else may use the line meanwhile.
-    QTimer poll;
-    QTimer searchTimer;
-    cComm comm;
-    comm.InitObject(&poll);
+    // The search holds the line: nothing else may use it meanwhile.
+    ModuleLink link;
     // The search numbers the ports as the list does.
-    std::vector<std::int32_t> ports;
-    comm.GetComPortList(ports);
+    link.ListPorts();
 
     cAutoComm search;
     bool found = false;
@@ -46,18 +37,19 @@ int SearchCommand::Run(const Invocation &invocation)
         },
         Qt::DirectConnection);
     ModuleLine::RunUntil(&search, &cAutoComm::AllOK, [&] {
-        search.InitComm(&comm, &searchTimer, Module1::FrameWithCRC(DeviceFunctions::SearchProbeText()));
+        link.StartSearch(search);
         search.StartAutoDetect();
     });
     Console::FinishProgress();
-    comm.CloseComm();
+    link.EndSearch();
+    link.Close();
     if (!found) {
         Console::Tell(QCoreApplication::translate("SearchCommand", "No module answered on any port at any rate (one stop bit, no parity)."));
         return ExitStatus::ModuleFailed;
     }
     OutputTable table({QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("baud")},
                       OutputTable::Shape::SingleObject);
-    table.AddRow({QStringLiteral("COM%1").arg(port), PComm::Ports().DevicePath(port), baud});
+    table.AddRow({QStringLiteral("COM%1").arg(port), LinePorts::DevicePath(port), baud});
     Console::Print(table, invocation.Format);
     return ExitStatus::Done;
 }

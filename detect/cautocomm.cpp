@@ -120,8 +120,9 @@ ByteArray cAutoComm::GetByteArrForHexString(const QString &inHexString, const QS
     return Module1::GetByteArrForHexString(inHexString, Delimiter);
 }
 
-// The owner connected its own tick handler when it was built, so Qt runs it
-// first: it stops the timer, and this handler then restarts it.
+// An owner that lends a timer it also handles itself connected its handler
+// first, so Qt runs it first: it stops the timer, and this handler then
+// restarts it. The module link lends a timer that only the search handles.
 void cAutoComm::ConnectBorrowed()
 {
     if (oComm) {

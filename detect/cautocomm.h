@@ -22,7 +22,8 @@ std::vector<std::int32_t> initArr_Long(const QString &sArr);
 // Finds a module when neither its port nor its rate is known: works through
 // ports 1 to 16 and, on each, through a fixed list of rates, sending a probe
 // at one stop bit and no parity and waiting for any answer. Driven by a
-// borrowed timer so the window stays responsive; the channel is borrowed too.
+// borrowed timer so the window stays responsive; the channel is borrowed too
+// (the module link lends both: ModuleLink::StartSearch).
 // Every step is reported through StartDetect/EndDetect; RecvData hands the
 // answer to the owner, who may set isContinue to search on; AllOK is the last
 // thing a tick does, so the owner may release the detector there.

@@ -108,6 +108,7 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
     if (m_PortOpen)
         return OpenAlreadyOpen;
     m_PortNo = ComPort;
+    m_BaudRate = Baudrate;
     m_BaudCode = static_cast<std::int16_t>(Global::GetBaudCode(Baudrate));
     if (StopBit == 0)
         m_StopBitsCode = Global::STOP_1;

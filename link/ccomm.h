@@ -62,6 +62,10 @@ public:
 
     // Read-only views for diagnostics and tests.
     std::int32_t PortNo() const { return m_PortNo; }
+    // The rate last asked for, in bits per second: the one fact of the rate
+    // that everything timed by the line reads; BaudCode is only its
+    // library code.
+    std::int32_t BaudRate() const { return m_BaudRate; }
     std::int16_t BaudCode() const { return m_BaudCode; }
     std::int16_t ParityCode() const { return m_ParityCode; }
     std::int16_t DataBitsCode() const { return m_DataBitsCode; }
@@ -97,6 +101,7 @@ private:
     std::uint32_t Now() const;
 
     std::int32_t m_PortNo = 1;
+    std::int32_t m_BaudRate = 9600;
     std::int16_t m_BaudCode = 12;
     std::int16_t m_ParityCode = 0;
     std::int16_t m_DataBitsCode = 3;

@@ -170,6 +170,20 @@ short lineEvents(QSerialPort &serial)
 #endif
 }
 
+// Nothing to read and the device still there, from one poll(2) and what the
+// port holds already: a quiet line, which is every poll tick while nothing is
+// asked, costs no more than that. Where poll(2) cannot tell, the full read
+// runs.
+bool Quiet(QSerialPort &serial)
+{
+#ifdef Q_OS_UNIX
+    return lineEvents(serial) == 0 && serial.bytesAvailable() == 0 && serial.error() == QSerialPort::NoError;
+#else
+    Q_UNUSED(serial);
+    return false;
+#endif
+}
+
 // Collects what the driver holds now, so that bytes are seen even when no
 // event loop has run since they arrived. A zero wait never blocks.
 qint64 collect(QSerialPort &serial, std::uint8_t *buffer, int max)
@@ -492,6 +506,11 @@ int QSerialBackend::WriteNetwork(OpenPort &p, const std::uint8_t *data, int coun
 
 int QSerialBackend::Read(int port, std::uint8_t *buffer, int max)
 {
+    // A quiet serial line is also one whose device is still there: the one
+    // poll(2) answers for Usable's check of the device as well.
+    const auto open = m_open.find(port);
+    if (open != m_open.end() && open->second.serial && Quiet(*open->second.serial))
+        return 0;
     OpenPort *p = Usable(port);
     if (!p)
         return NotUsable(port);

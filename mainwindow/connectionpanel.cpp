@@ -1,11 +1,8 @@
 #include "connectionpanel.h"
 
 #include "appinfo.h"
-#include "ccomm.h"
-#include "networkaddress.h"
-#include "pcomm.h"
-#include "portmap.h"
-#include "portwatcher.h"
+#include "lineports.h"
+#include "modulelink.h"
 #include "portfailure.h"
 #include "showmessage.h"
 
@@ -89,16 +86,15 @@ private:
 
 } // namespace
 
-ConnectionPanel::ConnectionPanel(const Controls &controls, cComm *comm, QObject *parent)
+ConnectionPanel::ConnectionPanel(const Controls &controls, ModuleLink *link, QObject *parent)
     : QObject(parent)
     , m(controls)
-    , oComm(comm)
+    , m_Link(link)
 {
     m_LineToolTips = {m.Combt->toolTip(), m.StopBit->toolTip(), m.Parity->toolTip()};
     m.ComboPort->installEventFilter(this);
     connect(m.ComboPort, &QComboBox::activated, this, [this] { m_WantedPort = SelectedPort(); });
-    if (PortWatcher *watcher = PComm::PortChanges())
-        connect(watcher, &PortWatcher::PortsChanged, this, &ConnectionPanel::RefreshPorts);
+    LinePorts::WhenChanged(this, [this] { RefreshPorts(); });
 }
 
 // The list is taken again when the user opens it, so an adapter plugged in a
@@ -124,20 +120,14 @@ void ConnectionPanel::RefreshPorts()
 {
     // Listing opens and closes every number: never under an open port or a
     // running search.
-    if (oComm->PortOpen() || m_Searching)
+    if (m_Link->IsOpen() || m_Link->Searching())
         return;
     const std::int32_t wanted = m_WantedPort != NoPort ? m_WantedPort : SelectedPort();
-    std::vector<std::int32_t> ports;
-    const std::int32_t count = oComm->GetComPortList(ports);
+    const std::vector<std::int32_t> ports = m_Link->ListPorts();
     const QSignalBlocker quiet(m.ComboPort);
-    FillPortList(ports, count);
+    FillPortList(ports);
     const int index = m.ComboPort->findData(wanted);
-    m.ComboPort->setCurrentIndex(index >= 0 || m_WantedPort != NoPort || count == 0 ? index : 0);
-}
-
-void ConnectionPanel::SetSearching(bool searching)
-{
-    m_Searching = searching;
+    m.ComboPort->setCurrentIndex(index >= 0 || m_WantedPort != NoPort || ports.empty() ? index : 0);
 }
 
 QString ConnectionPanel::PortLost()
@@ -156,13 +146,13 @@ QStringList ConnectionPanel::RememberedNetworkPorts()
 {
     QSettings settings = configSettings();
     settings.beginGroup(ConfigGroup);
-    return PortMap::SplitEnvList(settings.value(NetworkPortsKey).toString());
+    return LinePorts::SplitList(settings.value(NetworkPortsKey).toString());
 }
 
 std::int32_t ConnectionPanel::AddNetworkPort(const NetworkAddress &address)
 {
     const QString path = address.Path();
-    const std::int32_t port = PComm::AddPort(path);
+    const std::int32_t port = LinePorts::Add(path);
     QStringList remembered = RememberedNetworkPorts();
     if (!remembered.contains(path)) {
         remembered << path;
@@ -187,27 +177,25 @@ void ConnectionPanel::Load()
     for (const QString &path : RememberedNetworkPorts()) {
         const NetworkAddress address = NetworkAddress::FromPath(path);
         if (address.IsValid())
-            PComm::AddPort(address.Path());
+            LinePorts::Add(address.Path());
     }
     m.StopBit->setCurrentIndex(0);
     m.Parity->setCurrentIndex(0);
     SetButtonState();
-    std::vector<std::int32_t> ports;
-    const std::int32_t count = oComm->GetComPortList(ports);
-    if (count == 0)
+    const std::vector<std::int32_t> ports = m_Link->ListPorts();
+    if (ports.empty())
         ShowMessage(m.Window, tr("未发现串口!"), QMessageBox::Information, tr("警告"));
     else
-        FillPortList(ports, count);
-    RestoreSelections(count > 0);
+        FillPortList(ports);
+    RestoreSelections(!ports.empty());
 }
 
-void ConnectionPanel::FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count)
+void ConnectionPanel::FillPortList(const std::vector<std::int32_t> &ports)
 {
     m.ComboPort->clear();
-    for (std::int32_t i = 0; i < count; ++i) {
-        const int port = ports[static_cast<std::size_t>(i)];
+    for (const std::int32_t port : ports) {
         m.ComboPort->addItem(PortPrefix + QString::number(port), port);
-        m.ComboPort->setItemData(i, PComm::PortDescription(port), Qt::ToolTipRole);
+        m.ComboPort->setItemData(m.ComboPort->count() - 1, LinePorts::Description(port), Qt::ToolTipRole);
     }
 }
 
@@ -220,7 +208,7 @@ void ConnectionPanel::RestoreSelections(bool portsFound)
 
 void ConnectionPanel::SetButtonState()
 {
-    const bool open = oComm->PortOpen();
+    const bool open = m_Link->IsOpen();
     m.ComboPort->setEnabled(!open);
     m.cmdOpenPort->setEnabled(!open);
     m.cmdClosePort->setEnabled(open);
@@ -247,20 +235,19 @@ bool ConnectionPanel::Open()
         ShowMessage(m.Window, tr("请先选择波特率 (\"不支持\"的波特率无法打开)"), QMessageBox::Information);
         return false;
     }
-    const bool network = PComm::IsNetworkPort(SelectedPort());
-    std::int32_t status = cComm::OpenFailed;
+    const bool network = LinePorts::IsNetwork(SelectedPort());
     {
         const BusyCursor busy(network);
-        status = oComm->OpenComm(SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex());
+        m_Link->Open({SelectedPort(), SelectedRate(), m.StopBit->currentIndex(), m.Parity->currentIndex()});
     }
     SetButtonState();
-    if (!oComm->PortOpen()) {
-        ShowMessage(m.Window, OpenFailureText(status), QMessageBox::Warning);
+    if (!m_Link->IsOpen()) {
+        ShowMessage(m.Window, OpenFailureText(), QMessageBox::Warning);
         return false;
     }
     m_WantedPort = SelectedPort();
     // The map may lose the device once it is gone: name it now.
-    m_OpenDevice = PComm::Ports().DevicePath(SelectedPort());
+    m_OpenDevice = LinePorts::DevicePath(SelectedPort());
     // Only a port that opened is worth remembering.
     storeIndex(ComPortKey, m.ComboPort->currentIndex());
     storeIndex(BaudrateKey, m.Combt->currentIndex());
@@ -282,19 +269,15 @@ void ConnectionPanel::ShowLineSettingsApply(bool apply)
         m_OpenOnNetwork = false;
 }
 
-QString ConnectionPanel::OpenFailureText(std::int32_t status) const
+QString ConnectionPanel::OpenFailureText() const
 {
-    // The channel refuses a rate without a library code before it tries
-    // the device.
-    const OpenFailure failure =
-        status == cComm::OpenNoBaudCode ? OpenFailure(OpenFailure::Reason::NoRate) : oComm->LastOpenFailure();
-    return PortFailure::Sentence(PortName(), failure, SelectedRate());
+    return PortFailure::Sentence(PortName(), m_Link->LastOpenFailure(), SelectedRate());
 }
 
 void ConnectionPanel::Close()
 {
     ShowLineSettingsApply(true);
-    oComm->CloseComm();
+    m_Link->Close();
     SetButtonState();
     m.Command1->setEnabled(true);
 }

@@ -6,13 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QComboBox;
 class QEvent;
 class QPushButton;
 class QWidget;
+class ModuleLink;
 class NetworkAddress;
-class cComm;
 
 // The frame of the PC's port: the port and rate lists, stop bits and parity,
 // open and close, and the positions remembered between runs. Each list entry
@@ -37,7 +38,7 @@ public:
 
     static constexpr int NoRate = 0;
 
-    ConnectionPanel(const Controls &controls, cComm *comm, QObject *parent = nullptr);
+    ConnectionPanel(const Controls &controls, ModuleLink *link, QObject *parent = nullptr);
 
     // Lists the openable ports and restores the remembered positions; the
     // serial device servers added before are added again first.
@@ -55,8 +56,6 @@ public:
     // list), keeping the chosen port when it is still there. Only while the
     // port is closed: listing probes every number.
     void RefreshPorts();
-    // While the port search runs, the list is not taken again.
-    void SetSearching(bool searching);
     // The open port's device went away: tells the user and returns what to
     // log, the port and its device.
     QString PortLost();
@@ -83,23 +82,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FillPortList(const std::vector<std::int32_t> &ports, std::int32_t count);
+    void FillPortList(const std::vector<std::int32_t> &ports);
     QString PortName() const;
     void RestoreSelections(bool portsFound);
     // Why an open failed, as a sentence for the user.
-    QString OpenFailureText(std::int32_t status) const;
+    QString OpenFailureText() const;
     // While a device server's port is open the line-setting lists say that
     // they do not apply; otherwise they say what they always say.
     void ShowLineSettingsApply(bool apply);
 
     Controls m;
-    cComm *oComm;
+    ModuleLink *m_Link;
     // The device path of the port open now, for telling its loss.
     QString m_OpenDevice;
     static constexpr std::int32_t NoPort = 0;
     // The port last chosen by the user, opened, or found by the search.
     std::int32_t m_WantedPort = NoPort;
-    bool m_Searching = false;
     bool m_OpenOnNetwork = false;
     // The lists' own tooltips: rate, stop bits, parity.
     std::array<QString, 3> m_LineToolTips;

@@ -1,6 +1,6 @@
 #include "fieldformats.h"
 
-#include "rounding.h"
+#include "linevalues.h"
 
 #include <QCoreApplication>
 #include <QLocale>

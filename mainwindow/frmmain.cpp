@@ -2,10 +2,9 @@
 
 #include "appinfo.h"
 #include "cautocomm.h"
-#include "ccomm.h"
 #include "connectionpanel.h"
 #include "fieldformats.h"
-#include "framecodec.h"
+#include "modulelink.h"
 #include "requestengine.h"
 #include "screencentre.h"
 #include "showmessage.h"
@@ -82,26 +81,26 @@ void frmMain::Form_Load()
 {
     AllowMonitor = true;
     oAC = std::make_unique<cAutoComm>();
-    oComm = std::make_unique<cComm>();
-    oComm->InitObject(timerPCComm);
-    // The engine handles Timer1's ticks before any search borrows the timer:
-    // its handler stops the timer that the search restarts.
-    oEngine = std::make_unique<RequestEngine>(oComm.get(), Timer1);
-    connect(oEngine.get(), &RequestEngine::MonitorEntry, this, &frmMain::LogEntry);
-    connect(oEngine.get(), &RequestEngine::Answered, this, &frmMain::ShowAnswer);
-    connect(oEngine.get(), &RequestEngine::Refused, this, &frmMain::ShowRefusal);
-    connect(oEngine.get(), &RequestEngine::NotAnswered, this, &frmMain::ShowNoAnswer);
+    m_Link = new ModuleLink(this);
+    timerPCComm = m_Link->PollTimer();
+    Timer1 = m_Link->ResponseTimer();
+    oComm = m_Link->Comm();
+    oEngine = m_Link->Engine();
+    connect(oEngine, &RequestEngine::MonitorEntry, this, &frmMain::LogEntry);
+    connect(oEngine, &RequestEngine::Answered, this, &frmMain::ShowAnswer);
+    connect(oEngine, &RequestEngine::Refused, this, &frmMain::ShowRefusal);
+    connect(oEngine, &RequestEngine::NotAnswered, this, &frmMain::ShowNoAnswer);
     m_Panel = std::make_unique<ConnectionPanel>(
         ConnectionPanel::Controls{this, ComboPort, Combt, StopBit, Parity, cmdOpenPort, cmdClosePort, Command1},
-        oComm.get());
+        m_Link);
     connect(m_Panel.get(), &ConnectionPanel::Note, this, &frmMain::AppendMonitor);
     m_Panel->Load();
-    connect(oComm.get(), &cComm::OnLost, this, &frmMain::oComm_OnLost);
+    connect(m_Link, &ModuleLink::Lost, this, &frmMain::oComm_OnLost);
 }
 
+// The link has ended every request already.
 void frmMain::oComm_OnLost()
 {
-    oEngine->AbandonAll(RequestError::PortClosed);
     const QString lost = m_Panel->PortLost();
     AppendMonitor(lost);
 }
@@ -112,12 +111,13 @@ void frmMain::Form_Unload()
         return;
     m_Unloaded = true;
     Timer1->stop();
-    oComm->CloseComm();
-    oEngine->AbandonAll(RequestError::PortClosed);
     ReleaseDetector();
-    oEngine.reset();
+    m_Link->Close();
+    // The form shows nothing more of the line; the link itself goes with
+    // the form's children.
+    oEngine->disconnect(this);
+    m_Link->disconnect(this);
     m_Panel.reset();
-    oComm.reset();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -144,7 +144,6 @@ void frmMain::cmdOpenPort_Click()
 void frmMain::cmdClosePort_Click()
 {
     m_Panel->Close();
-    oEngine->AbandonAll(RequestError::PortClosed);
 }
 
 // ---- Request cycle and monitor ----
@@ -202,20 +201,17 @@ void frmMain::Command1_Click()
 {
     bt->setCurrentIndex(0);
     fhGPRSaddr->setText(QStringLiteral(" "));
-    const ByteArray probe = Module1::FrameWithCRC(SearchProbeText());
     Command1->setEnabled(false);
     m_Searching = true;
     m_SearchFound = false;
     oEngine->SetPendingCmd(Detecting);
-    oEngine->SetSearching(true);
-    m_Panel->SetSearching(true);
     ReleaseDetector();
     oAC = std::make_unique<cAutoComm>();
     connect(oAC.get(), &cAutoComm::StartDetect, this, &frmMain::oAC_StartDetect);
     connect(oAC.get(), &cAutoComm::RecvData, this, &frmMain::oAC_RecvData, Qt::DirectConnection);
     connect(oAC.get(), &cAutoComm::EndDetect, this, &frmMain::oAC_EndDetect);
     connect(oAC.get(), &cAutoComm::AllOK, this, &frmMain::oAC_AllOK);
-    oAC->InitComm(oComm.get(), Timer1, probe);
+    m_Link->StartSearch(*oAC);
     oAC->StartAutoDetect();
 }
 
@@ -258,9 +254,8 @@ void frmMain::CancelSearch()
         return;
     // Deferred: the detector may be inside its own tick, letting events run.
     ReleaseDetector(true);
-    Timer1->stop();
     // The port under test was the search's, not the user's.
-    oComm->CloseComm();
+    m_Link->Close();
     AppendMonitor(tr("检测已取消"));
     EndSearch();
     emit SearchEnded(false);
@@ -269,8 +264,6 @@ void frmMain::CancelSearch()
 void frmMain::EndSearch()
 {
     m_Searching = false;
-    oEngine->SetSearching(false);
-    m_Panel->SetSearching(false);
     Command1->setEnabled(true);
 }
 
@@ -280,9 +273,7 @@ void frmMain::ReleaseDetector(bool deferred)
         return;
     // A released detector must not act on a later end of answer or tick.
     oAC->disconnect();
-    if (oComm)
-        oComm->disconnect(oAC.get());
-    Timer1->disconnect(oAC.get());
+    m_Link->EndSearch();
     if (deferred)
         oAC.release()->deleteLater();
     else

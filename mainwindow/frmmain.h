@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class ConnectionPanel;
+class ModuleLink;
 class MonitorView;
 class RequestEngine;
 class cAutoComm;
@@ -42,8 +43,9 @@ public:
 
     std::int32_t PendingCmd() const;
     const ByteArray &RespData() const;
-    cComm *Comm() const { return oComm.get(); }
-    RequestEngine *Engine() const { return oEngine.get(); }
+    ModuleLink *Link() const { return m_Link; }
+    cComm *Comm() const { return oComm; }
+    RequestEngine *Engine() const { return oEngine; }
     ConnectionPanel *Panel() const { return m_Panel.get(); }
     // The monitor's text with the line breaks it was given (CRLF).
     QString MonitorText() const;
@@ -190,12 +192,17 @@ public:
     QPushButton *Command31 = nullptr;
     QComboBox *IN_Type = nullptr;
     QPushButton *Command30 = nullptr;
+    // The link's poll and response delay, under the form's names.
     QTimer *timerPCComm = nullptr;
     QTimer *Timer1 = nullptr;
 
 private:
-    std::unique_ptr<cComm> oComm;
-    std::unique_ptr<RequestEngine> oEngine;
+    // The line outlives the form's unloading: a tick of its response delay
+    // that is already due finds the form gone from its receivers, not a
+    // timer that is gone.
+    ModuleLink *m_Link = nullptr;
+    cComm *oComm = nullptr;
+    RequestEngine *oEngine = nullptr;
     std::unique_ptr<ConnectionPanel> m_Panel;
     std::unique_ptr<cAutoComm> oAC;
     bool m_Unloaded = false;

@@ -27,7 +27,6 @@ constexpr double WindowPt = 14.25;
 constexpr double ListPt = 10.5;
 constexpr double SmallPt = 9.0;
 constexpr double TitlePt = 27.75;
-constexpr auto ResponseDelay = 300ms;
 constexpr int ChannelRows = 10;
 constexpr int ChannelRowTop = 24;
 constexpr int ChannelRowPitch = 32;
@@ -174,16 +173,6 @@ void frmMain::BuildLayout()
     BuildMonitor();
     BuildHiddenFrames();
     SetTabOrder();
-
-    timerPCComm = new QTimer(this);
-    timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(ResponseDelay);
-    // Qt moves a coarse timer's end by up to 5 % of its interval to gather
-    // timers on common instants: 15 ms either way on the response delay,
-    // which every request waits out in full.
-    Timer1->setTimerType(Qt::PreciseTimer);
 }
 
 // Tab follows the layout, frame by frame, top to bottom and left to right.

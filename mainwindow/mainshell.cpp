@@ -6,8 +6,9 @@
 #include "connectionpanel.h"
 #include "fieldformats.h"
 #include "cautocomm.h"
-#include "ccomm.h"
 #include "frmmain.h"
+#include "lineports.h"
+#include "modulelink.h"
 #include "networkportdialog.h"
 #include "readingswindow.h"
 #include "screencentre.h"
@@ -226,7 +227,7 @@ bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QStri
         *error = tr("波特率 %1 不在列表中").arg(request.Baud);
         return false;
     }
-    if (!m_Form->Comm()->PortOpen() && !panel->Open()) {
+    if (!m_Form->Link()->IsOpen() && !panel->Open()) {
         *error = tr("COM%1 无法打开").arg(request.Port);
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "networkaddress.h"
+#include "linevalues.h"
 
 #include <QDialog>
 

@@ -77,7 +77,7 @@ bool RequestEngine::PortOpen() const
 
 std::int32_t RequestEngine::BaudRate() const
 {
-    return oComm ? static_cast<std::int32_t>(Global::BaudRateOfCode(oComm->BaudCode())) : 0;
+    return oComm ? oComm->BaudRate() : 0;
 }
 
 // Without a channel the rate is unknown: the longest character is assumed.

@@ -45,8 +45,8 @@ public:
         PortClosed, // nothing sent, nothing logged
     };
 
-    // Connects to the channel and to the response timer at once, so that this
-    // engine handles the timer's ticks before a search that borrows it later.
+    // Connects to the channel and to the response timer at once; the module
+    // link builds it before anyone else can connect to either.
     RequestEngine(cComm *comm, QTimer *responseTimer, QObject *parent = nullptr);
     ~RequestEngine() override;
 

@@ -1,20 +1,20 @@
 #pragma once
 
-// A channel, its two timers and the request engine, as the window holds
-// them, over the fake serial library with the module model answering on the
-// line, on a virtual clock: when an answer is taken and when a request gives
-// up is exact.
+// The module link, as the window holds it, over the fake serial library with
+// the module model answering on the line, on a virtual clock: when an answer
+// is taken and when a request gives up is exact.
 #include "ccomm.h"
 #include "devicefunctions.h"
 #include "fakeserialbackend.h"
 #include "framecodec.h"
 #include "modulebus.h"
+#include "modulelink.h"
 #include "modulemodel.h"
 #include "requestengine.h"
 #include "virtualclock.h"
 
+#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -25,7 +25,6 @@ constexpr int Port = 1;
 constexpr long BaudRate = 9600;
 constexpr char Parity = 'N';
 constexpr std::int32_t Station = 1;
-constexpr std::chrono::milliseconds ResponseDelay{300};
 // The module's answer starts this long after the request's last byte.
 constexpr std::uint32_t TurnaroundMs = 5;
 constexpr std::chrono::minutes Limit{1};
@@ -49,10 +48,9 @@ class EngineBench
 public:
     ScopedFakeBackend backend;
     VirtualClock clock;
-    QTimer poll;
-    QTimer timer1;
-    cComm comm;
-    std::unique_ptr<RequestEngine> engine;
+    ModuleLink link;
+    cComm &comm = *link.Comm();
+    QPointer<RequestEngine> engine{link.Engine()};
     ModuleModel module;
     ModuleBus bus;
     QStringList monitor;
@@ -63,17 +61,13 @@ public:
     EngineBench()
     {
         backend.fake.OpenablePorts = {Port};
-        timer1.setInterval(ResponseDelay);
-        comm.InitObject(&poll);
         comm.SetTickSource(clock.TickSource());
-        engine = std::make_unique<RequestEngine>(&comm, &timer1);
-        clock.Watch(&poll);
-        clock.Watch(&timer1);
+        clock.WatchAll(&link);
         clock.WatchAll(engine.get());
         QObject::connect(engine.get(), &RequestEngine::MonitorEntry, engine.get(),
                          [this](const QString &text) { monitor << text; });
         backend.fake.OnWrite = [this](int port, const ByteArray &request) { Answer(port, request); };
-        comm.OpenComm(Port, BaudRate, 0, 0);
+        link.Open({Port, BaudRate, 0, 0});
     }
 
     // The whole answer lands at once, a turnaround after the request.

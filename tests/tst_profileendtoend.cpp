@@ -1,20 +1,20 @@
 // A module's configuration carried from one htx7520-sim to another on the
-// real serial layer, the channel and engine built as the window builds them:
+// real serial layer, over the module link the window holds:
 // read the first, keep it as a profile file, load it, apply every group to
 // the second, restart the second, open the port at its new settings and read
 // it back.
-#include "ccomm.h"
 #include "configurationreader.h"
 #include "configurationwriter.h"
 #include "devicereply.h"
+#include "modulelink.h"
 #include "profilefile.h"
 #include "requestengine.h"
 #include "simulatorprocess.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <array>
@@ -29,7 +29,6 @@ namespace {
 constexpr int ReplyTimeoutMs = 60000;
 // The module is deaf for a second while it restarts.
 constexpr auto RestartLimit = 10s;
-constexpr std::chrono::milliseconds ResponseDelay{300};
 constexpr int FirstPort = 1;
 constexpr int SecondPort = 2;
 constexpr int Channels = ConfigurationField::ChannelCount;
@@ -47,34 +46,22 @@ constexpr std::array<std::int32_t, Channels> InputTypeCodes{16, 0, 1, 23, 10, 5,
 constexpr std::int32_t FactoryStation = 1;
 constexpr std::int32_t FactoryRate = 9600;
 
-// The channel, its two timers and the engine, as frmMain's Form_Load builds
-// them.
+// The module link, as the window holds it.
 class SerialLine
 {
 public:
     SerialLine()
     {
-        m_Delay.setInterval(ResponseDelay);
-        m_Delay.setTimerType(Qt::PreciseTimer);
-        m_Comm.InitObject(&m_Poll);
-        engine = std::make_unique<RequestEngine>(&m_Comm, &m_Delay);
         // The port map is taken when the ports are listed.
-        std::vector<std::int32_t> ports;
-        m_Comm.GetComPortList(ports);
+        m_Link.ListPorts();
     }
-
-    ~SerialLine() { Close(); }
 
     bool Open(int port, std::int32_t rate, int stopBits, int parity)
     {
-        return m_Comm.OpenComm(port, rate, stopBits, parity) == cComm::OpenOk;
+        return m_Link.Open({port, rate, stopBits, parity});
     }
 
-    void Close()
-    {
-        m_Comm.CloseComm();
-        engine->AbandonAll(RequestError::PortClosed);
-    }
+    void Close() { m_Link.Close(); }
 
     std::vector<RequestOutcome> Run(std::vector<DeviceRequest> requests)
     {
@@ -84,12 +71,12 @@ public:
         return reply->Outcomes();
     }
 
-    std::unique_ptr<RequestEngine> engine;
-
 private:
-    QTimer m_Poll;
-    QTimer m_Delay;
-    cComm m_Comm;
+    ModuleLink m_Link;
+
+public:
+    // After the link it belongs to.
+    QPointer<RequestEngine> engine{m_Link.Engine()};
 };
 
 ModuleConfiguration read(SerialLine &line, std::int32_t station)

@@ -135,8 +135,10 @@ void tst_Search::noModuleAnywhere()
         expected += stepLines(port, 300);
     expected += QStringLiteral("检测完成!\r\n");
     QCOMPARE(w.MonitorText(), expected);
+    // The search steps on a timer of its own: the response delay is still
+    // 300 ms after a search that found nothing.
     QVERIFY(!w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 10);
+    QCOMPARE(w.Timer1->interval(), 300);
 }
 
 // The menu entry runs the same search with a progress window: the port and
