@@ -141,6 +141,7 @@ std::int32_t cComm::OpenAndSetUp()
         return OpenFailed;
     }
     m_PortOpen = true;
+    m_NetworkAllowance = PComm::NetworkAllowance(m_PortNo);
     if (m_oTimer)
         m_oTimer->start();
     return OpenOk;
@@ -186,7 +187,6 @@ void cComm::PollTick()
     if (n > 0) {
         AppendReceived(std::min(n, ReadChunkSize));
         m_RxIdle = false;
-        m_LastRxTick = Now();
         emit OnReceive();
     }
     // The port is closed before the owner hears of anything, so that nothing
@@ -214,6 +214,9 @@ void cComm::CollectNow()
 // that (a flood, a runaway device) is dropped, never written past the end.
 void cComm::AppendReceived(int n)
 {
+    m_LastRxTick = Now();
+    if (m_DataLen == 0)
+        m_FirstRxTick = m_LastRxTick;
     const int room = RxBufSize - m_DataLen;
     const int kept = std::min(n, room);
     if (kept <= 0)
@@ -230,6 +233,22 @@ ByteArray cComm::GetData()
     ByteArray copy(m_RxBuf.begin(), m_RxBuf.begin() + static_cast<std::ptrdiff_t>(length));
     m_DataLen = 0;
     return copy;
+}
+
+ByteArray cComm::TakeWaiting()
+{
+    // Bounded by the buffer: a flooding line does not keep the caller here.
+    for (int read = 0; m_PortOpen && read < RxBufSize; ) {
+        const int n = sio_read(m_PortNo, m_ReadChunk.data(), ReadChunkSize);
+        if (n <= 0)
+            break;
+        AppendReceived(std::min(n, ReadChunkSize));
+        read += n;
+    }
+    ByteArray waiting = PeekData();
+    m_DataLen = 0;
+    m_RxIdle = true;
+    return waiting;
 }
 
 ByteArray cComm::PeekData() const

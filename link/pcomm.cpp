@@ -114,6 +114,14 @@ bool IsNetworkPort(int port)
     return NetworkAddress::IsNetworkPath(layer().ports.DevicePath(port));
 }
 
+std::chrono::milliseconds NetworkAllowance(int port)
+{
+    const NetworkAddress address = NetworkAddress::FromPath(layer().ports.DevicePath(port));
+    if (!address.IsValid())
+        return std::chrono::milliseconds{0};
+    return address.Allowance().value_or(NetworkAddress::DefaultAllowance);
+}
+
 int NamedPort(const QString &path)
 {
     if (!layer().ports.Taken())
