@@ -938,6 +938,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <source>(已去除适配器回显的请求 %1)</source>
         <translation>(removed the request echoed by the adapter %1)</translation>
     </message>
+    <message>
+        <source>(已丢弃线路上不属于任何请求的字节 %1)</source>
+        <translation>(discarded bytes on the line that belong to no request: %1)</translation>
+    </message>
+    <message>
+        <source>(已丢弃在请求到达模块之前就开始的应答 %1)</source>
+        <translation>(discarded an answer that began before the request could reach the module: %1)</translation>
+    </message>
 </context>
 <context>
     <name>TestRecord</name>
