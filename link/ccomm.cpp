@@ -142,6 +142,7 @@ std::int32_t cComm::OpenAndSetUp()
     }
     m_PortOpen = true;
     m_NetworkAllowance = PComm::NetworkAllowance(m_PortNo);
+    m_CarriesLineTime = PComm::CarriesLineTime(m_PortNo);
     if (m_oTimer)
         m_oTimer->start();
     return OpenOk;

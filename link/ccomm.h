@@ -69,6 +69,9 @@ public:
     // port's own (set when it opens) until a caller sets another.
     std::chrono::milliseconds NetworkAllowance() const { return m_NetworkAllowance; }
     void SetNetworkAllowance(std::chrono::milliseconds allowance) { m_NetworkAllowance = allowance; }
+    // Whether a request reaches the far end only after the line's time for
+    // its bytes (see PComm::CarriesLineTime), as the open port says.
+    bool CarriesLineTime() const { return m_CarriesLineTime; }
     bool PortOpen() const { return m_PortOpen; }
     // Why the last OpenComm failed; Reason::None after one that succeeded.
     const OpenFailure &LastOpenFailure() const { return m_LastOpenFailure; }
@@ -118,6 +121,7 @@ private:
     std::uint32_t m_LastRxTick = 0;
     std::uint32_t m_FirstRxTick = 0;
     std::chrono::milliseconds m_NetworkAllowance{0};
+    bool m_CarriesLineTime = true;
     bool m_RxIdle = true;
     QPointer<QTimer> m_oTimer;
     QMetaObject::Connection m_TimerConnection;

@@ -7,6 +7,7 @@
 #include "serialbackend.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -120,6 +121,14 @@ std::chrono::milliseconds NetworkAllowance(int port)
     if (!address.IsValid())
         return std::chrono::milliseconds{0};
     return address.Allowance().value_or(NetworkAddress::DefaultAllowance);
+}
+
+bool CarriesLineTime(int port)
+{
+    const QString path = layer().ports.DevicePath(port);
+    if (NetworkAddress::IsNetworkPath(path))
+        return false;
+    return !QFileInfo(path).canonicalFilePath().startsWith(QStringLiteral("/dev/pts/"));
 }
 
 int NamedPort(const QString &path)

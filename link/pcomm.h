@@ -66,6 +66,9 @@ bool IsNetworkPort(int port);
 // path names (tcp://HOST:PORT?timeout=MS) or the default; none for a port on
 // this machine.
 std::chrono::milliseconds NetworkAllowance(int port);
+// False for a device server and a pseudo-terminal: the far end has the
+// request at once, not after the line's time for its bytes.
+bool CarriesLineTime(int port);
 // Device path and system description of a port number, for the port list.
 QString PortDescription(int port);
 // Raises PortsChanged when serial devices came or went, after the port map

@@ -127,12 +127,10 @@ void RequestEngine::Transmit(const ByteArray &frame)
     // Taken before the write: the request cannot have reached the module
     // sooner than its line time after this.
     m_SentAt = Now();
-    // A port with a network allowance is a device server's: its line's rate
-    // is the server's, whatever was chosen here, and only the time-out and
-    // the quiet line guard its answers.
-    m_Earliest = NetworkAllowance().count() > 0
-        ? std::chrono::milliseconds{0}
-        : LineTiming::EarliestAnswer(frame.size(), BaudRate(), BitsPerCharacter());
+    // A device server's line runs at its own rate, and a pseudo-terminal
+    // has none: there only the time-out and the quiet line guard answers.
+    m_Earliest = oComm->CarriesLineTime() ? LineTiming::EarliestAnswer(frame.size(), BaudRate(), BitsPerCharacter())
+                                          : std::chrono::milliseconds{0};
     oComm->SendData(frame);
 }
 
