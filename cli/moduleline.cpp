@@ -63,8 +63,11 @@ bool ModuleLine::Open(const LineSettings &line)
 {
     QString error;
     const auto port = PortNumber(line.Port, &error);
-    if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk)
+    if (port && m_Comm.OpenComm(*port, line.Baud, line.StopBits, line.Parity) == cComm::OpenOk) {
+        if (line.NetworkAllowance)
+            m_Comm.SetNetworkAllowance(*line.NetworkAllowance);
         return true;
+    }
     if (port)
         error = EnglishText::OpenFailed(line.Port, m_Comm.LastOpenFailure(), line.Baud);
     Console::Tell(error);

@@ -726,6 +726,10 @@ Qt version: %4 (built with %5)
         <translation>TCP port:</translation>
     </message>
     <message>
+        <source>网络延时余量 (ms):</source>
+        <translation>Network allowance (ms):</translation>
+    </message>
+    <message>
         <source>请填写设备服务器的主机名或 IP 地址。</source>
         <translation>Enter the device server&apos;s host name or IP address.</translation>
     </message>
@@ -740,6 +744,10 @@ Qt version: %4 (built with %5)
     <message>
         <source>TCP 端口号无效: 应为 %1 到 %2 之间的整数。</source>
         <translation>TCP port not valid: it must be a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>网络延时余量无效: 应为 0 到 %1 之间的毫秒数，留空则为 %2。</source>
+        <translation>Network allowance not valid: it must be 0 to %1 milliseconds, or blank for %2.</translation>
     </message>
 </context>
 <context>
