@@ -119,7 +119,7 @@ void tst_RequestEngine::answerTakenAtFirstTickWithItsBytes()
     QVERIFY2(outcome.Ok(), qPrintable(outcome.ErrorText()));
     QCOMPARE(outcome.Value.Readings.size(), std::size_t{1});
     QCOMPARE(outcome.Value.Readings[0]->Tenths, std::int16_t{250});
-    // The seven bytes of the answer land 5 ms after the request; the next
+    // The seven bytes of the answer land 15 ms after the request; the next
     // poll tick finds them complete: no quiet gap, no response delay.
     QCOMPARE(b.clock.Now() - b.writtenAt.at(0), std::uint32_t{50});
     QCOMPARE(b.monitor, (QStringList{QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02"),
@@ -296,7 +296,7 @@ void tst_RequestEngine::programWaitsForWindowRequest()
     QCOMPARE(answered.size(), std::size_t{1});
     QCOMPARE(answered[0].first, qsizetype{1});
     QCOMPARE(b.writtenAt.at(1), answered[0].second);
-    // Delivered 5 ms after the request, found by the tick at 50 ms, ended by
+    // Delivered 15 ms after the request, found by the tick at 50 ms, ended by
     // the quiet gap at 200 ms, handled after the 300 ms delay.
     QCOMPARE(answered[0].second - b.writtenAt.at(0), std::uint32_t{500});
 }
