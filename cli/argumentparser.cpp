@@ -4,6 +4,7 @@
 #include "logcommand.h"
 #include "modulelists.h"
 #include "readingssampler.h"
+#include "requestengine.h"
 #include "secondstext.h"
 #include "valuepolicy.h"
 
@@ -98,6 +99,8 @@ const QCommandLineOption BaudOption = option("baud", "Line rate (default 9600)."
 const QCommandLineOption ParityOption = option("parity", "none, odd or even (default none).", "P");
 const QCommandLineOption StopOption = option("stop", "Stop bits, 1 or 2 (default 1).", "N");
 const QCommandLineOption StationOption = option("station", "Station address 0-247 (default 1); 0 reaches every module.", "S");
+const QCommandLineOption TimeoutOption = option(
+    "timeout", "Time in ms added to every answer's wait for the network (default 300 for tcp://, else 0).", "MS");
 const QCommandLineOption VerboseOption = option("verbose", "Every frame on standard error, as the monitor shows it.");
 const QCommandLineOption JsonOption = option("json", "JSON on standard output.");
 const QCommandLineOption CsvFormatOption = option("csv", "CSV on standard output.");
@@ -142,7 +145,7 @@ QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
     if (definition.Options & FormatOptions)
         options << JsonOption << CsvFormatOption;
     if (definition.Options & LineOptions)
-        options << VerboseOption;
+        options << TimeoutOption << VerboseOption;
     options << HelpOption;
     return options;
 }
@@ -226,6 +229,11 @@ QStringList orderedForParser(const QStringList &tokens, const QList<QCommandLine
     return optionTokens + QStringList{EndOfOptions} + argumentTokens;
 }
 
+qint64 MaxTimeoutMs()
+{
+    return RequestEngine::MaxNetworkAllowance.count();
+}
+
 std::optional<std::int32_t> wholeNumber(const QString &text)
 {
     bool ok = false;
@@ -281,6 +289,19 @@ public:
             line.Station = *station;
         }
         m.Verbose = m_Parser.isSet(VerboseOption);
+        return Timeout();
+    }
+
+    QString Timeout()
+    {
+        if (!m_Parser.isSet(TimeoutOption))
+            return {};
+        const auto ms = wholeNumber(m_Parser.value(TimeoutOption));
+        if (!ms || *ms < 0 || *ms > MaxTimeoutMs())
+            return QStringLiteral("--timeout: '%1' is not 0 to %2 ms.")
+                .arg(m_Parser.value(TimeoutOption))
+                .arg(MaxTimeoutMs());
+        m.Line.NetworkAllowance = std::chrono::milliseconds{*ms};
         return {};
     }
 

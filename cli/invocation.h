@@ -24,6 +24,9 @@ struct LineTarget
     int StopBits = 0;
     int Parity = 0;
     std::int32_t Station = DefaultStation;
+    // --timeout: what every answer's wait is given for the network, instead
+    // of the port's own allowance.
+    std::optional<std::chrono::milliseconds> NetworkAllowance;
 };
 
 // What the command line asks for: a command, its arguments and options.

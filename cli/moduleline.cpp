@@ -56,8 +56,11 @@ bool ModuleLine::Open(const LineTarget &line, QString *error)
 {
     m_PortName = line.Port;
     const auto port = PortNumber(line.Port, error);
-    if (port && m_Link.Open({*port, line.Baud, line.StopBits, line.Parity}))
+    if (port && m_Link.Open({*port, line.Baud, line.StopBits, line.Parity})) {
+        if (line.NetworkAllowance)
+            m_Link.SetNetworkAllowance(*line.NetworkAllowance);
         return true;
+    }
     if (port)
         *error = PortFailure::Sentence(line.Port, m_Link.LastOpenFailure(), line.Baud);
     return false;

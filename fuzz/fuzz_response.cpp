@@ -3,10 +3,15 @@
 // bytes on the line: the real main window (offscreen) over the serial library
 // in memory, on a virtual clock. The first input byte picks the function (a
 // row of DeviceFunctions::Table()) and the channel and list
-// entries the window is set to; the rest is what arrives after the request.
-// The window sends, the bytes are queued, and the clock runs the poll timer,
-// the response delay and the request time-out until the request has ended;
+// entries the window is set to, and when the rest arrives: as the answer
+// (no sooner than the request's line time after it went out), already
+// waiting on the line before the request, or after the request gave up.
+// The window sends (after a quiet line, when the last request went
+// unanswered), the bytes are queued, and the clock runs the poll timer, the
+// response delay and the request time-out until the request has ended;
 // nothing waits in real time. Then:
+// - bytes waiting before the request, or arriving after it gave up, are no
+//   answer: the request ends unanswered, and one monitor line names them;
 // - every field and list shows only a value of its allowed form: a
 //   temperature " ", "错误" or one decimal within the 16-bit range; the new
 //   address " " or 0 to 255; the hardware number " " or 0 to 65535; the
@@ -34,6 +39,7 @@
 #include "fakeserialbackend.h"
 #include "frmmain.h"
 #include "fuzzcheck.h"
+#include "linetiming.h"
 #include "modulelists.h"
 #include "referencecrc.h"
 #include "requestengine.h"
@@ -102,6 +108,15 @@ constexpr std::uint16_t LowByteMask = 0xFF;
 constexpr std::uint8_t WriteSingleRegister = 0x06;
 // A request to station 0 reaches any module, which answers with its own.
 constexpr std::uint8_t AnyStation = 0;
+constexpr int BitsPerCharacter = 10; // 8N1
+
+// When the bytes after a request arrive.
+enum class Arrival {
+    AsAnswer,    // once the request can have reached the module
+    Waiting,     // on the line before the request goes out
+    AfterGiveUp, // after the request's time ran out
+};
+constexpr int ArrivalCount = 3;
 
 // The table's rows that the window sends: all but the block reads that only
 // programs make.
@@ -335,8 +350,8 @@ public:
             if (function.IsWrite())
                 continue;
             Prepare(0);
-            Button(function)->click();
-            Deliver({});
+            Send(function);
+            Deliver({}, Arrival::AsAnswer);
         }
         CheckForms();
     }
@@ -349,21 +364,25 @@ public:
         const DeviceFunction &function = table[data[0] % table.size()];
         const int choice = static_cast<int>(data[0] / table.size());
         const ByteArray received(data + 1, data + size);
+        const auto arrival = static_cast<Arrival>(choice % ArrivalCount);
         Prepare(choice);
-        Button(function)->click();
-        FUZZ_CHECK(m_fake.fake.Written.size() == 1);
+        if (arrival == Arrival::Waiting && !received.empty())
+            m_fake.fake.QueueRead(Port, received);
+        Send(function);
         const ByteArray request = m_fake.fake.Written.back().second;
         CheckRequest(function, request);
         const Screen asRequested = Capture();
 
-        Deliver(received);
+        Deliver(arrival == Arrival::Waiting ? ByteArray{} : received, arrival);
 
-        const Outcome outcome = judge(request, received);
+        // Bytes that are no answer leave the request unanswered.
+        const Outcome outcome = arrival == Arrival::AsAnswer ? judge(request, received) : Outcome{};
+        const ByteArray discarded = arrival == Arrival::AsAnswer ? ByteArray{} : received;
         CheckForms();
         const Screen expected =
             outcome.judged == Judged::Taken ? Expected(function, outcome.answer, asRequested) : asRequested;
         FUZZ_CHECK(Capture() == expected);
-        CheckMonitor(request, outcome);
+        CheckMonitor(request, outcome, discarded, arrival);
         CheckMessages(function, outcome);
         FUZZ_CHECK(m_window->Comm()->DataLen() == 0);
         FUZZ_CHECK(m_fake.fake.PendingReadBytes(Port) == 0);
@@ -433,20 +452,43 @@ private:
             FUZZ_CHECK(wordAt(request, CountOrValueByte) == function.Count);
     }
 
-    // The bytes arrive at once, the quiet gap ends them and the response
-    // delay runs out; or, with no bytes, the request's time runs out.
-    void Deliver(const ByteArray &received)
+    // Clicks the function's button; a request after one that went
+    // unanswered goes out once the line has been quiet.
+    void Send(const DeviceFunction &function)
+    {
+        Button(function)->click();
+        FUZZ_CHECK(m_clock.AdvanceUntil([this] { return !m_fake.fake.Written.empty(); }, CycleLimit));
+        FUZZ_CHECK(m_fake.fake.Written.size() == 1);
+        m_sentAt = m_clock.Now();
+    }
+
+    // As an answer, the bytes arrive at once when the request can have
+    // reached the module, the quiet gap ends them and the response delay
+    // runs out; with no bytes, or bytes after that, the request's time runs
+    // out first.
+    void Deliver(const ByteArray &received, Arrival arrival)
     {
         m_handled = 0;
         m_timedOut = 0;
-        if (!received.empty())
-            m_fake.fake.QueueRead(Port, received);
+        const auto earliest = LineTiming::EarliestAnswer(RequestLength, FactoryRate, BitsPerCharacter);
+        if (!received.empty() && arrival == Arrival::AsAnswer)
+            m_clock.At(m_sentAt + static_cast<std::uint32_t>(earliest.count()),
+                       [this, received] { m_fake.fake.QueueRead(Port, received); });
         const bool ended = m_clock.AdvanceUntil(
             [this] { return !m_window->Timer1->isActive() && !m_requestTimeout->isActive(); }, CycleLimit);
         FUZZ_CHECK(ended);
+        const bool answered = !received.empty() && arrival == Arrival::AsAnswer;
         // Bytes always end as an answer, handled once; no bytes, no end.
-        FUZZ_CHECK(m_handled == (received.empty() ? 0 : 1));
-        FUZZ_CHECK(m_timedOut == (received.empty() ? 1 : 0));
+        FUZZ_CHECK(m_handled == (answered ? 1 : 0));
+        FUZZ_CHECK(m_timedOut == (answered ? 0 : 1));
+        if (received.empty() || arrival != Arrival::AfterGiveUp)
+            return;
+        m_fake.fake.QueueRead(Port, received);
+        FUZZ_CHECK(m_clock.AdvanceUntil(
+            [this] { return m_fake.fake.PendingReadBytes(Port) == 0 && m_window->Comm()->DataLen() == 0; },
+            CycleLimit));
+        // Nothing waits on them: they were no answer.
+        FUZZ_CHECK(m_handled == 0);
     }
 
     Screen Capture() const
@@ -522,10 +564,16 @@ private:
         return s;
     }
 
-    void CheckMonitor(const ByteArray &request, const Outcome &o) const
+    void CheckMonitor(const ByteArray &request, const Outcome &o, const ByteArray &discarded, Arrival arrival) const
     {
-        // CLR leaves a space, and the request follows it.
-        std::vector<LineRule> rules{{QStringLiteral(" 发送: ")}, {hexText(request)}};
+        const LineRule discardedLine{QStringLiteral("(已丢弃线路上不属于任何请求的字节 %1)").arg(hexText(discarded))};
+        // CLR leaves a space, and the request follows it; bytes waiting
+        // before the request are named before it.
+        std::vector<LineRule> rules;
+        if (!discarded.empty() && arrival == Arrival::Waiting)
+            rules = {{QStringLiteral(" ") + discardedLine.text}, {QStringLiteral("发送: ")}, {hexText(request)}};
+        else
+            rules = {{QStringLiteral(" 发送: ")}, {hexText(request)}};
         switch (o.judged) {
         case Judged::Silent:
             rules.push_back({QString(), false});
@@ -543,6 +591,8 @@ private:
                 rules.push_back({QString(), false});
             break;
         }
+        if (!discarded.empty() && arrival == Arrival::AfterGiveUp)
+            rules.push_back(discardedLine);
         // The last line break.
         rules.push_back({QString()});
         const QStringList lines = m_window->MonitorText().split(QStringLiteral("\r\n"));
@@ -565,6 +615,7 @@ private:
     VirtualClock m_clock;
     frmMain *m_window = nullptr;
     QTimer *m_requestTimeout = nullptr;
+    std::uint32_t m_sentAt = 0;
     int m_handled = 0;
     int m_timedOut = 0;
     std::vector<MessageRecord> m_messages;

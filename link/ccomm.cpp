@@ -143,6 +143,8 @@ std::int32_t cComm::OpenAndSetUp()
     }
     m_PortOpen = true;
     m_OverflowNoted = false;
+    m_NetworkAllowance = PComm::NetworkAllowance(m_PortNo);
+    m_CarriesLineTime = PComm::CarriesLineTime(m_PortNo);
     if (m_oTimer)
         m_oTimer->start();
     return OpenOk;
@@ -200,7 +202,6 @@ void cComm::PollTick()
     if (n > 0) {
         const int dropped = AppendReceived(std::min(n, ReadChunkSize));
         m_RxIdle = false;
-        m_LastRxTick = Now();
         NoteOverflow(dropped + TakeDiscarded(m_PortNo));
         emit OnReceive();
     }
@@ -230,6 +231,9 @@ void cComm::CollectNow()
 // that (a flood, a runaway device) is dropped, never written past the end.
 int cComm::AppendReceived(int n)
 {
+    m_LastRxTick = Now();
+    if (m_DataLen == 0)
+        m_FirstRxTick = m_LastRxTick;
     const int room = RxBufSize - m_DataLen;
     const int kept = std::clamp(room, 0, n);
     std::copy_n(m_ReadChunk.begin(), kept, m_RxBuf.begin() + m_DataLen);
@@ -254,6 +258,22 @@ ByteArray cComm::GetData()
     ByteArray copy(m_RxBuf.begin(), m_RxBuf.begin() + static_cast<std::ptrdiff_t>(length));
     m_DataLen = 0;
     return copy;
+}
+
+ByteArray cComm::TakeWaiting()
+{
+    // Bounded by the buffer: a flooding line does not keep the caller here.
+    for (int read = 0; m_PortOpen && read < RxBufSize; ) {
+        const int n = sio_read(m_PortNo, m_ReadChunk.data(), ReadChunkSize);
+        if (n <= 0)
+            break;
+        AppendReceived(std::min(n, ReadChunkSize));
+        read += n;
+    }
+    ByteArray waiting = PeekData();
+    m_DataLen = 0;
+    m_RxIdle = true;
+    return waiting;
 }
 
 ByteArray cComm::PeekData() const

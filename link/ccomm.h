@@ -56,6 +56,22 @@ public:
     std::int32_t DataLen() const { return m_DataLen; }
     // The bytes received so far, leaving them for GetData.
     ByteArray PeekData() const;
+    // What was received and not taken, with what the port holds now, read
+    // without raising a signal: bytes that belong to no request, taken off
+    // the line before one goes out. The channel is idle afterwards.
+    ByteArray TakeWaiting();
+    // The channel's clock, and when the poll that found the first byte of
+    // the bytes held and the last bytes ran: a byte arrived no later.
+    std::uint32_t TickNow() const { return Now(); }
+    std::uint32_t FirstRxTick() const { return m_FirstRxTick; }
+    std::uint32_t LastRxTick() const { return m_LastRxTick; }
+    // Time a serial device server's network adds to every answer: the
+    // port's own (set when it opens) until a caller sets another.
+    std::chrono::milliseconds NetworkAllowance() const { return m_NetworkAllowance; }
+    void SetNetworkAllowance(std::chrono::milliseconds allowance) { m_NetworkAllowance = allowance; }
+    // Whether a request reaches the far end only after the line's time for
+    // its bytes (see PComm::CarriesLineTime), as the open port says.
+    bool CarriesLineTime() const { return m_CarriesLineTime; }
     bool PortOpen() const { return m_PortOpen; }
     // Why the last OpenComm failed; Reason::None after one that succeeded.
     const OpenFailure &LastOpenFailure() const { return m_LastOpenFailure; }
@@ -116,6 +132,9 @@ private:
     bool m_PortOpen = false;
     std::int32_t m_FrameGapMs = static_cast<std::int32_t>(FrameGap.count());
     std::uint32_t m_LastRxTick = 0;
+    std::uint32_t m_FirstRxTick = 0;
+    std::chrono::milliseconds m_NetworkAllowance{0};
+    bool m_CarriesLineTime = true;
     bool m_RxIdle = true;
     bool m_OverflowNoted = false;
     QPointer<QTimer> m_oTimer;

@@ -109,7 +109,11 @@ bool CheckCRC(const ByteArray &Data, std::int16_t Nums)
 
 ByteArray FrameWithCRC(const QString &hexText)
 {
-    ByteArray bytes = GetByteArrForHexString(hexText, QStringLiteral(" "));
+    return FrameWithCRC(GetByteArrForHexString(hexText, QStringLiteral(" ")));
+}
+
+ByteArray FrameWithCRC(ByteArray bytes)
+{
     if (bytes.empty())
         return bytes;
     const auto n = bytes.size();

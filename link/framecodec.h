@@ -31,5 +31,7 @@ bool CheckCRC(const ByteArray &Data, std::int16_t Nums);
 // The request bytes of a text with the CRC appended, as every request and
 // the search probe go on the line. Empty for text that is not well-formed.
 ByteArray FrameWithCRC(const QString &hexText);
+// The same for request bytes, as the request engine builds them.
+ByteArray FrameWithCRC(ByteArray bytes);
 
 } // namespace Module1

@@ -11,6 +11,11 @@ using std::chrono::milliseconds;
 constexpr std::int64_t MsPerSecond = 1000;
 // Modbus RTU: a frame is preceded by at least 3.5 character times of silence.
 constexpr double SilenceCharacters = 3.5;
+// A frame has ended once its line has been silent for 1.5 character times;
+// no slave can answer sooner.
+constexpr double EndOfFrameCharacters = 1.5;
+// The answer's first character must itself be on the line before it is in.
+constexpr double FirstAnswerCharacter = 1.0;
 // The channel announces an answer only on the third poll tick after the tick
 // that found its last bytes (more than the quiet gap, polled every tick).
 constexpr int EndOfAnswerTicks = 3;
@@ -34,6 +39,14 @@ milliseconds LineTime(std::size_t bytes, std::int32_t baudrate, int bitsPerChara
         return milliseconds{0};
     const std::int64_t bitMs = static_cast<std::int64_t>(bytes) * bitsPerCharacter * MsPerSecond;
     return milliseconds{(bitMs + baudrate - 1) / baudrate};
+}
+
+milliseconds EarliestAnswer(std::size_t requestBytes, std::int32_t baudrate, int bitsPerCharacter)
+{
+    if (baudrate <= 0)
+        return milliseconds{0};
+    const double characters = static_cast<double>(requestBytes) + EndOfFrameCharacters + FirstAnswerCharacter;
+    return milliseconds{static_cast<std::int64_t>(characters * bitsPerCharacter * MsPerSecond / baudrate)};
 }
 
 milliseconds TurnaroundAllowance(std::int32_t baudrate, int bitsPerCharacter)

@@ -22,6 +22,14 @@ constexpr std::chrono::milliseconds ProcessingAllowance{100};
 // Time of bytes on the line, rounded up to the millisecond; 0 for no rate.
 std::chrono::milliseconds LineTime(std::size_t bytes, std::int32_t baudrate, int bitsPerCharacter);
 
+// The earliest the first byte of an answer can arrive after a request of
+// requestBytes began to go out on a serial line: the request on the line, the
+// 1.5 character times of silence that even the quickest module must see to
+// know the request has ended, and the answer's first character; rounded
+// down. Bytes that came sooner were on their way before the module heard the
+// request: they answer something else. 0 for no rate.
+std::chrono::milliseconds EarliestAnswer(std::size_t requestBytes, std::int32_t baudrate, int bitsPerCharacter);
+
 // The most a module may take between a request's last byte and its answer's
 // first: Modbus asks for 3.5 characters of silence before a frame, which at
 // 300 baud is 117 to 140 ms, and slaves add their own processing, for which

@@ -9,6 +9,7 @@
 namespace {
 
 const QString Scheme = QStringLiteral("tcp://");
+const QString TimeoutQuery = QStringLiteral("?timeout=");
 
 // A host name as DNS allows it: labels of letters, digits and hyphens, no
 // hyphen at either end of a label.
@@ -71,7 +72,18 @@ NetworkAddress NetworkAddress::FromPath(const QString &path)
 {
     if (!IsNetworkPath(path))
         return NetworkAddress(Problem::NotNetwork);
-    const QString rest = path.mid(Scheme.size());
+    QString rest = path.mid(Scheme.size());
+    QString allowance;
+    const qsizetype query = rest.indexOf(u'?');
+    if (query >= 0) {
+        if (!rest.mid(query).startsWith(TimeoutQuery, Qt::CaseInsensitive))
+            return NetworkAddress(Problem::BadTimeout);
+        allowance = rest.mid(query + TimeoutQuery.size());
+        // An empty timeout= would silently mean the default.
+        if (allowance.trimmed().isEmpty())
+            return NetworkAddress(Problem::BadTimeout);
+        rest.truncate(query);
+    }
     const qsizetype colon = rest.lastIndexOf(u':');
     const qsizetype bracket = rest.lastIndexOf(u']');
     if (colon < 0 || colon < bracket)
@@ -79,7 +91,7 @@ NetworkAddress NetworkAddress::FromPath(const QString &path)
     const QString host = rest.left(colon);
     if (!host.startsWith(u'[') && host.contains(u':'))
         return NetworkAddress(Problem::BadHost);
-    return FromParts(host, rest.mid(colon + 1));
+    return FromParts(host, rest.mid(colon + 1)).WithAllowance(allowance);
 }
 
 NetworkAddress NetworkAddress::FromParts(const QString &hostText, const QString &portText)
@@ -104,10 +116,25 @@ NetworkAddress NetworkAddress::FromParts(const QString &hostText, const QString 
     return NetworkAddress(canonical, static_cast<std::uint16_t>(number), literal);
 }
 
+NetworkAddress NetworkAddress::WithAllowance(const QString &milliseconds) const
+{
+    const QString text = milliseconds.trimmed();
+    if (!IsValid() || text.isEmpty())
+        return *this;
+    bool ok = false;
+    const uint ms = text.toUInt(&ok);
+    if (!Digits.match(text).hasMatch() || !ok || ms > static_cast<uint>(MaxAllowance.count()))
+        return NetworkAddress(Problem::BadTimeout);
+    NetworkAddress address = *this;
+    address.m_allowance = std::chrono::milliseconds{ms};
+    return address;
+}
+
 QString NetworkAddress::Path() const
 {
     if (!IsValid())
         return {};
     const QString host = m_host.contains(u':') ? QStringLiteral("[%1]").arg(m_host) : m_host;
-    return QStringLiteral("%1%2:%3").arg(Scheme, host).arg(m_port);
+    const QString path = QStringLiteral("%1%2:%3").arg(Scheme, host).arg(m_port);
+    return m_allowance ? path + TimeoutQuery + QString::number(m_allowance->count()) : path;
 }

@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 // The raw TCP port of a serial device server, as a port's device path names
 // it: "tcp://HOST:PORT", HOST a name, an IPv4 address or an IPv6 address in
-// brackets ("tcp://[fe80::1]:4001"), PORT 1 to 65535. Every reader and writer
+// brackets ("tcp://[fe80::1]:4001"), PORT 1 to 65535, optionally followed by
+// "?timeout=MS", the time the network adds to every answer (0 to
+// MaxAllowance ms; DefaultAllowance without it). Every reader and writer
 // of such paths goes through here, so that one server has one path (a name
 // in lower case, an IPv6 address in its short form) and one COM number.
 class NetworkAddress
@@ -20,10 +24,15 @@ public:
         BadHost,    // neither a host name nor an IP address
         NoPort,
         BadPort,    // not a number from 1 to 65535
+        BadTimeout, // ?timeout= that is not a number from 0 to MaxAllowance
     };
 
     static constexpr std::uint16_t MinPort = 1;
     static constexpr std::uint16_t MaxPort = 65535;
+    // What a network adds to an answer when the path does not say: a link
+    // with a 200 ms round trip, and room for its jitter.
+    static constexpr std::chrono::milliseconds DefaultAllowance{300};
+    static constexpr std::chrono::milliseconds MaxAllowance{60000};
 
     // True for a path of the tcp:// form, usable or not.
     static bool IsNetworkPath(const QString &path);
@@ -31,6 +40,9 @@ public:
     // As a user types them: the host with or without brackets, the port as
     // text. Blanks around either are ignored.
     static NetworkAddress FromParts(const QString &host, const QString &port);
+    // The same address with a time-out allowance given as text (blank: the
+    // default); BadTimeout when the text is no allowance.
+    NetworkAddress WithAllowance(const QString &milliseconds) const;
 
     bool IsValid() const { return m_problem == Problem::None; }
     Problem Fault() const { return m_problem; }
@@ -38,6 +50,8 @@ public:
     QString Host() const { return m_host; }
     std::uint16_t Port() const { return m_port; }
     bool HostIsLiteral() const { return m_literal; }
+    // The allowance the path names; none when it names none.
+    std::optional<std::chrono::milliseconds> Allowance() const { return m_allowance; }
     // The device path; empty unless valid.
     QString Path() const;
 
@@ -49,4 +63,5 @@ private:
     QString m_host;
     std::uint16_t m_port = 0;
     bool m_literal = false;
+    std::optional<std::chrono::milliseconds> m_allowance;
 };

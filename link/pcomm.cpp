@@ -12,6 +12,7 @@
 #endif
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -128,6 +129,22 @@ int AddPort(const QString &path)
 bool IsNetworkPort(int port)
 {
     return NetworkAddress::IsNetworkPath(layer().ports.DevicePath(port));
+}
+
+std::chrono::milliseconds NetworkAllowance(int port)
+{
+    const NetworkAddress address = NetworkAddress::FromPath(layer().ports.DevicePath(port));
+    if (!address.IsValid())
+        return std::chrono::milliseconds{0};
+    return address.Allowance().value_or(NetworkAddress::DefaultAllowance);
+}
+
+bool CarriesLineTime(int port)
+{
+    const QString path = layer().ports.DevicePath(port);
+    if (NetworkAddress::IsNetworkPath(path))
+        return false;
+    return !QFileInfo(path).canonicalFilePath().startsWith(QStringLiteral("/dev/pts/"));
 }
 
 int NamedPort(const QString &path)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 
 class PortMap;
@@ -63,6 +65,13 @@ int AddPort(const QString &path);
 int NamedPort(const QString &path);
 // True when the port is a serial device server's TCP port (tcp://HOST:PORT).
 bool IsNetworkPort(int port);
+// The time a serial device server's network adds to its answers: what its
+// path names (tcp://HOST:PORT?timeout=MS) or the default; none for a port on
+// this machine.
+std::chrono::milliseconds NetworkAllowance(int port);
+// False for a device server and a pseudo-terminal: the far end has the
+// request at once, not after the line's time for its bytes.
+bool CarriesLineTime(int port);
 // Device path and system description of a port number, for the port list.
 QString PortDescription(int port);
 // Raises PortsChanged when serial devices came or went, after the port map

@@ -1,6 +1,6 @@
 // The main window's request handlers and the showing of what comes back. Each
-// handler records the kind of answer it expects, clears the field the answer
-// will fill, and hands a request of the module's function table to the engine.
+// handler clears the field the answer will fill and hands a request of the
+// module's function table to the engine, which decodes its answer by it.
 #include "frmmain.h"
 
 #include "fieldformats.h"
@@ -70,7 +70,7 @@ void selectPosition(QComboBox *list, const std::optional<std::int32_t> &position
 
 } // namespace
 
-std::optional<std::int32_t> frmMain::BeginRequest(FunctionId function)
+std::optional<std::int32_t> frmMain::RequestStation()
 {
     // Anything but a number would put a made-up station on the line; such a
     // request changes nothing. A number is rounded half to even, as the new
@@ -80,13 +80,12 @@ std::optional<std::int32_t> frmMain::BeginRequest(FunctionId function)
         ShowMessage(this, BadStationAddress(), QMessageBox::Information);
         return std::nullopt;
     }
-    oEngine->SetPendingCmd(Function(function).Kind);
     return station;
 }
 
 void frmMain::Request(FunctionId function, std::int32_t station, int channelIndex, std::int32_t value)
 {
-    SendCommand(RequestText(DeviceRequest{function, station, channelIndex, value}));
+    SendCommand(DeviceRequest{function, station, channelIndex, value});
 }
 
 bool frmMain::ChannelSelected(const QString &message)
@@ -99,7 +98,7 @@ bool frmMain::ChannelSelected(const QString &message)
 
 void frmMain::ReadSingle(FunctionId function, QLineEdit *field)
 {
-    const auto station = BeginRequest(function);
+    const auto station = RequestStation();
     if (!station)
         return;
     field->setText(Blank);
@@ -108,7 +107,7 @@ void frmMain::ReadSingle(FunctionId function, QLineEdit *field)
 
 void frmMain::ReadIntoList(FunctionId function, QComboBox *list)
 {
-    const auto station = BeginRequest(function);
+    const auto station = RequestStation();
     if (!station)
         return;
     list->setCurrentIndex(-1);
@@ -183,7 +182,7 @@ void frmMain::ReadChannel(int channel)
 
 void frmMain::Command45_Click()
 {
-    const auto station = BeginRequest(FunctionId::ReadAllChannels);
+    const auto station = RequestStation();
     if (!station)
         return;
     for (QLineEdit *field : PT_T)
@@ -210,7 +209,7 @@ void frmMain::Command21_Click()
         ShowMessage(this, BadNewAddress(), QMessageBox::Information);
         return;
     }
-    const auto station = BeginRequest(FunctionId::WriteStationAddress);
+    const auto station = RequestStation();
     if (!station)
         return;
     Request(FunctionId::WriteStationAddress, *station, 0, *address);
@@ -252,7 +251,7 @@ void frmMain::WriteListIndex(QComboBox *list, FunctionId function)
         ShowMessage(this, SelectFirst(), QMessageBox::NoIcon);
         return;
     }
-    const auto station = BeginRequest(function);
+    const auto station = RequestStation();
     if (!station)
         return;
     Request(function, *station, 0, list->currentIndex());
@@ -274,7 +273,7 @@ void frmMain::Command11_Click()
 {
     if (!ChannelSelected(SelectChannelFirst()))
         return;
-    const auto station = BeginRequest(FunctionId::ReadOffset);
+    const auto station = RequestStation();
     if (!station)
         return;
     TM_User_revise->setText(QString());
@@ -292,7 +291,6 @@ void frmMain::Command10_Click()
     }
     // The calibration write goes to station 0 whatever 地址 holds, so a
     // station that is no number does not stop it.
-    oEngine->SetPendingCmd(Function(FunctionId::WriteOffset).Kind);
     Request(FunctionId::WriteOffset, 0, CHx->currentIndex(), *tenths);
 }
 
@@ -303,7 +301,7 @@ void frmMain::Command29_Click()
 
 void frmMain::Command38_Click()
 {
-    const auto station = BeginRequest(FunctionId::Restart);
+    const auto station = RequestStation();
     if (!station)
         return;
     Request(FunctionId::Restart, *station);
@@ -311,7 +309,7 @@ void frmMain::Command38_Click()
 
 void frmMain::Command30_Click()
 {
-    const auto station = BeginRequest(FunctionId::ReadInputType);
+    const auto station = RequestStation();
     if (!station)
         return;
     IN_Type->setCurrentIndex(-1);
@@ -326,7 +324,7 @@ void frmMain::Command31_Click()
         ShowMessage(this, SelectFirst(), QMessageBox::NoIcon);
         return;
     }
-    const auto station = BeginRequest(FunctionId::WriteInputType);
+    const auto station = RequestStation();
     if (!station)
         return;
     Request(FunctionId::WriteInputType, *station, CHx->currentIndex(), *code);

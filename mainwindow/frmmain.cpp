@@ -159,9 +159,9 @@ const ByteArray &frmMain::RespData() const
     return oEngine ? oEngine->RespData() : None;
 }
 
-void frmMain::SendCommand(const QString &text)
+void frmMain::SendCommand(const DeviceRequest &request)
 {
-    if (oEngine->SendCommand(text) == RequestEngine::SendResult::PortClosed)
+    if (oEngine->SendCommand(request) == RequestEngine::SendResult::PortClosed)
         ShowMessage(this, tr("串口未打开!"), QMessageBox::Information);
 }
 
@@ -204,7 +204,6 @@ void frmMain::Command1_Click()
     Command1->setEnabled(false);
     m_Searching = true;
     m_SearchFound = false;
-    oEngine->SetPendingCmd(Detecting);
     ReleaseDetector();
     oAC = std::make_unique<cAutoComm>();
     connect(oAC.get(), &cAutoComm::StartDetect, this, &frmMain::oAC_StartDetect);

@@ -54,7 +54,8 @@ public:
     // Writes MonitorText() to path as UTF-8, replacing the file only once all
     // of it is written. On failure, error (when given) says which file and why.
     bool SaveMonitor(const QString &path, QString *error);
-    void SendCommand(const QString &text);
+    // Hands the request to the engine; says so when the port is not open.
+    void SendCommand(const DeviceFunctions::DeviceRequest &request);
 
     // The port and rate search, as the hidden search button starts it; a
     // running search can be called off, which closes the port it was trying.
@@ -127,9 +128,9 @@ private:
     void LogEntry(const QString &text);
 
     // Request handlers' shared steps.
-    // The station of a new request, with its kind recorded; none (and a
-    // message) when the station address is not a number.
-    std::optional<std::int32_t> BeginRequest(DeviceFunctions::FunctionId function);
+    // The station of a new request; none (and a message) when the station
+    // address is not a number.
+    std::optional<std::int32_t> RequestStation();
     void Request(DeviceFunctions::FunctionId function, std::int32_t station, int channelIndex = 0,
                  std::int32_t value = 0);
     void ReadSingle(DeviceFunctions::FunctionId function, QLineEdit *field);

@@ -12,8 +12,10 @@ namespace {
 // Raw TCP ports of serial device servers start here, one per serial line.
 const QString PortPlaceholder = QStringLiteral("4001");
 const QString HostPlaceholder = QStringLiteral("192.168.127.254");
-// Five digits are the most a TCP port has.
+// Five digits are the most a TCP port has, and the most an allowance in
+// milliseconds takes.
 constexpr int PortDigits = 5;
+constexpr int AllowanceDigits = 5;
 // Room for a full IPv6 address or a fully qualified host name without
 // scrolling: what is typed must be seen whole before it is added.
 constexpr int HostCharacters = 40;
@@ -24,6 +26,7 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     : QDialog(parent)
     , HostEdit(new QLineEdit(this))
     , PortEdit(new QLineEdit(this))
+    , AllowanceEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("networkPortDialog"));
     setWindowTitle(tr("添加网络串口"));
@@ -33,10 +36,15 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     PortEdit->setObjectName(QStringLiteral("portEdit"));
     PortEdit->setPlaceholderText(PortPlaceholder);
     PortEdit->setMaxLength(PortDigits);
+    // Blank: the default, which serves a link with a 200 ms round trip.
+    AllowanceEdit->setObjectName(QStringLiteral("allowanceEdit"));
+    AllowanceEdit->setPlaceholderText(QString::number(NetworkAddress::DefaultAllowance.count()));
+    AllowanceEdit->setMaxLength(AllowanceDigits);
 
     auto *form = new QFormLayout;
     form->addRow(tr("主机 (名称或 IP 地址):"), HostEdit);
     form->addRow(tr("TCP 端口:"), PortEdit);
+    form->addRow(tr("网络延时余量 (ms):"), AllowanceEdit);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &NetworkPortDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NetworkPortDialog::reject);
@@ -48,7 +56,7 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
 
 NetworkAddress NetworkPortDialog::Address() const
 {
-    return NetworkAddress::FromParts(HostEdit->text(), PortEdit->text());
+    return NetworkAddress::FromParts(HostEdit->text(), PortEdit->text()).WithAllowance(AllowanceEdit->text());
 }
 
 void NetworkPortDialog::accept()
@@ -59,7 +67,8 @@ void NetworkPortDialog::accept()
         QLineEdit *wrong = address.Fault() == NetworkAddress::Problem::NoHost
                 || address.Fault() == NetworkAddress::Problem::BadHost
             ? HostEdit
-            : PortEdit;
+            : address.Fault() == NetworkAddress::Problem::BadTimeout ? AllowanceEdit
+                                                                     : PortEdit;
         wrong->setFocus();
         wrong->selectAll();
         return;
@@ -80,6 +89,10 @@ QString NetworkPortDialog::ProblemText(NetworkAddress::Problem problem)
         return tr("TCP 端口号无效: 应为 %1 到 %2 之间的整数。")
             .arg(NetworkAddress::MinPort)
             .arg(NetworkAddress::MaxPort);
+    case NetworkAddress::Problem::BadTimeout:
+        return tr("网络延时余量无效: 应为 0 到 %1 之间的毫秒数，留空则为 %2。")
+            .arg(NetworkAddress::MaxAllowance.count())
+            .arg(NetworkAddress::DefaultAllowance.count());
     case NetworkAddress::Problem::NotNetwork:
     case NetworkAddress::Problem::None:
         break;

@@ -7,7 +7,7 @@
 class QLineEdit;
 
 // 添加网络串口: the host and TCP port of a serial device server in raw TCP
-// mode. OK takes them only when they make an address; otherwise a message
+// mode, and what its network adds to every answer's wait. OK takes them only when they make an address; otherwise a message
 // says what is wrong and the dialog stays.
 class NetworkPortDialog : public QDialog
 {
@@ -25,4 +25,5 @@ public:
 
     QLineEdit *HostEdit = nullptr;
     QLineEdit *PortEdit = nullptr;
+    QLineEdit *AllowanceEdit = nullptr;
 };

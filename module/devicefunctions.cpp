@@ -214,9 +214,9 @@ ByteArray RequestBytes(const DeviceRequest &request)
     return bytes;
 }
 
-QString RequestText(const DeviceRequest &request)
+ByteArray RequestFrame(const DeviceRequest &request)
 {
-    return Module1::GetHEXString(RequestBytes(request));
+    return Module1::FrameWithCRC(RequestBytes(request));
 }
 
 QString SearchProbeText()

@@ -149,9 +149,8 @@ struct DeviceRequest
 
 // The request's bytes, without the CRC.
 ByteArray RequestBytes(const DeviceRequest &request);
-// The same as text ("01 03 00 28 00 01"), as the window's request cycle
-// takes it.
-QString RequestText(const DeviceRequest &request);
+// The request as it goes on the line, CRC included.
+ByteArray RequestFrame(const DeviceRequest &request);
 
 // The port search's probe as text: a read of the module's identity block at
 // station 0, which any module answers whatever its address.

@@ -91,6 +91,11 @@ void ModuleLink::StartSearch(cAutoComm &search)
     search.InitComm(m_Comm.get(), &m_SearchTimer, Module1::FrameWithCRC(DeviceFunctions::SearchProbeText()));
 }
 
+void ModuleLink::SetNetworkAllowance(std::chrono::milliseconds allowance)
+{
+    m_Comm->SetNetworkAllowance(allowance);
+}
+
 void ModuleLink::EndSearch()
 {
     m_SearchTimer.stop();

@@ -49,6 +49,9 @@ public:
     // The open port is a serial device server's: the line settings are the
     // server's, and the rate only sets the answer time-outs.
     bool OnNetwork() const;
+    // The time a device server's network adds to every answer's wait, for the
+    // open port (its address's own, or the default, until set).
+    void SetNetworkAllowance(std::chrono::milliseconds allowance);
 
     // The numbers of the ports that open now, the numbering taken anew.
     // Listing opens and closes every number: not while a port is open.

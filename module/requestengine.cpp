@@ -24,6 +24,18 @@ QString noAnswerText(std::chrono::milliseconds waited)
     return QCoreApplication::translate("RequestEngine", "无应答: 模块在 %1 ms 内没有应答").arg(waited.count());
 }
 
+QString discardedText(const ByteArray &bytes)
+{
+    return QCoreApplication::translate("RequestEngine", "(已丢弃线路上不属于任何请求的字节 %1)")
+        .arg(Module1::GetHEXString(bytes));
+}
+
+QString staleText(const ByteArray &bytes)
+{
+    return QCoreApplication::translate("RequestEngine", "(已丢弃在请求到达模块之前就开始的应答 %1)")
+        .arg(Module1::GetHEXString(bytes));
+}
+
 QString echoRemovedText(const ByteArray &request)
 {
     return QCoreApplication::translate("RequestEngine", "(已去除适配器回显的请求 %1)").arg(Module1::GetHEXString(request));
@@ -59,6 +71,10 @@ RequestEngine::RequestEngine(cComm *comm, QTimer *responseTimer, QObject *parent
     m_LineTimer.setSingleShot(true);
     m_LineTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_LineTimer, &QTimer::timeout, this, &RequestEngine::LineTimeUp);
+    m_QuietTimer.setObjectName(QStringLiteral("quietLineCheck"));
+    m_QuietTimer.setParent(this);
+    m_QuietTimer.setSingleShot(true);
+    connect(&m_QuietTimer, &QTimer::timeout, this, &RequestEngine::QuietCheck);
     if (oComm) {
         connect(oComm, &cComm::OnComm, this, &RequestEngine::oComm_OnComm);
         connect(oComm, &cComm::OnReceive, this, &RequestEngine::oComm_OnReceive);
@@ -90,40 +106,144 @@ int RequestEngine::BitsPerCharacter() const
     return StartAndDataBits + parityBits + stopBits;
 }
 
+std::chrono::milliseconds RequestEngine::NetworkAllowance() const
+{
+    return oComm ? oComm->NetworkAllowance() : std::chrono::milliseconds{0};
+}
+
+std::uint32_t RequestEngine::Now() const
+{
+    return oComm ? oComm->TickNow() : 0;
+}
+
 std::chrono::milliseconds RequestEngine::AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const
 {
-    return LineTiming::AnswerDueTime(requestBytes, answerBytes, BaudRate(), BitsPerCharacter());
+    return LineTiming::AnswerDueTime(requestBytes, answerBytes, BaudRate(), BitsPerCharacter()) + NetworkAllowance();
 }
 
 std::chrono::milliseconds RequestEngine::WindowWaitTime(std::size_t requestBytes, std::size_t answerBytes) const
 {
-    return LineTiming::AnswerWaitTime(requestBytes, answerBytes, BaudRate(), BitsPerCharacter());
+    return LineTiming::AnswerWaitTime(requestBytes, answerBytes, BaudRate(), BitsPerCharacter()) + NetworkAllowance();
+}
+
+// ---- Answers tied to their requests ----
+
+void RequestEngine::Transmit(const ByteArray &frame)
+{
+    DiscardWaiting();
+    // Taken before the write: the request cannot have reached the module
+    // sooner than its line time after this.
+    m_SentAt = Now();
+    // A device server's line runs at its own rate, and a pseudo-terminal
+    // has none: there only the time-out and the quiet line guard answers.
+    m_Earliest = oComm->CarriesLineTime() ? LineTiming::EarliestAnswer(frame.size(), BaudRate(), BitsPerCharacter())
+                                          : std::chrono::milliseconds{0};
+    oComm->SendData(frame);
+}
+
+// Bytes on the line before a request (a late answer, a stale one left by an
+// interrupted run, noise) would be taken for its answer.
+void RequestEngine::DiscardWaiting()
+{
+    const ByteArray waiting = oComm->TakeWaiting();
+    if (!waiting.empty())
+        emit MonitorEntry(discardedText(waiting));
+}
+
+// The channel knows when the poll that found the first byte ran: bytes found
+// before the request could have reached the module began to arrive sooner.
+bool RequestEngine::DiscardStale()
+{
+    if (oComm->DataLen() == 0 || oComm->FirstRxTick() - m_SentAt >= static_cast<std::uint32_t>(m_Earliest.count()))
+        return false;
+    emit MonitorEntry(staleText(oComm->GetData()));
+    return true;
+}
+
+// Bytes that ended while no request waited for them answer nothing.
+void RequestEngine::DiscardUnsolicited()
+{
+    m_QuietSince = oComm->LastRxTick();
+    emit MonitorEntry(discardedText(oComm->GetData()));
+}
+
+void RequestEngine::MarkUnanswered(const ByteArray &frame)
+{
+    if (frame.empty())
+        return;
+    m_UnansweredStation = frame[ModbusFrame::StationPosition];
+    m_QuietSince = Now();
+}
+
+// A late answer of the unanswered station, or of any module to station 0,
+// passes every check of the next request to it: the line must be quiet first.
+bool RequestEngine::AwaitQuietLine(const ByteArray &frame)
+{
+    if (m_AwaitingQuiet)
+        return true;
+    if (!m_UnansweredStation || frame.empty())
+        return false;
+    const std::uint8_t station = frame[ModbusFrame::StationPosition];
+    constexpr std::uint8_t AnyStation = 0;
+    if (station != *m_UnansweredStation && station != AnyStation && *m_UnansweredStation != AnyStation)
+        return false;
+    m_AwaitingQuiet = true;
+    m_QuietWaitStart = Now();
+    ScheduleQuietCheck();
+    return true;
+}
+
+void RequestEngine::ScheduleQuietCheck()
+{
+    const auto now = Now();
+    const auto quietLeft = QuietBeforeRetry.count() - static_cast<std::int64_t>(now - m_QuietSince);
+    const auto boundLeft = MaxQuietWait.count() - static_cast<std::int64_t>(now - m_QuietWaitStart);
+    m_QuietTimer.start(std::chrono::milliseconds{std::max<std::int64_t>(0, std::min(quietLeft, boundLeft))});
+}
+
+void RequestEngine::QuietCheck()
+{
+    if (!m_AwaitingQuiet || !oComm)
+        return;
+    const ByteArray waiting = oComm->TakeWaiting();
+    if (!waiting.empty()) {
+        emit MonitorEntry(discardedText(waiting));
+        m_QuietSince = Now();
+    }
+    const auto now = Now();
+    const bool quiet = now - m_QuietSince >= static_cast<std::uint32_t>(QuietBeforeRetry.count());
+    if (!quiet && now - m_QuietWaitStart < static_cast<std::uint32_t>(MaxQuietWait.count())) {
+        ScheduleQuietCheck();
+        return;
+    }
+    m_AwaitingQuiet = false;
+    m_UnansweredStation.reset();
+    DispatchNext();
 }
 
 // ---- The window's request cycle ----
 
-RequestEngine::SendResult RequestEngine::SendCommand(const QString &text)
+RequestEngine::SendResult RequestEngine::SendCommand(const DeviceRequest &request)
 {
-    const ByteArray frame = Module1::FrameWithCRC(text);
+    m_PendingCmd = Function(request.Function).Kind;
     if (!PortOpen())
         return SendResult::PortClosed;
-    const WindowRequest request{frame, m_PendingCmd};
-    if (m_ProgramOnLine) {
-        m_HeldWindowFrames.push_back(request);
+    const WindowRequest windowRequest{RequestFrame(request), m_PendingCmd};
+    if (m_ProgramOnLine || m_AwaitingQuiet || !m_HeldWindowFrames.empty() || AwaitQuietLine(windowRequest.Frame)) {
+        m_HeldWindowFrames.push_back(windowRequest);
         return SendResult::Waiting;
     }
-    TransmitWindowFrame(request);
+    TransmitWindowFrame(windowRequest);
     return SendResult::Sent;
 }
 
 void RequestEngine::TransmitWindowFrame(const WindowRequest &request)
 {
     HandleCollectedAnswer();
-    oComm->SendData(request.Frame);
+    Transmit(request.Frame);
     LogSend(request.Frame);
     m_WindowRequest = request;
     m_WindowOnLine = true;
-    m_SwallowGapEnd = false;
     const auto delay = Timer1 ? Timer1->intervalAsDuration() : std::chrono::milliseconds{0};
     StartLineTimer(WindowWaitTime(request.Frame.size(), longestAnswer(request.Frame)) + delay);
 }
@@ -146,8 +266,12 @@ void RequestEngine::HandleCollectedAnswer()
 void RequestEngine::SetSearching(bool searching)
 {
     m_Searching = searching;
-    if (searching)
-        AbandonAll(RequestError::SearchRunning);
+    if (!searching)
+        return;
+    // The search's probes and answers are its own business until the window
+    // asks again.
+    m_PendingCmd = Detecting;
+    AbandonAll(RequestError::SearchRunning);
 }
 
 void RequestEngine::oComm_OnComm()
@@ -159,12 +283,12 @@ void RequestEngine::oComm_OnComm()
         FinishProgramRequest(oComm->GetData());
         return;
     }
-    if (m_SwallowGapEnd) {
-        m_SwallowGapEnd = false;
-        return;
-    }
     if (m_PendingCmd == Detecting || !Timer1)
         return;
+    if (!m_WindowOnLine) {
+        DiscardUnsolicited();
+        return;
+    }
     // The answer is in; the line is free once the delay has passed.
     m_LineTimer.stop();
     // Restart so that the delay counts from this end of answer.
@@ -241,6 +365,7 @@ void RequestEngine::LineTimeUp()
     if (!m_WindowOnLine)
         return;
     m_WindowOnLine = false;
+    MarkUnanswered(m_WindowRequest.Frame);
     const auto waited = m_LineTimer.intervalAsDuration();
     emit MonitorEntry(noAnswerText(waited));
     emit NotAnswered(isWriteFrame(m_WindowRequest.Frame));
@@ -315,6 +440,8 @@ void RequestEngine::DispatchNext()
     if (LineBusy())
         return;
     if (!m_HeldWindowFrames.empty()) {
+        if (PortOpen() && AwaitQuietLine(m_HeldWindowFrames.front().Frame))
+            return;
         const WindowRequest request = m_HeldWindowFrames.front();
         m_HeldWindowFrames.pop_front();
         if (PortOpen())
@@ -335,19 +462,19 @@ void RequestEngine::DispatchNext()
         else if (!PortOpen())
             refusal = RequestError::PortClosed;
         if (refusal == RequestError::None) {
-            TransmitProgramRequest(reply);
+            const ByteArray frame = RequestFrame(reply->NextRequest());
+            if (!AwaitQuietLine(frame))
+                TransmitProgramRequest(reply, frame);
             return;
         }
         reply->Record(RequestOutcome{reply->NextRequest(), refusal, 0, {}, {}, {}});
     }
 }
 
-void RequestEngine::TransmitProgramRequest(DeviceReply *reply)
+void RequestEngine::TransmitProgramRequest(DeviceReply *reply, const ByteArray &frame)
 {
-    m_ProgramFrame = Module1::FrameWithCRC(RequestText(reply->NextRequest()));
-    // Bytes left from before belong to no request of ours.
-    oComm->GetData();
-    oComm->SendData(m_ProgramFrame);
+    m_ProgramFrame = frame;
+    Transmit(m_ProgramFrame);
     m_ProgramFramesLogged = reply->FramesLogged();
     if (m_ProgramFramesLogged)
         LogSend(m_ProgramFrame);
@@ -360,11 +487,14 @@ void RequestEngine::TransmitProgramRequest(DeviceReply *reply)
 
 void RequestEngine::oComm_OnReceive()
 {
-    if (!m_ProgramOnLine || !oComm)
+    if (!oComm || m_Searching)
+        return;
+    if ((m_ProgramOnLine || m_WindowOnLine) && DiscardStale())
+        return;
+    if (!m_ProgramOnLine)
         return;
     if (!AnswerCheck::IsComplete(m_ProgramFrame, oComm->PeekData()))
         return;
-    m_SwallowGapEnd = true;
     FinishProgramRequest(oComm->GetData());
 }
 
@@ -376,6 +506,8 @@ void RequestEngine::FinishProgramRequest(const ByteArray &received)
     m_OnLineReply = nullptr;
     const AnswerCheck::Result check = AnswerCheck::Check(m_ProgramFrame, received);
     RequestOutcome outcome = CheckProgramAnswer(received, check);
+    if (outcome.Error == RequestError::NoAnswer || outcome.Error == RequestError::InvalidAnswer)
+        MarkUnanswered(m_ProgramFrame);
     // A request kept out of the monitor that failed is shown with its frames:
     // a failure is never silent.
     if (!m_ProgramFramesLogged && !outcome.Ok())
@@ -424,6 +556,10 @@ void RequestEngine::LogProgramAnswer(const ByteArray &received, const AnswerChec
 void RequestEngine::AbandonAll(RequestError why)
 {
     m_LineTimer.stop();
+    // Another port, or the same one later: its line starts afresh.
+    m_QuietTimer.stop();
+    m_AwaitingQuiet = false;
+    m_UnansweredStation.reset();
     m_HeldWindowFrames.clear();
     m_WindowOnLine = false;
     if (m_ProgramOnLine) {

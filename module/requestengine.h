@@ -4,6 +4,7 @@
 #include "bytearray.h"
 #include "devicefunctions.h"
 #include "devicereply.h"
+#include "networkaddress.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 class cComm;
@@ -20,12 +22,21 @@ class cComm;
 // goes through here, one at a time, and every frame is logged through
 // MonitorEntry.
 //
-// The window's cycle: a request text is sent at once (after a program's
+// The window's cycle: a typed request is sent at once (after a program's
 // request on the line); the channel's end of answer starts the response delay
 // (the borrowed timer), and its tick checks the answer against the window's
 // last request and decodes it by that request's kind (PendingCmd when it was
 // sent). A request made while the last answer waits out its delay handles
 // that answer first.
+//
+// Every answer belongs to its request: bytes waiting on the line before a
+// request, or arriving while none is on it, are discarded and noted; bytes
+// that began to arrive before the request could have reached the module are
+// discarded as a stale answer; after a request to a station went unanswered,
+// the next one to that station (or to station 0, which every module takes)
+// first waits until the line has been quiet for QuietBeforeRetry, at most
+// MaxQuietWait. Requests to other stations go at once: the station check
+// refuses a late answer of another station.
 //
 // Programs: Submit queues a list of table requests behind whatever is on the
 // line. Each has a time-out worked out from the line rate; its answer is taken
@@ -51,10 +62,23 @@ public:
     ~RequestEngine() override;
 
     // ---- The window's request cycle ----
+    // A late answer comes within this of the time-out that gave up on it;
+    // the line must have been quiet this long before the station is asked
+    // again.
+    static constexpr std::chrono::milliseconds QuietBeforeRetry{500};
+    // A line that never falls quiet (noise, a flood) delays a request no
+    // longer than this; what it holds then is discarded before the request.
+    static constexpr std::chrono::milliseconds MaxQuietWait{2000};
+
+    // The most a serial device server's network may add to every answer's
+    // wait, whoever sets it (the port's path, the command line).
+    static constexpr std::chrono::milliseconds MaxNetworkAllowance = NetworkAddress::MaxAllowance;
+
+    // The kind of the window's last request, or Detecting from the start of
+    // a port search until the next request.
     std::int32_t PendingCmd() const { return m_PendingCmd; }
-    void SetPendingCmd(std::int32_t kind) { m_PendingCmd = kind; }
     const ByteArray &RespData() const { return m_RespData; }
-    SendResult SendCommand(const QString &text);
+    SendResult SendCommand(const DeviceFunctions::DeviceRequest &request);
     // While the port search holds the line, programs are refused.
     void SetSearching(bool searching);
 
@@ -67,6 +91,7 @@ public:
     // How long a program's request of requestBytes whose answer may be
     // answerBytes long waits at the channel's current rate and framing before
     // it counts as not answered: what a silent station costs.
+    // A serial device server's network allowance included.
     std::chrono::milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const;
 
 signals:
@@ -95,20 +120,32 @@ private:
     void LineTimeUp();
     void ProgramAnswerDue();
 
+    // ---- Answers tied to their requests ----
+    void Transmit(const ByteArray &frame);
+    void DiscardWaiting();
+    bool DiscardStale();
+    void DiscardUnsolicited();
+    void MarkUnanswered(const ByteArray &frame);
+    bool AwaitQuietLine(const ByteArray &frame);
+    void ScheduleQuietCheck();
+    void QuietCheck();
+
     void TransmitWindowFrame(const WindowRequest &request);
     void HandleCollectedAnswer();
-    void TransmitProgramRequest(DeviceReply *reply);
+    void TransmitProgramRequest(DeviceReply *reply, const ByteArray &frame);
     void FinishProgramRequest(const ByteArray &received);
     RequestOutcome CheckProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check) const;
     void LogProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check, const RequestOutcome &outcome);
     void DispatchNext();
     void DispatchLater();
-    bool LineBusy() const { return m_WindowOnLine || m_ProgramOnLine; }
+    bool LineBusy() const { return m_WindowOnLine || m_ProgramOnLine || m_AwaitingQuiet; }
     bool PortOpen() const;
     int BitsPerCharacter() const;
     std::int32_t BaudRate() const;
     // The window's wait: until the channel announces the end of its answer.
     std::chrono::milliseconds WindowWaitTime(std::size_t requestBytes, std::size_t answerBytes) const;
+    std::chrono::milliseconds NetworkAllowance() const;
+    std::uint32_t Now() const;
     void StartLineTimer(std::chrono::milliseconds wait);
     void LogSend(const ByteArray &frame);
     void LogReceive(const ByteArray &answer);
@@ -117,6 +154,19 @@ private:
     QPointer<cComm> oComm;
     QPointer<QTimer> Timer1;
     QTimer m_LineTimer;
+    QTimer m_QuietTimer;
+
+    // The request last put on the line: when, and how soon its answer can
+    // begin to arrive.
+    std::uint32_t m_SentAt = 0;
+    std::chrono::milliseconds m_Earliest{0};
+    // The station of the last request that went unanswered, until the line
+    // has been quiet before the next request to it.
+    std::optional<std::uint8_t> m_UnansweredStation;
+    // When the line last carried bytes of no request (or gave up on one).
+    std::uint32_t m_QuietSince = 0;
+    std::uint32_t m_QuietWaitStart = 0;
+    bool m_AwaitingQuiet = false;
 
     std::int32_t m_PendingCmd = 0;
     ByteArray m_RespData;
@@ -125,9 +175,6 @@ private:
     WindowRequest m_WindowRequest;
     bool m_WindowOnLine = false;
     std::deque<WindowRequest> m_HeldWindowFrames;
-    // A program's answer was taken before the quiet gap: the channel's end of
-    // that answer is still to come and belongs to nobody.
-    bool m_SwallowGapEnd = false;
     bool m_Searching = false;
 
     std::deque<QPointer<DeviceReply>> m_Queue;

@@ -25,8 +25,11 @@ constexpr int Port = 1;
 constexpr long BaudRate = 9600;
 constexpr char Parity = 'N';
 constexpr std::int32_t Station = 1;
-// The module's answer starts this long after the request's last byte.
-constexpr std::uint32_t TurnaroundMs = 5;
+// The module's answer lands this long after the request is written: its
+// eight bytes take 8.3 ms on the line at 9600 baud, then the module turns
+// round. Sooner would be an answer that began before the module heard the
+// request.
+constexpr std::uint32_t TurnaroundMs = 15;
 constexpr std::chrono::minutes Limit{1};
 
 inline ByteArray bytes(const QString &hex)

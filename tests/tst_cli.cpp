@@ -217,6 +217,9 @@ void tst_Cli::exitStatusAndMessage_data()
     QTest::newRow("no port") << QStringList{QStringLiteral("read")} << 2 << "" << "--port is needed";
     QTest::newRow("rate not the module's") << args(QStringLiteral("read --baud 14400")) << 2 << "" << "--baud: '14400'";
     QTest::newRow("1.5 stop bits on a PC") << args(QStringLiteral("read --stop 1.5")) << 2 << "" << "1.5 stop bits";
+    QTest::newRow("network allowance") << args(QStringLiteral("id --timeout 800")) << 0 << "13579" << "";
+    QTest::newRow("allowance not a number") << args(QStringLiteral("read --timeout 1s")) << 2 << ""
+                                            << "--timeout: '1s' is not 0 to 60000 ms.";
     QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << "" << "not a command";
     QTest::newRow("unknown option") << args(QStringLiteral("read --channel 1")) << 2 << "" << "channel";
     QTest::newRow("offset without channel") << args(QStringLiteral("set offset 1.5")) << 2 << "" << "needs --channel";

@@ -66,7 +66,7 @@ private slots:
     void sendAndReceiveAreLogged();
     void droppedAnswersLeaveNoTrace_data();
     void droppedAnswersLeaveNoTrace();
-    void lateDuplicateIsDecodedAgain();
+    void lateDuplicateIsNotTakenAgain();
     void adapterEchoIsRemoved();
     void answerToAnEarlierRequestIsNotShown();
     void nextRequestDuringTheDelay();
@@ -374,7 +374,10 @@ void tst_DeviceFunctions::droppedAnswersLeaveNoTrace()
     QCOMPARE(f.Window().MonitorText(), logged);
 }
 
-void tst_DeviceFunctions::lateDuplicateIsDecodedAgain()
+// A second copy of an answer that was handled comes while nothing is asked:
+// it answers no request on the line, so it is noted and never decoded (it
+// could as well be a program's late answer of the same form).
+void tst_DeviceFunctions::lateDuplicateIsNotTakenAgain()
 {
     WindowFixture f;
     QVERIFY(f.OpenPort());
@@ -385,9 +388,11 @@ void tst_DeviceFunctions::lateDuplicateIsDecodedAgain()
     QVERIFY(f.WaitForHandling());
     w.PT_T[0]->setText(QStringLiteral("x"));
     f.Fake().QueueRead(1, Module1::GetByteArrForHexString(QStringLiteral("01 03 02 00 FA 38 07"), QStringLiteral(" ")));
-    QVERIFY(f.WaitForHandling());
-    QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
-    QCOMPARE(w.MonitorText().count(QStringLiteral("接收: ")), 2);
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Comm()->DataLen() == 0 && w.MonitorText().contains(u'('); },
+                                   std::chrono::seconds{5}));
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral("x"));
+    QCOMPARE(w.MonitorText().count(QStringLiteral("接收: ")), 1);
+    QVERIFY(w.MonitorText().endsWith(QStringLiteral("(已丢弃线路上不属于任何请求的字节 01 03 02 00 FA 38 07)\r\n")));
 }
 
 // An RS-485 adapter that hears its own transmission hands the request back in

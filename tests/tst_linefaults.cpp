@@ -118,6 +118,8 @@ private:
     QElapsedTimer m_probeClock;
 };
 
+const QString DiscardedNote = QStringLiteral("(已丢弃线路上不属于任何请求的字节 ");
+
 } // namespace
 
 class tst_LineFaults : public QObject
@@ -159,21 +161,25 @@ void tst_LineFaults::fault_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<bool>("fillsBuffer");
+    // Bytes come when no request waits for them: discarded, with a note.
+    QTest::addColumn<bool>("discarded");
 
     const QStringList none;
     const QStringList good{HardwareNumberAnswer};
-    QTest::newRow("whole answer") << "none" << 1 << HardwareNumberShown << good << false;
-    QTest::newRow("dropped answer") << "drop" << 0 << " " << none << false;
-    QTest::newRow("bad CRC") << "bad-crc" << 1 << " " << none << false;
+    QTest::newRow("whole answer") << "none" << 1 << HardwareNumberShown << good << false << false;
+    QTest::newRow("dropped answer") << "drop" << 0 << " " << none << false << false;
+    QTest::newRow("bad CRC") << "bad-crc" << 1 << " " << none << false << false;
     // The channel takes pieces less than its 100 ms quiet gap apart as one.
-    QTest::newRow("two pieces 40 ms apart") << "split:40" << 1 << HardwareNumberShown << good << false;
-    // Pieces further apart than the gap plus the response delay are two
-    // answers; neither is a whole frame, so neither is shown or logged.
-    QTest::newRow("two pieces 1200 ms apart") << "split:1200" << 2 << " " << none << false;
-    QTest::newRow("exception") << "exception:4" << 1 << " " << QStringList{withCrc("01 83 04")} << false;
-    QTest::newRow("stray bytes around the answer") << "stray" << 1 << " " << none << false;
-    // More noise than the channel's 20480-byte buffer holds.
-    QTest::newRow("flood") << "flood:30000" << 1 << " " << none << true;
+    QTest::newRow("two pieces 40 ms apart") << "split:40" << 1 << HardwareNumberShown << good << false << false;
+    // Pieces further apart than the gap plus the response delay: the first
+    // is the request's answer, not a whole frame, so neither shown nor
+    // logged; the second comes when no request waits and is discarded.
+    QTest::newRow("two pieces 1200 ms apart") << "split:1200" << 1 << " " << none << false << true;
+    QTest::newRow("exception") << "exception:4" << 1 << " " << QStringList{withCrc("01 83 04")} << false << false;
+    QTest::newRow("stray bytes around the answer") << "stray" << 1 << " " << none << false << false;
+    // More noise than the channel's 20480-byte buffer holds: it outlasts
+    // the request's time, which gives up on it; then it is discarded.
+    QTest::newRow("flood") << "flood:30000" << 0 << " " << none << true << true;
 }
 
 // The faulted request, then the same request on a good line: the fault leaves
@@ -185,6 +191,7 @@ void tst_LineFaults::fault()
     QFETCH(QString, shown);
     QFETCH(QStringList, logged);
     QFETCH(bool, fillsBuffer);
+    QFETCH(bool, discarded);
 
     QVERIFY(m_sim->Command("fault " + fault));
     Tool tool(m_sim->device);
@@ -194,6 +201,8 @@ void tst_LineFaults::fault()
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->err.count(RequestHeard) > heard, WaitMs);
     // An answer ends only after 100 ms of quiet, so a flood is over too.
     QTRY_COMPARE_WITH_TIMEOUT(tool.Handled->count(), handled, WaitMs);
+    if (discarded)
+        QTRY_VERIFY_WITH_TIMEOUT(tool.Window->MonitorText().contains(DiscardedNote), WaitMs);
 
     QCOMPARE(tool.Window->random_ID->text(), shown);
     QCOMPARE(tool.Received(), logged);

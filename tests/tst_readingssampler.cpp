@@ -149,9 +149,11 @@ void tst_ReadingsSampler::slowLineIsSaidNotPiledUp()
     QCOMPARE(sample.StatusText(), QStringLiteral("channels: no answer; cold junction: no answer"));
     QCOMPARE(sample.States[0], ReadingsSample::ValueState::Missing);
     // Each request waits out its whole time before the next goes: one on the
-    // line at a time, none queued up behind.
-    const auto channelsWait = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 25).count());
-    const auto coldJunctionWait = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 7).count());
+    // line at a time, none queued up behind. The next to the silent station
+    // goes once the line has been quiet, so that a late answer is not taken.
+    const auto quiet = static_cast<std::uint32_t>(RequestEngine::QuietBeforeRetry.count());
+    const auto channelsWait = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 25).count()) + quiet;
+    const auto coldJunctionWait = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 7).count()) + quiet;
     QCOMPARE(b.writtenAt.at(3) - b.writtenAt.at(2), coldJunctionWait);
     QCOMPARE(b.writtenAt.at(4) - b.writtenAt.at(3), channelsWait);
     QCOMPARE(b.writtenAt.at(5) - b.writtenAt.at(4), coldJunctionWait);

@@ -42,6 +42,40 @@ using Landings = QList<Landing>;
 const QString HardwareNumberAnswer = QStringLiteral("01 03 02 35 0B EE D3");
 constexpr int BenchBitsPerCharacter = 10;
 
+// Channel k reads 100 k + k tenths: a value shown under another channel is
+// seen at once.
+std::int16_t channelValue(int channel)
+{
+    return static_cast<std::int16_t>(101 * channel);
+}
+
+void setChannelValues(EngineBench &b)
+{
+    for (int channel = 1; channel <= 10; ++channel)
+        b.module.Registers().SetChannelTemperature(channel, channelValue(channel));
+}
+
+// The module answers every request once after each delay (ms after the
+// request was written): late, or more than once.
+void answerAfter(EngineBench &b, QList<int> delays)
+{
+    b.backend.fake.OnWrite = [&b, delays](int port, const ByteArray &request) {
+        b.writtenAt.push_back(b.clock.Now());
+        ByteArray answer;
+        for (const ByteArray &piece : b.module.HandleFrame(request).Pieces)
+            answer.insert(answer.end(), piece.begin(), piece.end());
+        for (int delay : delays)
+            b.clock.At(b.clock.Now() + static_cast<std::uint32_t>(delay),
+                       [&b, port, answer] { b.backend.fake.QueueRead(port, answer); });
+    };
+}
+
+bool discardNoted(const QStringList &monitor)
+{
+    return std::any_of(monitor.begin(), monitor.end(),
+                       [](const QString &line) { return line.startsWith(QStringLiteral("(已丢弃")); });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DeviceRequest)
@@ -65,6 +99,12 @@ private slots:
     void portClosedAndCancel();
     void deletedReplyDropsItsRequests();
     void framesKeptOutOfMonitorUnlessFailed();
+    void lateAnswersNeverShownUnderAnotherChannel_data();
+    void lateAnswersNeverShownUnderAnotherChannel();
+    void windowLateAnswerNotTakenForTheNextRequest();
+    void bytesWaitingBeforeARequestAreNoAnswer();
+    void answerBegunBeforeTheRequestArrivedIsStale();
+    void quietLineOnlyBeforeTheSameStation();
 };
 
 void tst_RequestEngine::answerTakenAtFirstTickWithItsBytes()
@@ -79,7 +119,7 @@ void tst_RequestEngine::answerTakenAtFirstTickWithItsBytes()
     QVERIFY2(outcome.Ok(), qPrintable(outcome.ErrorText()));
     QCOMPARE(outcome.Value.Readings.size(), std::size_t{1});
     QCOMPARE(outcome.Value.Readings[0]->Tenths, std::int16_t{250});
-    // The seven bytes of the answer land 5 ms after the request; the next
+    // The seven bytes of the answer land 15 ms after the request; the next
     // poll tick finds them complete: no quiet gap, no response delay.
     QCOMPARE(b.clock.Now() - b.writtenAt.at(0), std::uint32_t{50});
     QCOMPARE(b.monitor, (QStringList{QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02"),
@@ -161,7 +201,9 @@ void tst_RequestEngine::noAnswerAfterTheLinesTime()
 {
     EngineBench b;
     b.line = Line::Silent;
-    auto reply = b.Submit({read(FunctionId::ReadAllChannels), read(FunctionId::ReadHardwareNumber)});
+    // The second goes to another station: one to the same station would
+    // first wait for a quiet line.
+    auto reply = b.Submit({read(FunctionId::ReadAllChannels), {FunctionId::ReadHardwareNumber, Station + 1, 0, 0}});
     QVERIFY(b.Finish(*reply));
     QCOMPARE(reply->Outcomes().at(0).Error, RequestError::NoAnswer);
     QCOMPARE(reply->Outcomes().at(1).Error, RequestError::NoAnswer);
@@ -245,8 +287,7 @@ void tst_RequestEngine::programWaitsForWindowRequest()
                      [&b, &answered](const DeviceFunction &, const DecodedAnswer &) {
                          answered.emplace_back(b.Written().size(), b.clock.Now());
                      });
-    b.engine->SetPendingCmd(Channel1Kind);
-    QCOMPARE(b.engine->SendCommand(QStringLiteral("01 03 00 28 00 01")), RequestEngine::SendResult::Sent);
+    QCOMPARE(b.engine->SendCommand(read(FunctionId::ReadChannel1)), RequestEngine::SendResult::Sent);
     auto reply = b.Submit({read(FunctionId::ReadHardwareNumber)});
     QVERIFY(b.Finish(*reply));
     QVERIFY(reply->Outcomes().at(0).Ok());
@@ -255,7 +296,7 @@ void tst_RequestEngine::programWaitsForWindowRequest()
     QCOMPARE(answered.size(), std::size_t{1});
     QCOMPARE(answered[0].first, qsizetype{1});
     QCOMPARE(b.writtenAt.at(1), answered[0].second);
-    // Delivered 5 ms after the request, found by the tick at 50 ms, ended by
+    // Delivered 15 ms after the request, found by the tick at 50 ms, ended by
     // the quiet gap at 200 ms, handled after the 300 ms delay.
     QCOMPARE(answered[0].second - b.writtenAt.at(0), std::uint32_t{500});
 }
@@ -271,8 +312,7 @@ void tst_RequestEngine::windowRequestWaitsForProgram()
     auto reply = b.Submit({read(FunctionId::ReadAllChannels)});
     QCoreApplication::sendPostedEvents();
     QCOMPARE(b.Written().size(), 1);
-    b.engine->SetPendingCmd(HardwareNumberKind);
-    QCOMPARE(b.engine->SendCommand(QStringLiteral("01 03 00 21 00 01")), RequestEngine::SendResult::Waiting);
+    QCOMPARE(b.engine->SendCommand(read(FunctionId::ReadHardwareNumber)), RequestEngine::SendResult::Waiting);
     QCOMPARE(b.Written().size(), 1);
     QVERIFY(b.clock.AdvanceUntil([&] { return !answered.empty(); }, Limit));
     QVERIFY(reply->IsFinished() && reply->Outcomes().at(0).Ok());
@@ -288,7 +328,8 @@ void tst_RequestEngine::portClosedAndCancel()
     EngineBench b;
     b.line = Line::Silent;
     auto first = b.Submit({read(FunctionId::ReadChannel1), read(FunctionId::ReadChannel2)});
-    auto second = b.Submit({read(FunctionId::ReadChannel3)});
+    // Another station: the silent one's would first wait for a quiet line.
+    auto second = b.Submit({{FunctionId::ReadChannel3, Station + 1, 0, 0}});
     QCoreApplication::sendPostedEvents();
     first->Cancel();
     // The request on the line finishes; the rest of the list is cancelled.
@@ -343,6 +384,137 @@ void tst_RequestEngine::framesKeptOutOfMonitorUnlessFailed()
     QCOMPARE(b.monitor.size(), 2);
     QVERIFY(b.monitor.at(0).startsWith(QStringLiteral("发送: ")));
     QVERIFY(b.monitor.at(1).startsWith(QStringLiteral("无应答: ")));
+}
+
+void tst_RequestEngine::lateAnswersNeverShownUnderAnotherChannel_data()
+{
+    QTest::addColumn<QList<int>>("delays");
+    QTest::addColumn<int>("allowanceMs");
+    QTest::addColumn<bool>("allAnswered");
+
+    QTest::newRow("150 ms late") << QList<int>{150} << 0 << false;
+    QTest::newRow("300 ms late") << QList<int>{300} << 0 << false;
+    QTest::newRow("500 ms late") << QList<int>{500} << 0 << false;
+    QTest::newRow("device server, 200 ms, its allowance")
+        << QList<int>{200} << int(NetworkAddress::DefaultAllowance.count()) << true;
+    QTest::newRow("device server, 500 ms, beyond its allowance")
+        << QList<int>{500} << int(NetworkAddress::DefaultAllowance.count()) << false;
+}
+
+// Ten channels read one after another, as `get offset` reads: whatever the
+// module's timing, a value is shown only under the channel it belongs to.
+void tst_RequestEngine::lateAnswersNeverShownUnderAnotherChannel()
+{
+    QFETCH(QList<int>, delays);
+    QFETCH(int, allowanceMs);
+    QFETCH(bool, allAnswered);
+    EngineBench b;
+    setChannelValues(b);
+    answerAfter(b, delays);
+    b.comm.SetNetworkAllowance(std::chrono::milliseconds{allowanceMs});
+    std::vector<DeviceRequest> requests;
+    for (int channel = 1; channel <= 10; ++channel)
+        requests.push_back(read(ChannelRead(channel).Id));
+    auto reply = b.Submit(requests);
+    QVERIFY(b.Finish(*reply));
+    int answered = 0;
+    for (int channel = 1; channel <= 10; ++channel) {
+        const RequestOutcome &outcome = reply->Outcomes().at(static_cast<std::size_t>(channel - 1));
+        if (!outcome.Ok())
+            continue;
+        ++answered;
+        QCOMPARE(outcome.Value.Readings.at(0)->Tenths, channelValue(channel));
+    }
+    QCOMPARE(answered == 10, allAnswered);
+    // A late answer is thrown away where it lands, with its bytes shown.
+    QCOMPARE(discardNoted(b.monitor), !allAnswered);
+}
+
+// The window gave up on channel 4; its answer comes while channel 8 is asked.
+void tst_RequestEngine::windowLateAnswerNotTakenForTheNextRequest()
+{
+    EngineBench b;
+    setChannelValues(b);
+    std::vector<std::pair<FunctionId, std::int16_t>> shown;
+    QObject::connect(b.engine.get(), &RequestEngine::Answered, b.engine.get(),
+                     [&shown](const DeviceFunction &function, const DecodedAnswer &answer) {
+                         shown.emplace_back(function.Id, answer.Readings.at(0)->Tenths);
+                     });
+    QSignalSpy notAnswered(b.engine.get(), &RequestEngine::NotAnswered);
+    answerAfter(b, {800});
+    b.engine->SendCommand(read(FunctionId::ReadChannel4));
+    QVERIFY(b.clock.AdvanceUntil([&] { return !notAnswered.isEmpty(); }, Limit));
+    answerAfter(b, {5});
+    b.engine->SendCommand(read(FunctionId::ReadChannel8));
+    QVERIFY(b.clock.AdvanceUntil([&] { return !shown.empty(); }, Limit));
+    b.clock.Advance(std::chrono::seconds{2});
+    QCOMPARE(shown, (std::vector<std::pair<FunctionId, std::int16_t>>{{FunctionId::ReadChannel8, channelValue(8)}}));
+    QVERIFY(discardNoted(b.monitor));
+    // Channel 8 went out once the line had been quiet after the late answer.
+    QVERIFY(b.writtenAt.at(1) >= b.writtenAt.at(0) + 800 + RequestEngine::QuietBeforeRetry.count());
+}
+
+// A stale answer left on the line by an interrupted run, a silent module.
+void tst_RequestEngine::bytesWaitingBeforeARequestAreNoAnswer()
+{
+    EngineBench b;
+    b.line = Line::Silent;
+    const ByteArray stale = frame(QStringLiteral("01 03 02 FF F3"));
+    b.backend.fake.QueueRead(Port, stale);
+    auto reply = b.Submit({read(FunctionId::ReadOffset, 3)});
+    QVERIFY(b.Finish(*reply));
+    QCOMPARE(reply->Outcomes().at(0).Error, RequestError::NoAnswer);
+    QCOMPARE(b.monitor.at(0), QStringLiteral("(已丢弃线路上不属于任何请求的字节 %1)").arg(Module1::GetHEXString(stale)));
+    QVERIFY(b.monitor.at(1).startsWith(QStringLiteral("发送: ")));
+
+    // Bytes that land while nothing is asked are never shown as an answer.
+    QSignalSpy answered(b.engine.get(), &RequestEngine::Answered);
+    b.backend.fake.QueueRead(Port, stale);
+    b.clock.Advance(std::chrono::seconds{1});
+    QVERIFY(answered.isEmpty());
+    QVERIFY(b.monitor.last().contains(Module1::GetHEXString(stale)));
+}
+
+// An answer under way when the request goes out (another module's, a late
+// one) is found on the first poll after the request, sooner than the request
+// could have reached the module.
+void tst_RequestEngine::answerBegunBeforeTheRequestArrivedIsStale()
+{
+    EngineBench b;
+    setChannelValues(b);
+    QVERIFY(b.engine->AnswerWaitTime(8, 7).count() > 0);
+    // The poll runs every 50 ms from the port's opening: 5 ms before the next.
+    b.clock.Advance(std::chrono::milliseconds{45});
+    const ByteArray channel8 = frame(QStringLiteral("01 03 02 03 28"));
+    b.backend.fake.OnWrite = [&b, channel8](int port, const ByteArray &request) {
+        b.writtenAt.push_back(b.clock.Now());
+        b.clock.At(b.clock.Now() + 1, [&b, port, channel8] { b.backend.fake.QueueRead(port, channel8); });
+        ByteArray answer = b.module.HandleFrame(request).Pieces.front();
+        b.clock.At(b.clock.Now() + 20, [&b, port, answer] { b.backend.fake.QueueRead(port, answer); });
+    };
+    auto reply = b.Submit({read(FunctionId::ReadChannel4)});
+    QVERIFY(b.Finish(*reply));
+    const RequestOutcome &outcome = reply->Outcomes().at(0);
+    QVERIFY2(outcome.Ok(), qPrintable(outcome.ErrorText()));
+    QCOMPARE(outcome.Value.Readings.at(0)->Tenths, channelValue(4));
+    QVERIFY(b.monitor.contains(QStringLiteral("(已丢弃在请求到达模块之前就开始的应答 %1)")
+                                   .arg(Module1::GetHEXString(channel8))));
+}
+
+// After station 5 is silent, station 1 is asked at once (a late answer of 5
+// fails its station check); station 5 again only once the line was quiet.
+void tst_RequestEngine::quietLineOnlyBeforeTheSameStation()
+{
+    EngineBench b;
+    b.line = Line::Bus;
+    b.AddModule(1, 1111);
+    const auto at = [](std::int32_t station) { return DeviceRequest{FunctionId::ReadHardwareNumber, station, 0, 0}; };
+    auto reply = b.Submit({at(5), at(1), at(5)});
+    QVERIFY(b.Finish(*reply));
+    QCOMPARE(reply->Outcomes().at(1).Value.Value, std::optional<std::int32_t>(1111));
+    const auto due = static_cast<std::uint32_t>(b.engine->AnswerWaitTime(8, 7).count());
+    QCOMPARE(b.writtenAt.at(1) - b.writtenAt.at(0), due);
+    QCOMPARE(b.writtenAt.at(2) - b.writtenAt.at(0), due + RequestEngine::QuietBeforeRetry.count());
 }
 
 QTEST_MAIN(tst_RequestEngine)

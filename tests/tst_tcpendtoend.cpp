@@ -73,6 +73,8 @@ private slots:
     void openFailuresAreTold();
     void dialogChecksTheAddress_data();
     void dialogChecksTheAddress();
+    void dialogTakesTheAllowance_data();
+    void dialogTakesTheAllowance();
 
 private:
     MainShell &StartShell();
@@ -252,6 +254,41 @@ void tst_TcpEndToEnd::dialogChecksTheAddress()
     QCOMPARE(m_messages.size(), std::size_t{1});
     QCOMPARE(m_messages[0].Text, NetworkPortDialog::ProblemText(NetworkAddress::Problem(problem)));
     QVERIFY(!m_messages[0].Text.isEmpty());
+}
+
+void tst_TcpEndToEnd::dialogTakesTheAllowance_data()
+{
+    QTest::addColumn<QString>("allowance");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("blank: the default") << "" << "tcp://192.0.2.7:4001";
+    QTest::newRow("set") << " 800 " << "tcp://192.0.2.7:4001?timeout=800";
+    QTest::newRow("not a number") << "8oo" << "";
+    QTest::newRow("beyond a minute") << "60001" << "";
+}
+
+// The network allowance goes with the address into the port's path; a wrong
+// one is named and its field taken up again.
+void tst_TcpEndToEnd::dialogTakesTheAllowance()
+{
+    QFETCH(QString, allowance);
+    QFETCH(QString, path);
+
+    NetworkPortDialog dialog;
+    dialog.show();
+    dialog.HostEdit->setText(QStringLiteral("192.0.2.7"));
+    dialog.PortEdit->setText(QStringLiteral("4001"));
+    dialog.AllowanceEdit->setText(allowance);
+    dialog.accept();
+    QCOMPARE(dialog.Address().Path(), path);
+    if (!path.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(m_messages.empty());
+        return;
+    }
+    QCOMPARE(m_messages.size(), std::size_t{1});
+    QCOMPARE(m_messages[0].Text, NetworkPortDialog::ProblemText(Problem::BadTimeout));
+    QCOMPARE(dialog.focusWidget(), dialog.AllowanceEdit);
 }
 
 QTEST_MAIN(tst_TcpEndToEnd)

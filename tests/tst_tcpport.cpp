@@ -87,6 +87,7 @@ private slots:
     void init();
     void addresses_data();
     void addresses();
+    void allowanceOfThePort();
     void bytesPassUnchanged();
     void lineSettingsChangeNothing();
     void lossIsAGoneDevice();
@@ -122,6 +123,8 @@ void tst_TcpPort::addresses_data()
     ok("IPv6 in its short form", "tcp://[FE80:0:0:0:0:0:0:1]:4001", "tcp://[fe80::1]:4001");
     ok("lowest and highest port", "tcp://host:1", "tcp://host:1");
     ok("highest port", "tcp://host:65535", "tcp://host:65535");
+    ok("with its allowance", "tcp://Host:4001?TIMEOUT=0800", "tcp://host:4001?timeout=800");
+    ok("no allowance", "tcp://host:4001?timeout=0", "tcp://host:4001?timeout=0");
     bad("not a network path", "/dev/ttyUSB0", Problem::NotNetwork);
     bad("no host", "tcp://:4001", Problem::NoHost);
     bad("nothing after the scheme", "tcp://", Problem::NoHost);
@@ -137,6 +140,10 @@ void tst_TcpPort::addresses_data()
     bad("name with a blank", "tcp://my host:4001", Problem::BadHost);
     bad("label ending in a hyphen", "tcp://host-.example:4001", Problem::BadHost);
     bad("empty label", "tcp://host..example:4001", Problem::BadHost);
+    bad("allowance not a number", "tcp://host:4001?timeout=fast", Problem::BadTimeout);
+    bad("empty allowance", "tcp://host:4001?timeout=", Problem::BadTimeout);
+    bad("allowance beyond a minute", "tcp://host:4001?timeout=60001", Problem::BadTimeout);
+    bad("another query", "tcp://host:4001?wait=800", Problem::BadTimeout);
 }
 
 void tst_TcpPort::addresses()
@@ -150,6 +157,24 @@ void tst_TcpPort::addresses()
     QCOMPARE(address.Path(), normal);
     if (address.IsValid())
         QCOMPARE(NetworkAddress::FromPath(normal).Path(), normal);
+}
+
+// The allowance a port's path names reaches the channel that opens it; a
+// device server without one gets the default, a port on this machine none.
+void tst_TcpPort::allowanceOfThePort()
+{
+    Server server;
+    QTimer timer;
+    cComm comm;
+    comm.InitObject(&timer);
+    const int plain = PComm::AddPort(server.Path());
+    const int named = PComm::AddPort(server.Path() + QStringLiteral("?timeout=800"));
+    QCOMPARE(PComm::NetworkAllowance(plain), NetworkAddress::DefaultAllowance);
+    QCOMPARE(PComm::NetworkAllowance(named), std::chrono::milliseconds{800});
+    QCOMPARE(PComm::NetworkAllowance(PComm::AddPort(QStringLiteral("/dev/ttyS0"))), std::chrono::milliseconds{0});
+    QCOMPARE(comm.OpenComm(named, 9600, 0, 0), cComm::OpenOk);
+    QCOMPARE(comm.NetworkAllowance(), std::chrono::milliseconds{800});
+    comm.CloseComm();
 }
 
 // Through the channel as the window uses it: a request goes out byte for

@@ -725,6 +725,10 @@ Qt version: %4 (built with %5)
         <translation>TCP port:</translation>
     </message>
     <message>
+        <source>网络延时余量 (ms):</source>
+        <translation>Network allowance (ms):</translation>
+    </message>
+    <message>
         <source>请填写设备服务器的主机名或 IP 地址。</source>
         <translation>Enter the device server&apos;s host name or IP address.</translation>
     </message>
@@ -739,6 +743,10 @@ Qt version: %4 (built with %5)
     <message>
         <source>TCP 端口号无效: 应为 %1 到 %2 之间的整数。</source>
         <translation>TCP port not valid: it must be a whole number from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>网络延时余量无效: 应为 0 到 %1 之间的毫秒数，留空则为 %2。</source>
+        <translation>Network allowance not valid: it must be 0 to %1 milliseconds, or blank for %2.</translation>
     </message>
 </context>
 <context>
@@ -983,6 +991,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>(接收缓冲区已满 %1 字节: 其后收到的字节已丢弃，本次应答不完整)</source>
         <translation>(receive buffer full at %1 bytes: the bytes after them were discarded; this answer is incomplete)</translation>
+    </message>
+    <message>
+        <source>(已丢弃线路上不属于任何请求的字节 %1)</source>
+        <translation>(discarded bytes on the line that belong to no request: %1)</translation>
+    </message>
+    <message>
+        <source>(已丢弃在请求到达模块之前就开始的应答 %1)</source>
+        <translation>(discarded an answer that began before the request could reach the module: %1)</translation>
     </message>
 </context>
 <context>
