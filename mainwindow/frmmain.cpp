@@ -200,7 +200,7 @@ void frmMain::Command23_Click()
 
 void frmMain::Command1_Click()
 {
-    bt->setCurrentIndex(0);
+    bt->setCurrentIndex(-1);
     fhGPRSaddr->setText(QStringLiteral(" "));
     const ByteArray probe = Module1::FrameWithCRC(SearchProbeText());
     Command1->setEnabled(false);
