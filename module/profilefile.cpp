@@ -5,6 +5,7 @@
 #include "modulelists.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -391,6 +392,13 @@ private:
 };
 
 } // namespace
+
+QString WithSuffix(const QString &path)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path.endsWith(u'.') ? path + QStringLiteral("json") : path + QStringLiteral(".json");
+}
 
 QByteArray ToJson(const ModuleConfiguration &configuration)
 {
