@@ -947,6 +947,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
     </message>
 </context>
 <context>
+    <name>SongFont</name>
+    <message>
+        <source>宋体</source>
+        <comment>The window&apos;s font families, comma-separated, first choice first</comment>
+        <translation>DejaVu Sans Condensed, Arial</translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
     <message>
         <source>请先选择<byte value="xd"/>
