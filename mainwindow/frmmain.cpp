@@ -101,6 +101,7 @@ void frmMain::Form_Load()
 
 void frmMain::oComm_OnLost()
 {
+    emit PortLost();
     oEngine->AbandonAll(RequestError::PortClosed);
     const QString lost = m_Panel->PortLost();
     AppendMonitor(lost);

@@ -20,6 +20,7 @@ class QTimer;
 class ConnectionPanel;
 class MonitorView;
 class RequestEngine;
+class StaleMarks;
 class cAutoComm;
 class cComm;
 
@@ -45,6 +46,7 @@ public:
     cComm *Comm() const { return oComm.get(); }
     RequestEngine *Engine() const { return oEngine.get(); }
     ConnectionPanel *Panel() const { return m_Panel.get(); }
+    const StaleMarks *Stale() const { return m_Stale; }
     // The monitor's text with the line breaks it was given (CRLF).
     QString MonitorText() const;
 
@@ -64,6 +66,8 @@ signals:
     void SearchStep(std::int32_t port, std::int32_t baudrate);
     // found: the port and rate that answered are selected in the lists.
     void SearchEnded(bool found);
+    // The port went away by itself; emitted before its requests end.
+    void PortLost();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -112,6 +116,7 @@ private:
     void BuildMonitor();
     void BuildHiddenFrames();
     void SetTabOrder();
+    void WatchModuleValues();
     void ConnectHandlers();
 
     // Life cycle.
@@ -198,6 +203,7 @@ private:
     std::unique_ptr<RequestEngine> oEngine;
     std::unique_ptr<ConnectionPanel> m_Panel;
     std::unique_ptr<cAutoComm> oAC;
+    StaleMarks *m_Stale = nullptr;
     bool m_Unloaded = false;
     bool m_Searching = false;
     bool m_SearchFound = false;

@@ -6,6 +6,7 @@
 #include "modulelists.h"
 #include "monitorview.h"
 #include "songfont.h"
+#include "stalemarks.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -174,6 +175,7 @@ void frmMain::BuildLayout()
     BuildMonitor();
     BuildHiddenFrames();
     SetTabOrder();
+    WatchModuleValues();
 
     timerPCComm = new QTimer(this);
     timerPCComm->setObjectName(QStringLiteral("timerPCComm"));
@@ -203,6 +205,19 @@ void frmMain::SetTabOrder()
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     ComboPort->setFocus();
+}
+
+// The fields that show what a module answered; the others hold the user's
+// choices (port, station, channel).
+void frmMain::WatchModuleValues()
+{
+    m_Stale = new StaleMarks(this);
+    for (QLineEdit *field : PT_T)
+        m_Stale->Watch(field);
+    for (QLineEdit *field : {device_Temp, fhGPRSaddr, TM_User_revise, random_ID})
+        m_Stale->Watch(field);
+    for (QComboBox *list : {bt, usart_stop, usart_PS, IN_Type})
+        m_Stale->Watch(list);
 }
 
 void frmMain::BuildPortFrame()

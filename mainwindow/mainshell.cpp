@@ -145,6 +145,7 @@ ReadingsWindow *MainShell::ShowReadings()
         m_Readings = new ReadingsWindow(m_Form->Engine(), this);
         m_Readings->setWindowIcon(windowIcon());
         m_Readings->SetStationSource([this] { return FormStation(); });
+        connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
     }
     m_Readings->show();
     m_Readings->raise();

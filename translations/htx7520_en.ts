@@ -850,10 +850,6 @@ Qt version: %4 (built with %5)
         <translation>the port search took the port</translation>
     </message>
     <message>
-        <source>串口已关闭或已断开</source>
-        <translation>the port was closed or lost</translation>
-    </message>
-    <message>
         <source>连续采集已停止: %1</source>
         <translation>Readings stopped: %1</translation>
     </message>
@@ -937,6 +933,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>(已去除适配器回显的请求 %1)</source>
         <translation>(removed the request echoed by the adapter %1)</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>the port was lost</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>the port was closed</translation>
     </message>
 </context>
 <context>
