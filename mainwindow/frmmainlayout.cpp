@@ -324,6 +324,9 @@ void frmMain::BuildMonitor()
     // Drawn over the monitor's upper edge, as on the original panel.
     Command23 = button(this, "Command23", QStringLiteral("CLR"), {400, 528, 55, 22});
     Command23->raise();
+    // Whatever CLR covers of the monitor's width, a line's end can be
+    // scrolled out from under it.
+    txtMonitor->SetRightMargin(txtMonitor->geometry().right() - Command23->geometry().left());
 }
 
 void frmMain::BuildHiddenFrames()

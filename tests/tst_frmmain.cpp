@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -60,6 +61,7 @@ private slots:
     void lostPortIsToldAndClosed();
     void portListFollowsDevices();
     void focusStartsOnThePortList();
+    void longMonitorLineClearOfClr();
     void saveMonitorWritesItsText();
     void saveMonitorFailureNamesFileAndReason();
 };
@@ -604,6 +606,26 @@ void tst_frmMain::focusStartsOnThePortList()
     // Tab follows the layout from there.
     QCOMPARE(w.ComboPort->nextInFocusChain(), w.Combt);
     QCOMPARE(w.Slaveaddr->nextInFocusChain(), w.Command38);
+}
+
+// A line longer than the monitor is wide can be scrolled until its end
+// stands clear of CLR, drawn over the monitor's upper right.
+void tst_frmMain::longMonitorLineClearOfClr()
+{
+    WindowFixture f({1});
+    frmMain &w = f.Window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString line = QStringLiteral("COM3 (tcp://192.168.127.254:4001) 已连接。") + QString(60, u'x');
+    w.txtMonitor->SetText(line);
+    QScrollBar *sideways = w.txtMonitor->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    QWidget *view = w.txtMonitor->viewport();
+    constexpr int TextMargin = 4;
+    const int endInView = TextMargin - sideways->value() + w.txtMonitor->fontMetrics().horizontalAdvance(line);
+    QVERIFY(endInView > 0);
+    const int endInForm = view->mapTo(&w, QPoint(endInView, 0)).x();
+    QVERIFY2(endInForm < w.Command23->x(), qPrintable(QStringLiteral("%1 >= %2").arg(endInForm).arg(w.Command23->x())));
 }
 
 void tst_frmMain::saveMonitorWritesItsText()
