@@ -139,7 +139,10 @@ void frmMain::showEvent(QShowEvent *event)
 
 void frmMain::cmdOpenPort_Click()
 {
-    m_Panel->Open();
+    // The next thing to give is the station; Tab from 打开 would head for
+    // 重启模块, which restarts the module at once.
+    if (m_Panel->Open())
+        Slaveaddr->setFocus();
 }
 
 void frmMain::cmdClosePort_Click()

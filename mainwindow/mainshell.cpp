@@ -61,12 +61,20 @@ MainShell::MainShell(QWidget *parent)
 
 MainShell::~MainShell() = default;
 
+void MainShell::AddShortcutAction(QMenu *menu, const QString &text, const char *name, const QKeySequence &keys,
+                                  const std::function<void()> &slot)
+{
+    QAction *action = menu->addAction(text, this, slot);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+}
+
 void MainShell::BuildMenus()
 {
-    m_FileMenu = menuBar()->addMenu(tr("文件"));
+    m_FileMenu = menuBar()->addMenu(tr("文件(&F)"));
     m_FileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_FileMenu->addAction(tr("保存监视记录…"), this, &MainShell::SaveMonitor_Click)
-        ->setObjectName(QStringLiteral("saveMonitorAction"));
+    AddShortcutAction(m_FileMenu, tr("保存监视记录…"), "saveMonitorAction", QKeySequence::Save,
+                      [this] { SaveMonitor_Click(); });
     m_FileMenu->addAction(tr("读取模块配置…"), this, &MainShell::ReadConfiguration_Click)
         ->setObjectName(QStringLiteral("readConfigurationAction"));
     m_FileMenu->addAction(tr("将配置写入模块…"), this, &MainShell::ApplyConfiguration_Click)
@@ -74,10 +82,19 @@ void MainShell::BuildMenus()
     m_FileMenu->addSeparator();
     m_FileMenu->addAction(tr("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("quitAction"));
 
-    m_ToolsMenu = menuBar()->addMenu(tr("工具"));
+    m_ToolsMenu = menuBar()->addMenu(tr("工具(&T)"));
     m_ToolsMenu->setObjectName(QStringLiteral("toolsMenu"));
-    m_ToolsMenu->addAction(tr("连续采集…"), this, &MainShell::Readings_Click)
-        ->setObjectName(QStringLiteral("readingsAction"));
+    // The form's everyday buttons, for the keyboard: each goes through its
+    // button, so a disabled button (no port open, say) does nothing here.
+    AddShortcutAction(m_ToolsMenu, tr("打开串口"), "openPortAction", QKeySequence(Qt::CTRL | Qt::Key_O),
+                      [this] { m_Form->cmdOpenPort->click(); });
+    AddShortcutAction(m_ToolsMenu, tr("关闭串口"), "closePortAction", QKeySequence(Qt::CTRL | Qt::Key_W),
+                      [this] { m_Form->cmdClosePort->click(); });
+    AddShortcutAction(m_ToolsMenu, tr("读取全部"), "readAllAction", QKeySequence(Qt::Key_F5),
+                      [this] { m_Form->Command45->click(); });
+    m_ToolsMenu->addSeparator();
+    AddShortcutAction(m_ToolsMenu, tr("连续采集…"), "readingsAction", QKeySequence(Qt::CTRL | Qt::Key_R),
+                      [this] { Readings_Click(); });
     m_SearchAction = m_ToolsMenu->addAction(tr("自动搜索端口和波特率"), this, &MainShell::Search_Click);
     m_SearchAction->setObjectName(QStringLiteral("searchAction"));
     m_ToolsMenu->addAction(tr("扫描总线…"), this, &MainShell::BusScan_Click)
@@ -94,7 +111,7 @@ void MainShell::BuildMenus()
     connect(m_Form, &frmMain::SearchStep, this, &MainShell::Form_SearchStep);
     connect(m_Form, &frmMain::SearchEnded, this, &MainShell::Form_SearchEnded);
 
-    m_HelpMenu = menuBar()->addMenu(tr("帮助"));
+    m_HelpMenu = menuBar()->addMenu(tr("帮助(&H)"));
     m_HelpMenu->setObjectName(QStringLiteral("helpMenu"));
     BuildLanguageMenu();
     m_HelpMenu->addAction(AboutTitle(), this, &MainShell::About_Click)->setObjectName(QStringLiteral("aboutAction"));

@@ -6,10 +6,12 @@
 #include "readingswindow.h"
 #include "unattendedreadings.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 
@@ -68,6 +70,9 @@ protected:
 
 private:
     void BuildMenus();
+    // A menu entry with its shortcut, which the menu lists beside it.
+    void AddShortcutAction(QMenu *menu, const QString &text, const char *name, const QKeySequence &keys,
+                           const std::function<void()> &slot);
     void SaveMonitor_Click();
     void Readings_Click();
     void ReadConfiguration_Click();

@@ -573,10 +573,6 @@ Restart the module now and reopen the port with the new settings (station %1)?</
         <translation>About</translation>
     </message>
     <message>
-        <source>文件</source>
-        <translation>File</translation>
-    </message>
-    <message>
         <source>保存监视记录…</source>
         <translation>Save monitor…</translation>
     </message>
@@ -593,10 +589,6 @@ Restart the module now and reopen the port with the new settings (station %1)?</
         <translation>Quit</translation>
     </message>
     <message>
-        <source>工具</source>
-        <translation>Tools</translation>
-    </message>
-    <message>
         <source>连续采集…</source>
         <translation>Continuous readings…</translation>
     </message>
@@ -611,10 +603,6 @@ Restart the module now and reopen the port with the new settings (station %1)?</
     <message>
         <source>添加网络串口…</source>
         <translation>Add network port…</translation>
-    </message>
-    <message>
-        <source>帮助</source>
-        <translation>Help</translation>
     </message>
     <message>
         <source>%1 %2
@@ -691,6 +679,30 @@ Qt version: %4 (built with %5)
     <message>
         <source>跟随系统</source>
         <translation>System</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>读取全部</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
     </message>
 </context>
 <context>
@@ -923,6 +935,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <source>线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准</source>
         <translation>the line is slower than the interval: samples follow one another as fast as the line allows</translation>
     </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>the port was lost</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>the port was closed</translation>
+    </message>
 </context>
 <context>
     <name>RequestEngine</name>
@@ -934,21 +954,6 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <source>(已去除适配器回显的请求 %1)</source>
         <translation>(removed the request echoed by the adapter %1)</translation>
     </message>
-    <message>
-        <source>串口已断开</source>
-        <translation>the port was lost</translation>
-    </message>
-    <message>
-        <source>串口已关闭</source>
-        <translation>the port was closed</translation>
-    </message>
-</context>
-<context>
-    <name>TestRecord</name>
-    <message>
-        <source>测试记录</source>
-        <translation>test record</translation>
-    </message>
 </context>
 <context>
     <name>SongFont</name>
@@ -956,6 +961,13 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <source>宋体</source>
         <comment>The window&apos;s font families, comma-separated, first choice first</comment>
         <translation>DejaVu Sans Condensed, Arial</translation>
+    </message>
+</context>
+<context>
+    <name>TestRecord</name>
+    <message>
+        <source>测试记录</source>
+        <translation>test record</translation>
     </message>
 </context>
 <context>
