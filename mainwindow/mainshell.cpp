@@ -23,7 +23,12 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,12 +56,33 @@ MainShell::MainShell(QWidget *parent)
     // becomes the shell's; the form itself becomes a plain child.
     setWindowFlags(m_Form->windowFlags());
     m_Form->setWindowFlags(Qt::Widget);
-    setCentralWidget(m_Form);
+    // On a screen smaller than the form (a high scale factor), the form
+    // scrolls inside the shell rather than reaching past the screen's edge.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("formScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(m_Form);
+    setCentralWidget(scroller);
     setWindowTitle(m_Form->windowTitle());
     setWindowIcon(m_Form->windowIcon());
     BuildMenus();
-    // The form is fixed in size; the shell is the form plus its menu bar.
-    setFixedSize(m_Form->width(), menuBar()->sizeHint().height() + m_Form->height());
+    FitToScreen();
+}
+
+// The form is fixed in size; the shell is the form plus its menu bar, or as
+// much of it as the screen's available area holds.
+void MainShell::FitToScreen()
+{
+    const QSize whole(m_Form->width(), menuBar()->sizeHint().height() + m_Form->height());
+    const QSize room = RoomOnScreen(this);
+    QSize fitted = whole.boundedTo(room);
+    // A scroll bar takes room from the other direction.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (fitted.height() < whole.height())
+        fitted.setWidth(std::min(whole.width() + bar, room.width()));
+    if (fitted.width() < whole.width())
+        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
+    setFixedSize(fitted);
 }
 
 MainShell::~MainShell() = default;
@@ -161,6 +187,7 @@ ReadingsWindow *MainShell::ShowReadings()
     if (!m_Readings) {
         m_Readings = new ReadingsWindow(m_Form->Engine(), this);
         m_Readings->setWindowIcon(windowIcon());
+        FitAndCentre(m_Readings);
         m_Readings->SetStationSource([this] { return FormStation(); });
         connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
     }
@@ -182,6 +209,7 @@ ConfigurationWindow *MainShell::ShowConfiguration()
             [this](const ConfigurationWindow::PortSettings &settings, QString *error) {
                 return ReopenPort(settings, error);
             });
+        FitAndCentre(m_Configuration);
     }
     m_Configuration->show();
     m_Configuration->raise();
@@ -196,6 +224,7 @@ BusScanWindow *MainShell::ShowBusScan()
         m_BusScan->setWindowIcon(windowIcon());
         m_BusScan->SetStationTaker(
             [this](std::int32_t station) { m_Form->Slaveaddr->setText(QString::number(station)); });
+        FitAndCentre(m_BusScan);
     }
     m_BusScan->show();
     m_BusScan->raise();
@@ -385,5 +414,6 @@ void MainShell::showEvent(QShowEvent *event)
     if (m_Centred)
         return;
     m_Centred = true;
+    FitToScreen();
     CentreOnScreen(this);
 }

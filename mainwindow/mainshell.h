@@ -11,8 +11,8 @@
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -70,6 +70,7 @@ protected:
 
 private:
     void BuildMenus();
+    void FitToScreen();
     // A menu entry with its shortcut, which the menu lists beside it.
     void AddShortcutAction(QMenu *menu, const QString &text, const char *name, const QKeySequence &keys,
                            const std::function<void()> &slot);

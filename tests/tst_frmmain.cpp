@@ -429,7 +429,7 @@ void tst_frmMain::shellCarriesTheForm()
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     const int menuHeight = shell.menuBar()->height();
     QVERIFY(menuHeight > 0);
-    QCOMPARE(form->geometry(), QRect(0, menuHeight, 561, 649));
+    QCOMPARE(QRect(form->mapTo(&shell, QPoint(0, 0)), form->size()), QRect(0, menuHeight, 561, 649));
     QCOMPARE(shell.size(), QSize(561, 649 + menuHeight));
     QCOMPARE(shell.minimumSize(), shell.maximumSize());
     const QPoint offCentre = shell.frameGeometry().center() - shell.screen()->availableGeometry().center();
