@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "appinfo.h"
 #include "modulelists.h"
 #include "readingssampler.h"
 #include "secondstext.h"
@@ -29,6 +30,7 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral("HTX7520 configuration and test tool."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({LogOption, PortOption, BaudOption, StationOption, IntervalOption});
 }
 
@@ -96,6 +98,10 @@ CommandLine CommandLine::Parse(const QStringList &arguments)
         result.HelpShown = true;
         return result;
     }
+    if (parser.isSet(QStringLiteral("version"))) {
+        result.VersionShown = true;
+        return result;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         result.Error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return result;
@@ -112,6 +118,24 @@ CommandLine CommandLine::Parse(const QStringList &arguments)
     if (result.Error.isEmpty())
         result.Readings = readings;
     return result;
+}
+
+bool CommandLine::AnsweredWithoutWindows(const QStringList &arguments) const
+{
+    if (HelpShown || VersionShown)
+        return true;
+    if (Error.isEmpty())
+        return false;
+    const auto qtStyle = [](const QString &argument) {
+        return argument.size() > 2 && argument.startsWith(u'-') && argument.at(1) != u'-';
+    };
+    const QStringList given = arguments.mid(1);
+    return std::none_of(given.begin(), given.end(), qtStyle);
+}
+
+QString CommandLine::VersionText()
+{
+    return AppInfo::ExecutableName + u' ' + AppInfo::Version + u'\n';
 }
 
 QString CommandLine::HelpText()

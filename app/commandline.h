@@ -15,7 +15,13 @@ struct CommandLine
     // A sentence for the user when the arguments make no sense.
     QString Error;
     bool HelpShown = false;
+    bool VersionShown = false;
 
     static CommandLine Parse(const QStringList &arguments);
+    // Whether the answer can be given before the window system starts: Qt's
+    // own options (-platform, -style, ...) are known only to it, so arguments
+    // with a single-dash word are judged after it has taken its own.
+    bool AnsweredWithoutWindows(const QStringList &arguments) const;
     static QString HelpText();
+    static QString VersionText();
 };

@@ -41,12 +41,39 @@ QWidget *CreateMainWindow(const CommandLine &commandLine)
     return window;
 }
 
+// Help, the version and refused arguments, printed; the exit status.
+int answerCommandLine(const CommandLine &commandLine)
+{
+    if (commandLine.HelpShown)
+        std::fputs(qPrintable(CommandLine::HelpText()), stdout);
+    else if (commandLine.VersionShown)
+        std::fputs(qPrintable(CommandLine::VersionText()), stdout);
+    else
+        tellUser(commandLine.Error + QStringLiteral(" (see --help)"));
+    return commandLine.Error.isEmpty() ? 0 : UsageError;
+}
+
+QStringList rawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 // Program entry: the splash first, shown without waiting for it; the splash
 // opens the main window. The program ends when its last window has closed.
 int main(int argc, char *argv[])
 {
+    // A script or an ssh session asks for help where no display may be: the
+    // answer must not wait for the window system, which stops without one.
+    const QStringList arguments = rawArguments(argc, argv);
+    const CommandLine early = CommandLine::Parse(arguments);
+    if (early.AnsweredWithoutWindows(arguments))
+        return answerCommandLine(early);
+
     QApplication app(argc, argv);
     // The per-user settings are addressed by the executable's name alone.
     QCoreApplication::setOrganizationName(QString());
@@ -55,14 +82,8 @@ int main(int argc, char *argv[])
     LanguageSetting::Apply(&app);
 
     const CommandLine commandLine = CommandLine::Parse(QCoreApplication::arguments());
-    if (commandLine.HelpShown) {
-        std::fputs(qPrintable(CommandLine::HelpText()), stdout);
-        return 0;
-    }
-    if (!commandLine.Error.isEmpty()) {
-        tellUser(commandLine.Error + QStringLiteral(" (see --help)"));
-        return UsageError;
-    }
+    if (commandLine.HelpShown || commandLine.VersionShown || !commandLine.Error.isEmpty())
+        return answerCommandLine(commandLine);
 
     Module1::SplashActive = true;
     frmSplash splash([commandLine] { return CreateMainWindow(commandLine); });

@@ -711,8 +711,9 @@ bool ConfigurationWindow::LoadProfile(const QString &path)
     return true;
 }
 
-bool ConfigurationWindow::SaveProfile(const QString &path)
+bool ConfigurationWindow::SaveProfile(const QString &givenPath)
 {
+    const QString path = ProfileFile::WithSuffix(givenPath);
     QString error;
     if (!ProfileFile::Save(path, m_Edited, &error)) {
         Tell(error, QMessageBox::Warning);

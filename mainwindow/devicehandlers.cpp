@@ -4,6 +4,7 @@
 #include "frmmain.h"
 
 #include "fieldformats.h"
+#include "stalemarks.h"
 #include "modulelists.h"
 #include "requestengine.h"
 #include "showmessage.h"
@@ -169,6 +170,8 @@ void frmMain::ShowRefusal(bool write, const QString &meaning)
 
 void frmMain::ShowNoAnswer(bool write)
 {
+    if (!write)
+        m_Stale->MarkAll();
     if (write)
         ShowMessage(this, WriteNotAnswered(), QMessageBox::Warning);
 }

@@ -95,6 +95,9 @@ void frmMain::Form_Load()
         m_Link);
     connect(m_Panel.get(), &ConnectionPanel::Note, this, &frmMain::AppendMonitor);
     m_Panel->Load();
+    // Those whose requests the loss ends hear of it first, so that they can
+    // tell it from a close.
+    connect(m_Link, &ModuleLink::Losing, this, &frmMain::PortLost);
     connect(m_Link, &ModuleLink::Lost, this, &frmMain::oComm_OnLost);
 }
 
@@ -138,7 +141,10 @@ void frmMain::showEvent(QShowEvent *event)
 
 void frmMain::cmdOpenPort_Click()
 {
-    m_Panel->Open();
+    // The next thing to give is the station; Tab from 打开 would head for
+    // 重启模块, which restarts the module at once.
+    if (m_Panel->Open())
+        Slaveaddr->setFocus();
 }
 
 void frmMain::cmdClosePort_Click()
@@ -199,7 +205,7 @@ void frmMain::Command23_Click()
 
 void frmMain::Command1_Click()
 {
-    bt->setCurrentIndex(0);
+    bt->setCurrentIndex(-1);
     fhGPRSaddr->setText(QStringLiteral(" "));
     Command1->setEnabled(false);
     m_Searching = true;

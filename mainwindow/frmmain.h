@@ -21,6 +21,7 @@ class ConnectionPanel;
 class ModuleLink;
 class MonitorView;
 class RequestEngine;
+class StaleMarks;
 class cAutoComm;
 class cComm;
 
@@ -47,6 +48,7 @@ public:
     cComm *Comm() const { return oComm; }
     RequestEngine *Engine() const { return oEngine; }
     ConnectionPanel *Panel() const { return m_Panel.get(); }
+    const StaleMarks *Stale() const { return m_Stale; }
     // The monitor's text with the line breaks it was given (CRLF).
     QString MonitorText() const;
 
@@ -67,6 +69,8 @@ signals:
     void SearchStep(std::int32_t port, std::int32_t baudrate);
     // found: the port and rate that answered are selected in the lists.
     void SearchEnded(bool found);
+    // The port went away by itself; emitted before its requests end.
+    void PortLost();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,6 +119,7 @@ private:
     void BuildMonitor();
     void BuildHiddenFrames();
     void SetTabOrder();
+    void WatchModuleValues();
     void ConnectHandlers();
 
     // Life cycle.
@@ -206,6 +211,7 @@ private:
     RequestEngine *oEngine = nullptr;
     std::unique_ptr<ConnectionPanel> m_Panel;
     std::unique_ptr<cAutoComm> oAC;
+    StaleMarks *m_Stale = nullptr;
     bool m_Unloaded = false;
     bool m_Searching = false;
     bool m_SearchFound = false;

@@ -6,6 +6,7 @@
 #include "modulelists.h"
 #include "monitorview.h"
 #include "songfont.h"
+#include "stalemarks.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -76,6 +77,16 @@ QLineEdit *textBox(QWidget *parent, const char *name, const QString &text, QRect
     edit->setText(text);
     edit->setToolTip(toolTip);
     edit->setAlignment(Qt::AlignCenter);
+    return edit;
+}
+
+// A temperature the module reports: nothing to type there, and Tab passes
+// by (a click still selects its text for copying).
+QLineEdit *display(QWidget *parent, const char *name, const QString &text, QRect geometry, const QString &toolTip)
+{
+    QLineEdit *edit = textBox(parent, name, text, geometry, toolTip);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus);
     return edit;
 }
 
@@ -173,25 +184,39 @@ void frmMain::BuildLayout()
     BuildMonitor();
     BuildHiddenFrames();
     SetTabOrder();
+    WatchModuleValues();
 }
 
-// Tab follows the layout, frame by frame, top to bottom and left to right.
-// The first control to take the focus is the port list, never a button: a
-// Space or Enter pressed after opening the window must not restart a module.
+// Tab follows the layout, frame by frame, top to bottom and left to right,
+// the temperature displays passed by. The first control to take the focus is
+// the port list, never a button: a Space or Enter pressed after opening the
+// window must not restart a module. For the same reason 重启模块, which
+// restarts at once, comes last, not one Tab after 地址.
 void frmMain::SetTabOrder()
 {
     std::vector<QWidget *> chain{ComboPort, Combt, StopBit, Parity, cmdClosePort, cmdOpenPort, CHx, Slaveaddr,
-                                 Command38, Command21, fhGPRSaddr, Command20, Command6, bt, Command7, Command64,
+                                 Command21, fhGPRSaddr, Command20, Command6, bt, Command7, Command64,
                                  usart_stop, Command65, Command60, usart_PS, Command55, Command10, TM_User_revise,
                                  Command11, random_ID, Command29};
-    for (std::size_t row = 0; row < PT_T.size(); ++row) {
-        chain.push_back(PT_T[row]);
-        chain.push_back(ChannelButtons[row]);
-    }
-    chain.insert(chain.end(), {Command45, txtMonitor, Command23});
+    for (QPushButton *button : ChannelButtons)
+        chain.push_back(button);
+    chain.insert(chain.end(), {Command45, txtMonitor, Command23, Command38});
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     ComboPort->setFocus();
+}
+
+// The fields that show what a module answered; the others hold the user's
+// choices (port, station, channel).
+void frmMain::WatchModuleValues()
+{
+    m_Stale = new StaleMarks(this);
+    for (QLineEdit *field : PT_T)
+        m_Stale->Watch(field);
+    for (QLineEdit *field : {device_Temp, fhGPRSaddr, TM_User_revise, random_ID})
+        m_Stale->Watch(field);
+    for (QComboBox *list : {bt, usart_stop, usart_PS, IN_Type})
+        m_Stale->Watch(list);
 }
 
 void frmMain::BuildPortFrame()
@@ -279,7 +304,7 @@ void frmMain::BuildTemperatureFrame()
     for (int row = 0; row < ChannelRows; ++row) {
         const int y = ChannelRowTop + ChannelRowPitch * row;
         const QByteArray fieldName = "PT_T" + QByteArray::number(row + 1);
-        PT_T[row] = textBox(Frame20, fieldName.constData(), QStringLiteral("0"), {8, y, 137, 25},
+        PT_T[row] = display(Frame20, fieldName.constData(), QStringLiteral("0"), {8, y, 137, 25},
                             tr("实时温度"));
         useWindowFont({PT_T[row]});
         ChannelButtons[row] = button(Frame20, ButtonNames[row], tr("CH%1读取").arg(row + 1),
@@ -298,12 +323,15 @@ void frmMain::BuildMonitor()
     // Drawn over the monitor's upper edge, as on the original panel.
     Command23 = button(this, "Command23", QStringLiteral("CLR"), {400, 528, 55, 22});
     Command23->raise();
+    // Whatever CLR covers of the monitor's width, a line's end can be
+    // scrolled out from under it.
+    txtMonitor->SetRightMargin(txtMonitor->geometry().right() - Command23->geometry().left());
 }
 
 void frmMain::BuildHiddenFrames()
 {
     Frame16 = frame(this, "Frame16", tr("设备温度"), {48, 648, 225, 51});
-    device_Temp = textBox(Frame16, "device_Temp", QString(), {7, 21, 113, 25}, tr("热电偶的冷端温度"));
+    device_Temp = display(Frame16, "device_Temp", QString(), {7, 21, 113, 25}, tr("热电偶的冷端温度"));
     Command37 = button(Frame16, "Command37", ReadCaption(), {152, 21, 57, 25});
     useWindowFont({device_Temp, Command37});
     Frame16->setVisible(false);

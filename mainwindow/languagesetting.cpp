@@ -59,10 +59,13 @@ Language::Tongue InEffect(Choice choice, const QStringList &uiLanguages)
 
 Language::Tongue Apply(QCoreApplication *application)
 {
-    const Language::Tongue tongue = InEffect(Stored(), QLocale::system().uiLanguages());
-    if (tongue == Language::Tongue::English && Language::Install(application, QString::fromLatin1(EnglishTranslation)))
-        return Language::Tongue::English;
-    return Language::Tongue::Chinese;
+    Language::Tongue tongue = InEffect(Stored(), QLocale::system().uiLanguages());
+    if (tongue == Language::Tongue::English && !Language::Install(application, QString::fromLatin1(EnglishTranslation)))
+        tongue = Language::Tongue::Chinese;
+    // Qt's texts follow, or message-box buttons and file dialogs stay English
+    // in the Chinese window. Without Qt's translations they stay English.
+    Language::InstallQt(application, tongue);
+    return tongue;
 }
 
 } // namespace LanguageSetting

@@ -24,7 +24,12 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,22 +57,51 @@ MainShell::MainShell(QWidget *parent)
     // becomes the shell's; the form itself becomes a plain child.
     setWindowFlags(m_Form->windowFlags());
     m_Form->setWindowFlags(Qt::Widget);
-    setCentralWidget(m_Form);
+    // On a screen smaller than the form (a high scale factor), the form
+    // scrolls inside the shell rather than reaching past the screen's edge.
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("formScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(m_Form);
+    setCentralWidget(scroller);
     setWindowTitle(m_Form->windowTitle());
     setWindowIcon(m_Form->windowIcon());
     BuildMenus();
-    // The form is fixed in size; the shell is the form plus its menu bar.
-    setFixedSize(m_Form->width(), menuBar()->sizeHint().height() + m_Form->height());
+    FitToScreen();
+}
+
+// The form is fixed in size; the shell is the form plus its menu bar, or as
+// much of it as the screen's available area holds.
+void MainShell::FitToScreen()
+{
+    const QSize whole(m_Form->width(), menuBar()->sizeHint().height() + m_Form->height());
+    const QSize room = RoomOnScreen(this);
+    QSize fitted = whole.boundedTo(room);
+    // A scroll bar takes room from the other direction.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (fitted.height() < whole.height())
+        fitted.setWidth(std::min(whole.width() + bar, room.width()));
+    if (fitted.width() < whole.width())
+        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
+    setFixedSize(fitted);
 }
 
 MainShell::~MainShell() = default;
 
+void MainShell::AddShortcutAction(QMenu *menu, const QString &text, const char *name, const QKeySequence &keys,
+                                  const std::function<void()> &slot)
+{
+    QAction *action = menu->addAction(text, this, slot);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+}
+
 void MainShell::BuildMenus()
 {
-    m_FileMenu = menuBar()->addMenu(tr("文件"));
+    m_FileMenu = menuBar()->addMenu(tr("文件(&F)"));
     m_FileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_FileMenu->addAction(tr("保存监视记录…"), this, &MainShell::SaveMonitor_Click)
-        ->setObjectName(QStringLiteral("saveMonitorAction"));
+    AddShortcutAction(m_FileMenu, tr("保存监视记录…"), "saveMonitorAction", QKeySequence::Save,
+                      [this] { SaveMonitor_Click(); });
     m_FileMenu->addAction(tr("读取模块配置…"), this, &MainShell::ReadConfiguration_Click)
         ->setObjectName(QStringLiteral("readConfigurationAction"));
     m_FileMenu->addAction(tr("将配置写入模块…"), this, &MainShell::ApplyConfiguration_Click)
@@ -75,10 +109,19 @@ void MainShell::BuildMenus()
     m_FileMenu->addSeparator();
     m_FileMenu->addAction(tr("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("quitAction"));
 
-    m_ToolsMenu = menuBar()->addMenu(tr("工具"));
+    m_ToolsMenu = menuBar()->addMenu(tr("工具(&T)"));
     m_ToolsMenu->setObjectName(QStringLiteral("toolsMenu"));
-    m_ToolsMenu->addAction(tr("连续采集…"), this, &MainShell::Readings_Click)
-        ->setObjectName(QStringLiteral("readingsAction"));
+    // The form's everyday buttons, for the keyboard: each goes through its
+    // button, so a disabled button (no port open, say) does nothing here.
+    AddShortcutAction(m_ToolsMenu, tr("打开串口"), "openPortAction", QKeySequence(Qt::CTRL | Qt::Key_O),
+                      [this] { m_Form->cmdOpenPort->click(); });
+    AddShortcutAction(m_ToolsMenu, tr("关闭串口"), "closePortAction", QKeySequence(Qt::CTRL | Qt::Key_W),
+                      [this] { m_Form->cmdClosePort->click(); });
+    AddShortcutAction(m_ToolsMenu, tr("读取全部"), "readAllAction", QKeySequence(Qt::Key_F5),
+                      [this] { m_Form->Command45->click(); });
+    m_ToolsMenu->addSeparator();
+    AddShortcutAction(m_ToolsMenu, tr("连续采集…"), "readingsAction", QKeySequence(Qt::CTRL | Qt::Key_R),
+                      [this] { Readings_Click(); });
     m_SearchAction = m_ToolsMenu->addAction(tr("自动搜索端口和波特率"), this, &MainShell::Search_Click);
     m_SearchAction->setObjectName(QStringLiteral("searchAction"));
     m_ToolsMenu->addAction(tr("扫描总线…"), this, &MainShell::BusScan_Click)
@@ -95,7 +138,7 @@ void MainShell::BuildMenus()
     connect(m_Form, &frmMain::SearchStep, this, &MainShell::Form_SearchStep);
     connect(m_Form, &frmMain::SearchEnded, this, &MainShell::Form_SearchEnded);
 
-    m_HelpMenu = menuBar()->addMenu(tr("帮助"));
+    m_HelpMenu = menuBar()->addMenu(tr("帮助(&H)"));
     m_HelpMenu->setObjectName(QStringLiteral("helpMenu"));
     BuildLanguageMenu();
     m_HelpMenu->addAction(AboutTitle(), this, &MainShell::About_Click)->setObjectName(QStringLiteral("aboutAction"));
@@ -145,7 +188,9 @@ ReadingsWindow *MainShell::ShowReadings()
     if (!m_Readings) {
         m_Readings = new ReadingsWindow(m_Form->Engine(), this);
         m_Readings->setWindowIcon(windowIcon());
+        FitAndCentre(m_Readings);
         m_Readings->SetStationSource([this] { return FormStation(); });
+        connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
     }
     m_Readings->show();
     m_Readings->raise();
@@ -165,6 +210,7 @@ ConfigurationWindow *MainShell::ShowConfiguration()
             [this](const ConfigurationWindow::PortSettings &settings, QString *error) {
                 return ReopenPort(settings, error);
             });
+        FitAndCentre(m_Configuration);
     }
     m_Configuration->show();
     m_Configuration->raise();
@@ -179,6 +225,7 @@ BusScanWindow *MainShell::ShowBusScan()
         m_BusScan->setWindowIcon(windowIcon());
         m_BusScan->SetStationTaker(
             [this](std::int32_t station) { m_Form->Slaveaddr->setText(QString::number(station)); });
+        FitAndCentre(m_BusScan);
     }
     m_BusScan->show();
     m_BusScan->raise();
@@ -368,5 +415,6 @@ void MainShell::showEvent(QShowEvent *event)
     if (m_Centred)
         return;
     m_Centred = true;
+    FitToScreen();
     CentreOnScreen(this);
 }

@@ -6,11 +6,13 @@
 #include "readingswindow.h"
 #include "unattendedreadings.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -68,6 +70,10 @@ protected:
 
 private:
     void BuildMenus();
+    void FitToScreen();
+    // A menu entry with its shortcut, which the menu lists beside it.
+    void AddShortcutAction(QMenu *menu, const QString &text, const char *name, const QKeySequence &keys,
+                           const std::function<void()> &slot);
     void SaveMonitor_Click();
     void Readings_Click();
     void ReadConfiguration_Click();

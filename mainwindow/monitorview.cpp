@@ -258,6 +258,12 @@ int MonitorView::RowAt(int y) const
     return std::clamp(row, 0, m_lines->Count() - 1);
 }
 
+void MonitorView::SetRightMargin(int pixels)
+{
+    m_rightMargin = pixels;
+    UpdateScrollBars();
+}
+
 void MonitorView::UpdateScrollBars()
 {
     const int rows = RowsInSight();
@@ -266,7 +272,10 @@ void MonitorView::UpdateScrollBars()
     const int width = viewport()->width();
     horizontalScrollBar()->setPageStep(width);
     horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth());
-    horizontalScrollBar()->setRange(0, std::max(0, m_widest + 2 * TextMargin - width));
+    // Lines that fit need no scrolling; once one does not, its end can be
+    // scrolled clear of the right margin.
+    const bool fits = m_widest + 2 * TextMargin <= width;
+    horizontalScrollBar()->setRange(0, fits ? 0 : m_widest + TextMargin + std::max(TextMargin, m_rightMargin) - width);
 }
 
 void MonitorView::ShowNewest()

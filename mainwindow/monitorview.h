@@ -34,6 +34,11 @@ public:
     // Goes on from the end of the last line, and shows the newest line.
     void Append(const QString &text);
 
+    // Room kept right of the widest line once the view scrolls sideways, for
+    // a control drawn over the view's right side: the end of a line too long
+    // for the view can be scrolled clear of it.
+    void SetRightMargin(int pixels);
+
     // The row's place in the viewport; outside it when out of sight.
     QRect LineRect(int row) const;
     // The selected lines, oldest first, each but the last followed by a line
@@ -75,4 +80,5 @@ private:
     // The widest line since the monitor was last set, in pixels: how far the
     // view scrolls sideways.
     int m_widest = 0;
+    int m_rightMargin = 0;
 };

@@ -1,5 +1,6 @@
 #include "songfont.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -11,6 +12,19 @@ namespace {
 // Zen Hei is the fallback when only that one is installed.
 const QStringList StandIns{QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
                            QStringLiteral("WenQuanYi Zen Hei")};
+
+QStringList families()
+{
+    const QString song = QString::fromUtf16(Family);
+    const QString translated =
+        QCoreApplication::translate("SongFont", "宋体", "The window's font families, comma-separated, first choice first");
+    QStringList chosen;
+    for (const QString &family : translated.split(u',', Qt::SkipEmptyParts))
+        chosen << family.trimmed();
+    if (!chosen.contains(song))
+        chosen << song;
+    return chosen;
+}
 
 } // namespace
 
@@ -27,7 +41,8 @@ void InstallSubstitutions()
 
 QFont Font(double pointSize, bool bold)
 {
-    QFont font(QString::fromUtf16(Family));
+    QFont font;
+    font.setFamilies(families());
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -120,6 +120,7 @@ void ModuleLink::SetPollInterval(std::chrono::milliseconds interval)
 
 void ModuleLink::PortLost()
 {
+    emit Losing();
     m_Engine->AbandonAll(RequestError::PortClosed);
     emit Lost();
 }

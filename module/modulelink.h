@@ -77,6 +77,9 @@ public:
     QTimer *ResponseTimer() { return &m_Response; }
 
 signals:
+    // The open port's device is going away: raised before its requests end,
+    // so that their owners can tell a loss from a close.
+    void Losing();
     // The open port's device went away (unplugged, hung up, connection
     // lost): the port is closed and every request has ended already.
     void Lost();

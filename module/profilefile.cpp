@@ -7,6 +7,7 @@
 #include "valuepolicy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -392,6 +393,13 @@ private:
 };
 
 } // namespace
+
+QString WithSuffix(const QString &path)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path.endsWith(u'.') ? path + QStringLiteral("json") : path + QStringLiteral(".json");
+}
 
 QByteArray ToJson(const ModuleConfiguration &configuration)
 {

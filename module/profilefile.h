@@ -16,6 +16,10 @@ namespace ProfileFile {
 inline constexpr char FormatName[] = "htx7520-profile";
 inline constexpr int Version = 1;
 
+// The path a profile is saved at: a name given without a suffix gets
+// ".json", so that the open dialog's filter finds the file again.
+QString WithSuffix(const QString &path);
+
 QByteArray ToJson(const ModuleConfiguration &configuration);
 // Written whole or not at all: a file that exists is replaced only once the
 // new one is complete. False with a sentence in *error.

@@ -238,6 +238,7 @@ void ReadingsWindow::Start()
     if (logBox->isChecked() && !OpenLog())
         return;
     ShowProblem({});
+    m_PortLost = false;
     m_Station = *station;
     m_KeepingUp = true;
     m_Sampler->SetStation(m_Station);
@@ -293,7 +294,9 @@ void ReadingsWindow::Sampler_Stopped(RequestError reason)
 {
     m_Log.Close();
     const QString why = reason == RequestError::SearchRunning ? tr("自动查找占用了串口")
-                                                              : tr("串口已关闭或已断开");
+                        : m_PortLost                          ? tr("串口已断开")
+                                                              : tr("串口已关闭");
+    m_PortLost = false;
     ShowProblem(tr("连续采集已停止: %1").arg(why));
     UpdateButtons();
     UpdateStatus();

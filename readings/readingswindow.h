@@ -46,6 +46,9 @@ public:
     void Start();
     void Pause();
     bool Running() const;
+    // The port went away by itself (unplugged, connection broken): readings
+    // that end now say so, not that the user closed it.
+    void NotePortLost() { m_PortLost = true; }
 
     ReadingsChart *Chart() const { return m_Chart; }
     ReadingsSampler *Sampler() const { return m_Sampler; }
@@ -107,4 +110,5 @@ private:
     std::int32_t m_Station = 0;
     std::size_t m_SampleCount = 0;
     bool m_KeepingUp = true;
+    bool m_PortLost = false;
 };

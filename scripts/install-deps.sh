@@ -10,8 +10,13 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libqt6serialport6
     libqcustomplot-dev
     fonts-arphic-uming fonts-wqy-zenhei
+    # The English window's Latin texts: a narrow sans-serif that keeps the
+    # form's sizes.
+    fonts-dejavu-extra
     # lrelease builds the translations, lupdate checks them.
     qt6-l10n-tools
+    # Qt's own texts (dialog buttons, file dialogs) in the window's language.
+    qt6-translations-l10n
 )
 if [ "$purpose" = test ]; then
     # mbpoll: an independent Modbus master to check the simulator against.

@@ -2,6 +2,7 @@
 // that make no sense refused with a sentence.
 #include "commandline.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -14,6 +15,9 @@ private slots:
     void readingsWithLog();
     void refused_data();
     void refused();
+    void answeredWithoutDisplay_data();
+    void answeredWithoutDisplay();
+    void qtOptionsLeftToQt();
 };
 
 void tst_CommandLine::readingsWithLog()
@@ -76,6 +80,52 @@ void tst_CommandLine::refused()
     const auto result = CommandLine::Parse(QStringList{QStringLiteral("htx7520")} + arguments);
     QVERIFY(!result.Readings);
     QVERIFY2(result.Error.contains(named), qPrintable(result.Error));
+}
+
+// The program itself, with no display to connect to: help, the version and
+// refused arguments are answered all the same.
+void tst_CommandLine::answeredWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << "--log <FILE>";
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << "htx7520 V1.0\n";
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << 2 << "Unknown option 'colour'";
+    QTest::newRow("log without a rate") << QStringList{QStringLiteral("--log=a.csv"), QStringLiteral("--port=1")} << 2
+                                        << "--log needs --port and --baud.";
+}
+
+void tst_CommandLine::answeredWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+#ifdef Q_OS_WIN
+    QSKIP("Windows needs no display server.");
+#endif
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(HTX_TOOL_PATH), arguments);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), exitCode);
+    const QString output = QString::fromLocal8Bit(exitCode == 0 ? tool.readAllStandardOutput() : tool.readAllStandardError());
+    QVERIFY2(output.contains(printed), qPrintable(output));
+}
+
+void tst_CommandLine::qtOptionsLeftToQt()
+{
+    const QStringList withQtOption{QStringLiteral("htx7520"), QStringLiteral("-style"), QStringLiteral("fusion")};
+    QVERIFY(!CommandLine::Parse(withQtOption).AnsweredWithoutWindows(withQtOption));
+    const QStringList shortHelp{QStringLiteral("htx7520"), QStringLiteral("-h")};
+    QVERIFY(CommandLine::Parse(shortHelp).AnsweredWithoutWindows(shortHelp));
+    const QStringList plain{QStringLiteral("htx7520")};
+    QVERIFY(!CommandLine::Parse(plain).AnsweredWithoutWindows(plain));
 }
 
 QTEST_MAIN(tst_CommandLine)

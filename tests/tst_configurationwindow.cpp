@@ -490,6 +490,14 @@ void tst_ConfigurationWindow::refusedProfileWritesNothing()
     QVERIFY(b.window.LoadProfile(good));
     QCOMPARE(b.ValueText({Kind::Offset, 4}), QStringLiteral("1.2"));
     QCOMPARE(static_cast<int>(b.Requests().size()), before);
+    // A name without a suffix is saved where the open dialog's filter finds it;
+    // a suffix of the user's own stays.
+    for (const auto &[given, saved] : {std::pair{"profile1", "profile1.json"}, std::pair{"dotted.", "dotted.json"},
+                                       std::pair{"bench.prof", "bench.prof"}}) {
+        QVERIFY(b.window.SaveProfile(dir.filePath(QString::fromLatin1(given))));
+        QVERIFY2(QFile::exists(dir.filePath(QString::fromLatin1(saved))), saved);
+    }
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("profile1"))));
 }
 
 void tst_ConfigurationWindow::testRecordKeepsOneRowPerModule()

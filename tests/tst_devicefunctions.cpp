@@ -2,6 +2,8 @@
 // the line, and what each answer leaves in the fields and lists.
 #include "windowfixture.h"
 
+#include "stalemarks.h"
+
 #include "ccomm.h"
 #include "devicefunctions.h"
 #include "framecodec.h"
@@ -72,6 +74,7 @@ private slots:
     void nextRequestDuringTheDelay();
     void refusedOrUnansweredWrite_data();
     void refusedOrUnansweredWrite();
+    void unansweredReadGreysEarlierValues();
     void clearLeavesOneSpace();
     void baudListGuard_data();
     void baudListGuard();
@@ -498,6 +501,39 @@ void tst_DeviceFunctions::refusedOrUnansweredWrite()
         QCOMPARE(f.Messages[0].Icon, QMessageBox::Warning);
     }
     QCOMPARE(w.MonitorText().count(logged), 1);
+}
+
+// After a read goes unanswered, what the fields still show came from an
+// earlier answer, maybe another station's: greyed until answered again.
+void tst_DeviceFunctions::unansweredReadGreysEarlierValues()
+{
+    WindowFixture f;
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    f.AnswerNextWith(QStringLiteral("01 03 02 00 FA 38 07"));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.WaitForHandling());
+    QLineEdit *earlier = w.PT_T[0];
+    const QColor normal = earlier->palette().color(QPalette::Text);
+    QVERIFY(!w.Stale()->IsStale(earlier));
+
+    w.Slaveaddr->setText(QStringLiteral("2"));
+    f.Click(w.ChannelButtons[1]->objectName());
+    QVERIFY(f.Clock().AdvanceUntil([&w] { return w.MonitorText().contains(QStringLiteral("无应答")); },
+                                   std::chrono::seconds{5}));
+    QCOMPARE(earlier->text(), QStringLiteral("25.0"));
+    QVERIFY(w.Stale()->IsStale(earlier) && w.Stale()->IsStale(w.bt));
+    QCOMPARE(earlier->palette().color(QPalette::Text), earlier->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(normal != earlier->palette().color(QPalette::Text));
+
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    f.AnswerNextWith(QStringLiteral("01 03 02 00 FA 38 07"));
+    f.Click(QStringLiteral("Command41"));
+    QVERIFY(f.WaitForHandling());
+    QVERIFY(!w.Stale()->IsStale(earlier));
+    QCOMPARE(earlier->palette().color(QPalette::Text), normal);
+    QVERIFY(w.Stale()->IsStale(w.PT_T[2]));
 }
 
 void tst_DeviceFunctions::clearLeavesOneSpace()

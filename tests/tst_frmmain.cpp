@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -60,6 +61,8 @@ private slots:
     void lostPortIsToldAndClosed();
     void portListFollowsDevices();
     void focusStartsOnThePortList();
+    void keyboardOnly();
+    void longMonitorLineClearOfClr();
     void saveMonitorWritesItsText();
     void saveMonitorFailureNamesFileAndReason();
 };
@@ -426,7 +429,7 @@ void tst_frmMain::shellCarriesTheForm()
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     const int menuHeight = shell.menuBar()->height();
     QVERIFY(menuHeight > 0);
-    QCOMPARE(form->geometry(), QRect(0, menuHeight, 561, 649));
+    QCOMPARE(QRect(form->mapTo(&shell, QPoint(0, 0)), form->size()), QRect(0, menuHeight, 561, 649));
     QCOMPARE(shell.size(), QSize(561, 649 + menuHeight));
     QCOMPARE(shell.minimumSize(), shell.maximumSize());
     const QPoint offCentre = shell.frameGeometry().center() - shell.screen()->availableGeometry().center();
@@ -441,9 +444,10 @@ void tst_frmMain::shellCarriesTheForm()
         }
         menus << menu->text() + u':' + entries.join(u',');
     }
-    QCOMPARE(menus, (QStringList{QStringLiteral("文件:保存监视记录…,读取模块配置…,将配置写入模块…,退出"),
-                                 QStringLiteral("工具:连续采集…,自动搜索端口和波特率,扫描总线…,添加网络串口…"),
-                                 QStringLiteral("帮助:语言,关于")}));
+    QCOMPARE(menus, (QStringList{QStringLiteral("文件(&F):保存监视记录…,读取模块配置…,将配置写入模块…,退出"),
+                                 QStringLiteral("工具(&T):打开串口,关闭串口,读取全部,连续采集…,自动搜索端口和波特率,"
+                                                "扫描总线…,添加网络串口…"),
+                                 QStringLiteral("帮助(&H):语言,关于")}));
     const QString about = MainShell::AboutText();
     for (const QString &part : {AppInfo::Version, QStringLiteral("GPL-3.0-or-later"), QString::fromLatin1(qVersion())})
         QVERIFY2(about.contains(part), qPrintable(part));
@@ -603,7 +607,76 @@ void tst_frmMain::focusStartsOnThePortList()
     QCOMPARE(QApplication::focusWidget(), w.ComboPort);
     // Tab follows the layout from there.
     QCOMPARE(w.ComboPort->nextInFocusChain(), w.Combt);
-    QCOMPARE(w.Slaveaddr->nextInFocusChain(), w.Command38);
+    QCOMPARE(w.Slaveaddr->nextInFocusChain(), w.Command21);
+}
+
+// The common job by keyboard: open the port, give the station, read all. The
+// menus list their shortcuts; Tab passes the temperature displays, which take
+// no typing, and reaches 重启模块 only last.
+void tst_frmMain::keyboardOnly()
+{
+    WindowFixture f({1}, WindowFixture::Placement::InShell);
+    MainShell &shell = f.Shell();
+    frmMain &w = *shell.Form();
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    const std::pair<QMenu *, Qt::Key> mnemonics[]{
+        {shell.FileMenu(), Qt::Key_F}, {shell.ToolsMenu(), Qt::Key_T}, {shell.HelpMenu(), Qt::Key_H}};
+    for (const auto &[menu, key] : mnemonics)
+        QCOMPARE(QKeySequence::mnemonic(menu->title()), QKeySequence(Qt::ALT | key));
+    const std::pair<const char *, QKeySequence> shortcuts[]{
+        {"openPortAction", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"closePortAction", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"readAllAction", QKeySequence(Qt::Key_F5)},
+        {"readingsAction", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"saveMonitorAction", QKeySequence::keyBindings(QKeySequence::Save).value(0)}};
+    for (const auto &[name, keys] : shortcuts) {
+        auto *action = shell.findChild<QAction *>(QString::fromLatin1(name));
+        QVERIFY2(action && !action->associatedObjects().isEmpty(), name);
+        QCOMPARE(action->shortcut(), keys);
+    }
+
+    w.Combt->setCurrentIndex(w.Combt->findText(QStringLiteral("9600")));
+    QTest::keyClick(&shell, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(w.Comm()->PortOpen());
+    QCOMPARE(QApplication::focusWidget(), w.Slaveaddr);
+    QTest::keyClick(w.Slaveaddr, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Slaveaddr, QStringLiteral("1"));
+    QCOMPARE(w.Slaveaddr->text(), QStringLiteral("1"));
+    f.AnswerNextWith(QStringLiteral("01 03 14 00 FA 00 FB 00 FC 00 FD 00 FE 00 FF 01 00 01 01 01 02 01 03 B9 38"));
+    QTest::keyClick(&shell, Qt::Key_F5);
+    QVERIFY(f.WaitForHandling());
+    QCOMPARE(w.PT_T[9]->text(), QStringLiteral("25.9"));
+
+    for (QLineEdit *display : w.PT_T) {
+        QVERIFY(display->isReadOnly());
+        QVERIFY(!(display->focusPolicy() & Qt::TabFocus));
+    }
+    QVERIFY(w.device_Temp->isReadOnly());
+    QWidget *last = w.Command23;
+    QCOMPARE(last->nextInFocusChain(), w.Command38);
+    QTest::keyClick(&shell, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!w.Comm()->PortOpen());
+}
+
+// A line longer than the monitor is wide can be scrolled until its end
+// stands clear of CLR, drawn over the monitor's upper right.
+void tst_frmMain::longMonitorLineClearOfClr()
+{
+    WindowFixture f({1});
+    frmMain &w = f.Window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString line = QStringLiteral("COM3 (tcp://192.168.127.254:4001) 已连接。") + QString(60, u'x');
+    w.txtMonitor->SetText(line);
+    QScrollBar *sideways = w.txtMonitor->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    QWidget *view = w.txtMonitor->viewport();
+    constexpr int TextMargin = 4;
+    const int endInView = TextMargin - sideways->value() + w.txtMonitor->fontMetrics().horizontalAdvance(line);
+    QVERIFY(endInView > 0);
+    const int endInForm = view->mapTo(&w, QPoint(endInView, 0)).x();
+    QVERIFY2(endInForm < w.Command23->x(), qPrintable(QStringLiteral("%1 >= %2").arg(endInForm).arg(w.Command23->x())));
 }
 
 void tst_frmMain::saveMonitorWritesItsText()

@@ -28,6 +28,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTranslator>
 
@@ -242,11 +243,14 @@ private slots:
     void systemLanguageDecides_data();
     void systemLanguageDecides();
     void choiceIsKeptAndOverridesTheSystem();
+    void qtTextsInTheChosenLanguage_data();
+    void qtTextsInTheChosenLanguage();
     void englishWindowsShowNoChinese();
     void messagesInTheChosenLanguage_data();
     void messagesInTheChosenLanguage();
     void noTextClipped_data();
     void noTextClipped();
+    void messageBoxHoldsItsTitle();
 };
 
 void tst_Language::systemLanguageDecides_data()
@@ -293,6 +297,35 @@ void tst_Language::choiceIsKeptAndOverridesTheSystem()
     QCOMPARE(LanguageSetting::InEffect(LanguageSetting::Stored(), {QStringLiteral("en-US")}), Tongue::Chinese);
     WindowFixture::StoreSetting(QStringLiteral("Language"), QStringLiteral("Klingon"));
     QCOMPARE(LanguageSetting::Stored(), Choice::System);
+}
+
+void tst_Language::qtTextsInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("ours");
+    QTest::newRow("Chinese") << "Chinese" << QStringLiteral("取消") << QStringLiteral("请先选择通道");
+    QTest::newRow("English") << "English" << QStringLiteral("Cancel") << QStringLiteral("Choose a channel first");
+}
+
+// The language chosen at start reaches Qt's own texts too: the Chinese
+// window's message-box and file-dialog buttons are Chinese.
+void tst_Language::qtTextsInTheChosenLanguage()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, cancel);
+    QFETCH(QString, ours);
+    WindowFixture::StoreSetting(QStringLiteral("Language"), choice);
+    const QList<QTranslator *> before = qApp->findChildren<QTranslator *>();
+    LanguageSetting::Apply(qApp);
+    QList<QTranslator *> installed = qApp->findChildren<QTranslator *>();
+    for (QTranslator *old : before)
+        installed.removeOne(old);
+    const QString qtCancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const QString ourText = QCoreApplication::translate("frmMain", "请先选择通道");
+    qDeleteAll(installed);
+    QCOMPARE(qtCancel, cancel);
+    QCOMPARE(ourText, ours);
 }
 
 void tst_Language::englishWindowsShowNoChinese()
@@ -395,6 +428,26 @@ void tst_Language::noTextClipped()
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     QVERIFY(checked > 0);
+}
+
+// A short message in a box as wide as its title: the title is not elided.
+void tst_Language::messageBoxHoldsItsTitle()
+{
+    const MessageSink recorder = SetMessageSink(nullptr);
+    const QString title = QStringLiteral("HTX7520 调试软件 - 站地址和通信参数");
+    int boxWidth = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxWidth] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxWidth = box->width();
+        box->accept();
+    });
+    closer.start(std::chrono::milliseconds(10));
+    ShowMessage(nullptr, QStringLiteral("OK"), QMessageBox::Information, title);
+    SetMessageSink(recorder);
+    QVERIFY(boxWidth > QFontMetrics(QGuiApplication::font()).horizontalAdvance(title));
 }
 
 QTEST_MAIN(tst_Language)

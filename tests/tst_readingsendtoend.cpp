@@ -234,7 +234,7 @@ void tst_ReadingsEndToEnd::lostPortStopsTheReadings()
     QTRY_VERIFY_WITH_TIMEOUT(!stopped.isEmpty(), SampleTimeoutMs);
     QVERIFY(!readings.Running());
     QVERIFY(!shell.Form()->Comm()->PortOpen());
-    QCOMPARE(readings.ProblemText(), QStringLiteral("连续采集已停止: 串口已关闭或已断开"));
+    QCOMPARE(readings.ProblemText(), QStringLiteral("连续采集已停止: 串口已断开"));
     QVERIFY(readings.startButton->isEnabled() && !readings.pauseButton->isEnabled());
     QVERIFY(!m_messages.empty()); // the form tells of the lost port as always
 }

@@ -51,6 +51,8 @@ private slots:
     void hiddenTraceAndClear();
     void refusesToStart_data();
     void refusesToStart();
+    void stopTellsCloseFromLoss_data();
+    void stopTellsCloseFromLoss();
 };
 
 void tst_ReadingsWindow::latestValuesAndStatisticsOverTheSpan()
@@ -129,6 +131,31 @@ void tst_ReadingsWindow::refusesToStart()
     QVERIFY2(b.window.ProblemText().contains(problem), qPrintable(b.window.ProblemText()));
     b.bench.clock.Advance(5s);
     QVERIFY(b.bench.Written().isEmpty());
+}
+
+void tst_ReadingsWindow::stopTellsCloseFromLoss_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("closed by the user") << false << QStringLiteral("连续采集已停止: 串口已关闭");
+    QTest::newRow("lost") << true << QStringLiteral("连续采集已停止: 串口已断开");
+}
+
+void tst_ReadingsWindow::stopTellsCloseFromLoss()
+{
+    QFETCH(bool, lost);
+    QFETCH(QString, problem);
+    WindowBench b;
+    // A loss noted in an earlier run is not this run's.
+    b.window.NotePortLost();
+    b.window.Start();
+    QVERIFY(b.Samples(1));
+    if (lost)
+        b.window.NotePortLost();
+    b.bench.comm.CloseComm();
+    b.bench.engine->AbandonAll(RequestError::PortClosed);
+    QVERIFY(b.bench.clock.AdvanceUntil([&] { return !b.window.Running(); }, Limit));
+    QCOMPARE(b.window.ProblemText(), problem);
 }
 
 QTEST_MAIN(tst_ReadingsWindow)

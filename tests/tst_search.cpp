@@ -77,7 +77,8 @@ void tst_Search::findsModuleAndPreselects()
     f.Click(QStringLiteral("Command1"));
     QVERIFY(!w.Command1->isEnabled());
     QCOMPARE(w.PendingCmd(), -1);
-    QCOMPARE(w.bt->currentIndex(), 0);
+    // The module's rate list is only reset: no rate stays chosen for 设置.
+    QCOMPARE(w.bt->currentIndex(), -1);
     QCOMPARE(w.fhGPRSaddr->text(), QStringLiteral(" "));
     QVERIFY(f.Clock().AdvanceUntil([&w] { return w.Command1->isEnabled(); }, SearchLimit));
 
@@ -107,6 +108,14 @@ void tst_Search::findsModuleAndPreselects()
     f.Click(QStringLiteral("Command41"));
     QVERIFY(f.WaitForHandling());
     QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
+
+    // 设置 of the module's rate writes nothing until a rate is chosen.
+    f.TakeWritten();
+    f.Messages.clear();
+    f.Click(QStringLiteral("Command6"));
+    QCOMPARE(f.TakeWritten(), QStringList());
+    QCOMPARE(f.Messages.size(), 1u);
+    QCOMPARE(f.Messages[0].Text, QStringLiteral("请先选择\r\n"));
 }
 
 void tst_Search::slowRatesKeepRateSelection()

@@ -1,9 +1,12 @@
 // Renders the tool's windows to PNG files, for the documentation:
-//   htx7520-windowshot main|splash OUTPUT.png
+//   htx7520-windowshot main|shell|splash OUTPUT.png
+// in the language of the per-user settings, as the tool starts.
 // Ports come from the system and HTX7520_PORTS as in the tool; messages that
 // would block (no port found) are skipped.
 #include "frmmain.h"
 #include "frmsplash.h"
+#include "languagesetting.h"
+#include "mainshell.h"
 #include "showmessage.h"
 #include "songfont.h"
 
@@ -18,15 +21,18 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString which = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (which != QLatin1String("main") && which != QLatin1String("splash")) {
-        QTextStream(stderr) << "usage: htx7520-windowshot main|splash OUTPUT.png\n";
+    if (which != QLatin1String("main") && which != QLatin1String("shell") && which != QLatin1String("splash")) {
+        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash OUTPUT.png\n";
         return 2;
     }
     SongFont::InstallSubstitutions();
+    LanguageSetting::Apply(&app);
     SetMessageSink([](const MessageRecord &) {});
     std::unique_ptr<QWidget> window;
     if (which == QLatin1String("main")) {
         window = std::make_unique<frmMain>();
+    } else if (which == QLatin1String("shell")) {
+        window = std::make_unique<MainShell>();
     } else {
         auto splash = std::make_unique<frmSplash>([] { return nullptr; });
         splash->Timer1->stop();

@@ -576,10 +576,6 @@
         <translation>About</translation>
     </message>
     <message>
-        <source>文件</source>
-        <translation>File</translation>
-    </message>
-    <message>
         <source>保存监视记录…</source>
         <translation>Save monitor…</translation>
     </message>
@@ -596,10 +592,6 @@
         <translation>Quit</translation>
     </message>
     <message>
-        <source>工具</source>
-        <translation>Tools</translation>
-    </message>
-    <message>
         <source>连续采集…</source>
         <translation>Continuous readings…</translation>
     </message>
@@ -614,10 +606,6 @@
     <message>
         <source>添加网络串口…</source>
         <translation>Add network port…</translation>
-    </message>
-    <message>
-        <source>帮助</source>
-        <translation>Help</translation>
     </message>
     <message>
         <source>%1 %2
@@ -690,6 +678,30 @@ Qt version: %4 (built with %5)
     <message>
         <source>跟随系统</source>
         <translation>System</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>读取全部</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
     </message>
 </context>
 <context>
@@ -900,10 +912,6 @@ Qt version: %4 (built with %5)
         <translation>the port search took the port</translation>
     </message>
     <message>
-        <source>串口已关闭或已断开</source>
-        <translation>the port was closed or lost</translation>
-    </message>
-    <message>
         <source>连续采集已停止: %1</source>
         <translation>Readings stopped: %1</translation>
     </message>
@@ -977,6 +985,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <source>线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准</source>
         <translation>the line is slower than the interval: samples follow one another as fast as the line allows</translation>
     </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>the port was lost</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>the port was closed</translation>
+    </message>
 </context>
 <context>
     <name>RequestEngine</name>
@@ -999,6 +1015,14 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>(已丢弃在请求到达模块之前就开始的应答 %1)</source>
         <translation>(discarded an answer that began before the request could reach the module: %1)</translation>
+    </message>
+</context>
+<context>
+    <name>SongFont</name>
+    <message>
+        <source>宋体</source>
+        <comment>The window&apos;s font families, comma-separated, first choice first</comment>
+        <translation>DejaVu Sans Condensed, Arial</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 #include "language.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace {
@@ -8,6 +10,9 @@ namespace {
 const QString ChinesePrefix = QStringLiteral("zh");
 const QString EnglishPrefix = QStringLiteral("en");
 const QString TranslationFolder = QStringLiteral(":/translations");
+// Debian's qt6-translations-l10n names them after the locale.
+const QString QtChineseTranslation = QStringLiteral("qtbase_zh_CN");
+const QString QtEnglishTranslation = QStringLiteral("qtbase_en");
 
 // "zh", "zh-CN", "zh_Hans_CN" but not "zha": the language is the part before
 // the first separator.
@@ -39,6 +44,20 @@ bool Install(QCoreApplication *application, const QString &name)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+bool InstallQt(QCoreApplication *application, Tongue tongue)
+{
+    const QString name = tongue == Tongue::Chinese ? QtChineseTranslation : QtEnglishTranslation;
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    for (const QString &folder : folders) {
+        auto *translator = new QTranslator(application);
+        if (translator->load(name, folder))
+            return QCoreApplication::installTranslator(translator);
+        delete translator;
+    }
+    return false;
 }
 
 } // namespace Language

@@ -20,4 +20,9 @@ Tongue FromSystem(const QStringList &uiLanguages);
 // when it cannot be loaded. The translator is the application's child.
 bool Install(QCoreApplication *application, const QString &name);
 
+// Installs Qt's own translation (dialog buttons, file dialogs) for the
+// language, from Qt's translations folder or, where Qt is carried beside
+// the program, its translations folder; false when there is none.
+bool InstallQt(QCoreApplication *application, Tongue tongue);
+
 } // namespace Language
