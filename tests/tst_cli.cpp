@@ -579,6 +579,8 @@ void tst_Cli::stationZeroReachesEveryModule()
     const CliResult refused = run(QStringLiteral("set offset 1 --channel 1"), 2);
     QVERIFY_RUN(refused, 1);
     QVERIFY2(refused.Err.contains(QStringLiteral("Station 2 refused the request with exception 3")), qPrintable(describe(refused)));
+}
+
 // A device server that takes the connection and closes it at once: the
 // close comes during the open or just after it, as the network has it, and
 // the user is told the same either way.
