@@ -43,50 +43,6 @@
         <source>The request to station %1 was not carried out: %2.</source>
         <translation>对站 %1 的请求没有执行: %2。</translation>
     </message>
-    <message>
-        <source>%1 cannot run at %2 baud: the serial layer has no code for that rate.</source>
-        <translation>%1 无法以 %2 波特率工作: 串口层没有该波特率。</translation>
-    </message>
-    <message>
-        <source>No permission to open %1: the device belongs to the group %2; run &apos;sudo adduser $USER %2&apos;, then log out and in again.</source>
-        <translation>没有权限打开 %1: 设备属于用户组 %2；请执行 &apos;sudo adduser $USER %2&apos;，然后注销并重新登录。</translation>
-    </message>
-    <message>
-        <source>%1 is in use by another program; close that program first.</source>
-        <translation>%1 正被其他程序占用，请先关闭该程序。</translation>
-    </message>
-    <message>
-        <source>%1 does not exist: the adapter may be unplugged.</source>
-        <translation>%1 不存在: 适配器可能已拔出。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: %2.</source>
-        <translation>%1 无法打开: %2。</translation>
-    </message>
-    <message>
-        <source>the line settings were refused</source>
-        <translation>串口设置失败</translation>
-    </message>
-    <message>
-        <source>%1 is no usable address: a device server is named tcp://HOST:PORT, port %2 to %3.</source>
-        <translation>%1 不是可用的地址: 串口服务器写作 tcp://主机:端口, 端口 %2 至 %3。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the host %2 is not found.</source>
-        <translation>%1 无法打开: 找不到主机 %2。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the device server refused the connection (wrong TCP port, or another program is connected to it).</source>
-        <translation>%1 无法打开: 串口服务器拒绝连接 (TCP 端口不对, 或已有其他程序连接着它)。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the device server did not answer the connection in time.</source>
-        <translation>%1 无法打开: 串口服务器没有及时应答连接。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: the device server closed the connection at once (another program may be connected to it).</source>
-        <translation>%1 无法打开: 设备服务器接受连接后立即将其关闭 (可能已有其他程序连接)。</translation>
-    </message>
 </context>
 <context>
     <name>LogCommand</name>
@@ -137,10 +93,6 @@
         <translation>站 %1: 配置文件中有 %2 项没有确认 (见结果列)。</translation>
     </message>
     <message>
-        <source>The module takes up the new station address and line settings at its next restart (&apos;restart&apos;).</source>
-        <translation>模块在下次重启 (&apos;restart&apos;) 后使用新的站地址和通信参数。</translation>
-    </message>
-    <message>
         <source>%1 holds no value of the groups compared.</source>
         <translation>%1 中没有所比较各组的值。</translation>
     </message>
@@ -161,16 +113,8 @@
         <translation>%1 保存了模块不应有的值；改正之前该文件无法用于 apply 或 verify: %2。</translation>
     </message>
     <message>
-        <source>profile save keeps the whole configuration; --groups goes with apply and verify, --confirm, --all-modules, --force and --new-station with apply.</source>
-        <translation>profile save 保存全部配置；--groups 用于 apply 和 verify，--confirm、--all-modules、--force 和 --new-station 用于 apply。</translation>
-    </message>
-    <message>
         <source>Every module on the line takes up the new station address and line settings at its next restart (&apos;restart&apos;).</source>
         <translation>线路上的每个模块都在下次重启 (&apos;restart&apos;) 后使用新的站地址和通信参数。</translation>
-    </message>
-    <message>
-        <source>profile verify writes nothing; --confirm, --all-modules, --force and --new-station go with apply.</source>
-        <translation>profile verify 不写入任何值；--confirm、--all-modules、--force 和 --new-station 用于 apply。</translation>
     </message>
     <message>
         <source>station %1 at %2 baud, parity %3, %4 stop bit(s)</source>
@@ -213,16 +157,16 @@
         <translation>站 %1 已重启，在 %2 下应答，硬件编号 %3。</translation>
     </message>
     <message>
-        <source>profile save keeps the whole configuration; --groups, --confirm and --restart go with apply and verify.</source>
-        <translation>profile save 保存全部配置；--groups、--confirm 和 --restart 用于 apply 和 verify。</translation>
-    </message>
-    <message>
         <source>profile apply --restart goes with --groups station or line: only they are taken up at a restart.</source>
         <translation>profile apply --restart 须与 --groups station 或 line 一起使用：只有它们在重启时生效。</translation>
     </message>
     <message>
-        <source>profile verify writes nothing; --confirm and --restart go with apply.</source>
-        <translation>profile verify 不写入任何值；--confirm 和 --restart 用于 apply。</translation>
+        <source>profile save keeps the whole configuration; --groups goes with apply and verify, --confirm, --all-modules, --force, --new-station and --restart with apply.</source>
+        <translation>profile save 保存全部配置；--groups 用于 apply 和 verify，--confirm、--all-modules、--force、--new-station 和 --restart 用于 apply。</translation>
+    </message>
+    <message>
+        <source>profile verify writes nothing; --confirm, --all-modules, --force, --new-station and --restart go with apply.</source>
+        <translation>profile verify 不写入任何值；--confirm、--all-modules、--force、--new-station 和 --restart 用于 apply。</translation>
     </message>
 </context>
 <context>

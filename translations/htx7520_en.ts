@@ -511,10 +511,6 @@
         <source>网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用</source>
         <translation>Network port: rate, stop bits and parity are set on the device server; these settings have no effect</translation>
     </message>
-    <message>
-        <source>%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。</source>
-        <translation>%1 cannot be opened: %2 accepted the connection and closed it at once. Another program may be connected to the device server.</translation>
-    </message>
 </context>
 <context>
     <name>CsvRowFile</name>
@@ -802,6 +798,10 @@ Qt version: %4 (built with %5)
     <message>
         <source>串口设置失败</source>
         <translation>the port settings failed</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。</source>
+        <translation>%1 cannot be opened: the device server closed the connection as soon as it was made (%2; another program may be connected to it).</translation>
     </message>
 </context>
 <context>
