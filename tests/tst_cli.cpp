@@ -371,7 +371,7 @@ void tst_Cli::profileApplyRestartsAtTheNewSettings()
     const auto run = [](const QString &command, const QStringList &at) { return runCli(command.split(u' ') + at, {}); };
 
     const CliResult applied =
-        run(QStringLiteral("profile apply --groups station,line --confirm --restart --json ") + path, atOld);
+        run(QStringLiteral("profile apply --groups station,line --confirm --new-station 7 --restart --json ") + path, atOld);
     QVERIFY_RUN(applied, 0);
     QCOMPARE(json(applied).array().size(), 4);
     QVERIFY2(applied.Err.contains(QStringLiteral("Station 1: 4 value(s) written and confirmed."))

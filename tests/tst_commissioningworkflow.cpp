@@ -313,7 +313,9 @@ void tst_CommissioningWorkflow::silentStationStopsAfterItsFirstValue()
     // The first value's write and read-back, and nothing after them.
     QCOMPARE(b.Requests(), (QStringList{QStringLiteral("01 06 00 DC 00 10"), QStringLiteral("01 03 00 DC 00 01")}));
     const std::chrono::milliseconds wait = b.bench.engine->AnswerWaitTime(8, 8);
-    QVERIFY2(took < 3 * static_cast<std::uint32_t>(wait.count()), qPrintable(QString::number(took)));
+    // The read-back follows the silent write once the line has been quiet.
+    const auto firstValue = 2 * wait + RequestEngine::QuietBeforeRetry;
+    QVERIFY2(took < static_cast<std::uint32_t>((firstValue + wait).count()), qPrintable(QString::number(took)));
     QVERIFY(b.outcome->StationSilent);
     QCOMPARE(b.outcome->End, Ending::Applied);
     const auto &results = b.outcome->Results;
