@@ -1,5 +1,5 @@
 // Renders the tool's windows to PNG files, for the documentation:
-//   htx7520-windowshot main|shell|splash OUTPUT.png
+//   htx7520-windowshot main|shell|splash|network OUTPUT.png
 // in the language of the per-user settings, as the tool starts.
 // Ports come from the system and HTX7520_PORTS as in the tool; messages that
 // would block (no port found) are skipped.
@@ -7,6 +7,7 @@
 #include "frmsplash.h"
 #include "languagesetting.h"
 #include "mainshell.h"
+#include "networkportdialog.h"
 #include "showmessage.h"
 #include "songfont.h"
 
@@ -21,8 +22,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString which = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (which != QLatin1String("main") && which != QLatin1String("shell") && which != QLatin1String("splash")) {
-        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash OUTPUT.png\n";
+    const QStringList windows{QStringLiteral("main"), QStringLiteral("shell"), QStringLiteral("splash"),
+                              QStringLiteral("network")};
+    if (!windows.contains(which)) {
+        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash|network OUTPUT.png\n";
         return 2;
     }
     SongFont::InstallSubstitutions();
@@ -33,6 +36,8 @@ int main(int argc, char *argv[])
         window = std::make_unique<frmMain>();
     } else if (which == QLatin1String("shell")) {
         window = std::make_unique<MainShell>();
+    } else if (which == QLatin1String("network")) {
+        window = std::make_unique<NetworkPortDialog>();
     } else {
         auto splash = std::make_unique<frmSplash>([] { return nullptr; });
         splash->Timer1->stop();
