@@ -19,7 +19,9 @@ dll_dirs=(
     "$qt_prefix/bin"
     "$qcp_prefix/bin"
     "$qcp_prefix/lib"
-    "/usr/lib/gcc/$triplet/$("$triplet-gcc-posix" -dumpversion)-posix"
+    # The compiler's own folder: -dumpversion already says "12-posix" on
+    # Debian, so the folder is asked for rather than put together.
+    "$(dirname "$("$triplet-gcc-posix" -print-libgcc-file-name)")"
     "/usr/$triplet/lib"
 )
 
