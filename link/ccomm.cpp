@@ -13,6 +13,8 @@ using namespace PComm;
 namespace {
 
 constexpr double MsPerSecond = 1000.0;
+// Any rate of the code table: what a device server is told it is ignored.
+constexpr std::int32_t NetworkPlaceholderRate = 9600;
 // The write time-out after set-up: three byte-ish times, but never below
 // 100 ms. At every rate of the table that is 100 ms.
 constexpr long SetupTimeoutFactor = 3;
@@ -120,6 +122,11 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
         m_ParityCode = Global::P_ODD;
     else if (Parity == 2)
         m_ParityCode = Global::P_EVEN;
+    // A device server's line runs at the server's rate: the rate asked for
+    // only sets the answer time-outs, so one that no PC port has (43000,
+    // 56000) is as good as any. The code sent along is ignored there.
+    if (m_BaudCode == Global::NoBaudCode && IsNetworkPort(ComPort))
+        m_BaudCode = static_cast<std::int16_t>(Global::GetBaudCode(NetworkPlaceholderRate));
     if (m_BaudCode == Global::NoBaudCode) {
         m_LastOpenFailure = {OpenFailure::Reason::NoRate};
         return OpenNoBaudCode;

@@ -47,8 +47,13 @@ OpenFailure OpenFailure::FromError(const QString &device, int error)
 QString OpenFailure::OwningGroup(const QString &path)
 {
 #ifdef Q_OS_UNIX
+    // Root's own group, or a group without read and write on the device,
+    // gives nobody access by joining it.
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
     struct stat st{};
     if (path.isEmpty() || ::stat(path.toLocal8Bit().constData(), &st) != 0)
+        return {};
+    if (st.st_gid == 0 || (st.st_mode & GroupReadWrite) != GroupReadWrite)
         return {};
     const struct group *g = ::getgrgid(st.st_gid);
     return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);

@@ -33,8 +33,11 @@ struct OpenFailure
     QString device;
     // What the system said of the failure.
     QString systemText;
-    // For PermissionDenied: the group that owns the device ("dialout").
+    // For PermissionDenied: the group that owns the device ("dialout");
+    // empty when joining it would not help (only root may open the device).
     QString group;
+    // For Busy: the process that holds the device, 0 when it is not known.
+    qint64 holder = 0;
 
     bool Failed() const { return reason != Reason::None; }
     friend bool operator==(const OpenFailure &, const OpenFailure &) = default;
@@ -44,6 +47,7 @@ struct OpenFailure
     // The failure of opening `device` with that error number, worded by the
     // system, with the device's group when permission was refused.
     static OpenFailure FromError(const QString &device, int error);
-    // The name of the group owning the file, empty when it cannot be told.
+    // The name of the group owning the file whose members may read and write
+    // it; empty when it cannot be told, or when only root may open it.
     static QString OwningGroup(const QString &path);
 };

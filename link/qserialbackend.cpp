@@ -1,5 +1,6 @@
 #include "qserialbackend.h"
 
+#include "devicelock.h"
 #include "global.h"
 #include "pcomm.h"
 #include "portmap.h"
@@ -303,6 +304,7 @@ void QSerialBackend::Release(OpenPort &p)
 {
     p.serial.reset();
     p.tcp.reset();
+    p.lock.reset();
 }
 
 int QSerialBackend::Result(OpenPort &p, bool ok, int failure)
@@ -331,15 +333,24 @@ int QSerialBackend::Open(int port)
         return Refuse(OpenFailure::FromError(path, ENODEV), SIO_BADPORT);
     if (NetworkAddress::IsNetworkPath(path))
         return OpenNetwork(port, path);
+    // The device is locked by its real name before it is touched: another
+    // name of it (a by-id link) must not reach a line that a program holds.
+    auto lock = std::make_unique<DeviceLock>();
+    OpenFailure held;
+    if (!lock->Claim(path, &held))
+        return Refuse(held, SIO_OPENFAIL);
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(path);
-    // QSerialPort locks the device, so a port that another program holds
-    // fails here and is left out of the port list.
+    // QSerialPort locks the name it was given, so a port that another
+    // program holds fails here and is left out of the port list.
     if (!serial->open(QIODevice::ReadWrite)) {
         const int error = errno;
         return Refuse(openFailureOf(path, *serial, error), SIO_OPENFAIL);
     }
+    if (!lock->Hold(serial->handle(), &held))
+        return Refuse(held, SIO_OPENFAIL);
     OpenPort &p = m_open[port];
+    p.lock = std::move(lock);
     p.serial = std::move(serial);
 #ifdef Q_OS_LINUX
     p.lowLatencySet = setLowLatency(*p.serial, true);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class DeviceLock;
 class PortMap;
 class TcpPort;
 
@@ -52,6 +53,8 @@ private:
         OpenPort(OpenPort &&) noexcept;
         OpenPort &operator=(OpenPort &&) noexcept;
 
+        // The device's locks, let go after the device is closed.
+        std::unique_ptr<DeviceLock> lock;
         // Null once the device went away: the number stays taken until closed.
         std::unique_ptr<QSerialPort> serial;
         std::unique_ptr<TcpPort> tcp;

@@ -44,9 +44,18 @@ QString Sentence(const QString &port, const OpenFailure &failure, std::int32_t b
     case OpenFailure::Reason::NoRate:
         return QCoreApplication::translate("PortFailure", "%1 无法以 %2 波特率打开: 串口不支持该波特率").arg(port).arg(baud);
     case OpenFailure::Reason::PermissionDenied:
+        // Joining the device's group helps only when the group may open it;
+        // a device only root may open needs the administrator.
+        if (failure.group.isEmpty())
+            return QCoreApplication::translate("PortFailure", "没有权限打开 %1: 只有管理员 (root) 能打开它。请向管理员申请访问权限。")
+                .arg(device);
         return QCoreApplication::translate("PortFailure", "没有权限打开 %1。设备属于用户组 %2: 请执行 sudo adduser $USER %2，然后注销并重新登录。")
-            .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
+            .arg(device, failure.group);
     case OpenFailure::Reason::Busy:
+        if (failure.holder > 0)
+            return QCoreApplication::translate("PortFailure", "%1 正被其他程序 (进程号 %2) 占用，请先关闭该程序。")
+                .arg(device)
+                .arg(failure.holder);
         return QCoreApplication::translate("PortFailure", "%1 正被其他程序占用，请先关闭该程序。").arg(device);
     case OpenFailure::Reason::Missing:
         return QCoreApplication::translate("PortFailure", "%1 不存在: 适配器可能已拔出。插回后请重新打开。").arg(device);

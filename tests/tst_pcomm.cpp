@@ -21,10 +21,23 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <grp.h>
 #include <unistd.h>
 
-
 namespace {
+
+// The file's group may read and write it, and is not root's: the group of a
+// serial device (dialout) as udev sets it.
+bool groupMayUse(const QString &path)
+{
+    if (::getuid() == 0) {
+        const struct group *dialout = ::getgrnam("dialout");
+        if (!dialout || ::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), dialout->gr_gid) != 0)
+            return false;
+    }
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::WriteGroup);
+}
 
 constexpr int Generous = 5000; // ms; waits end as soon as the event comes
 const ByteArray Request{0x01, 0x03, 0x00, 0x28, 0x00, 0x01, 0x04, 0x02};
@@ -147,6 +160,7 @@ private slots:
 
     void openFailureReasons_data();
     void openFailureReasons();
+    void permissionAdviceNamesAGroupThatHelps();
     void openFailureOfSystemError_data();
     void openFailureOfSystemError();
 
@@ -524,6 +538,22 @@ void tst_PComm::openFailureReasons()
     PComm::sio_close(port);
 }
 
+// The permission advice names the device's group only where joining it
+// gives access: not a group without read and write on the device, nor root's.
+void tst_PComm::permissionAdviceNamesAGroupThatHelps()
+{
+    QTemporaryFile device;
+    QVERIFY(device.open());
+    QVERIFY(device.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(OpenFailure::OwningGroup(device.fileName()).isEmpty());
+    QVERIFY(groupMayUse(device.fileName()));
+    QCOMPARE(OpenFailure::OwningGroup(device.fileName()), QFileInfo(device.fileName()).group());
+    if (::getuid() != 0)
+        QSKIP("only root gives a file to root's group");
+    QCOMPARE(::chown(QFile::encodeName(device.fileName()).constData(), static_cast<uid_t>(-1), 0), 0);
+    QVERIFY(OpenFailure::OwningGroup(device.fileName()).isEmpty());
+}
+
 void tst_PComm::openFailureOfSystemError_data()
 {
     QTest::addColumn<int>("error");
@@ -550,6 +580,7 @@ void tst_PComm::openFailureOfSystemError()
 
     QTemporaryFile device;
     QVERIFY(device.open());
+    QVERIFY(groupMayUse(device.fileName()));
     const OpenFailure failure = OpenFailure::FromError(device.fileName(), error);
     QCOMPARE(int(failure.reason), reason);
     QCOMPARE(failure.device, device.fileName());

@@ -535,23 +535,23 @@
     <name>DeviceReply</name>
     <message>
         <source>串口未打开</source>
-        <translation>port not open</translation>
+        <translation>the port was closed or lost</translation>
     </message>
     <message>
         <source>正在自动查找，串口被占用</source>
-        <translation>the port search holds the port</translation>
+        <translation>the port search held the line</translation>
     </message>
     <message>
         <source>模块无应答</source>
-        <translation>no answer from the module</translation>
+        <translation>no answer</translation>
     </message>
     <message>
         <source>模块拒绝</source>
-        <translation>refused by the module</translation>
+        <translation>refused</translation>
     </message>
     <message>
         <source>应答无效</source>
-        <translation>answer not valid</translation>
+        <translation>an answer that was not the answer to the request</translation>
     </message>
     <message>
         <source>已取消</source>
@@ -802,6 +802,14 @@ Qt version: %4 (built with %5)
     <message>
         <source>%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。</source>
         <translation>%1 cannot be opened: the device server closed the connection as soon as it was made (%2; another program may be connected to it).</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1: 只有管理员 (root) 能打开它。请向管理员申请访问权限。</source>
+        <translation>No permission to open %1: only the administrator (root) may open it. Ask the administrator for access.</translation>
+    </message>
+    <message>
+        <source>%1 正被其他程序 (进程号 %2) 占用，请先关闭该程序。</source>
+        <translation>%1 is in use by another program (process %2); close that program first.</translation>
     </message>
 </context>
 <context>
