@@ -34,7 +34,10 @@ ConfigurationValue valueOf(const ConfigurationField &field, std::optional<std::u
         return ConfigurationValue::Invalid(QCoreApplication::translate("ConfigurationReader", "应答中没有该寄存器"));
     if (const auto value = field.ValueOfWord(*word))
         return ConfigurationValue::Of(*value);
-    return ConfigurationValue::Invalid(QCoreApplication::translate("ConfigurationReader", "模块的值 %1 不在其列表中").arg(*word));
+    ConfigurationValue unlisted = ConfigurationValue::Invalid(
+        QCoreApplication::translate("ConfigurationReader", "模块的值 %1 不在其列表中").arg(*word));
+    unlisted.UnlistedWord = *word;
+    return unlisted;
 }
 
 bool settled(const ConfigurationValue &value)

@@ -23,6 +23,9 @@ struct ConfigurationValue
     std::uint8_t ExceptionCode = 0;
     // For InvalidAnswer, why the answer did not give a value.
     QString Detail;
+    // The register word the module holds when it stands for no value of the
+    // module's list (an InvalidAnswer): not the line's fault, the module's.
+    std::optional<std::uint16_t> UnlistedWord;
 
     bool Present() const { return Value.has_value(); }
     // Why it is missing, as the user reads it; empty when it is there.

@@ -402,12 +402,21 @@ void RequestEngine::StartLineTimer(std::chrono::milliseconds wait)
 
 void RequestEngine::LogSend(const ByteArray &frame)
 {
-    emit MonitorEntry(SendPrefix + Module1::GetHEXString(frame));
+    const QString hex = Module1::GetHEXString(frame);
+    emit FrameLogged(true, hex);
+    emit MonitorEntry(SendPrefix + hex);
 }
 
 void RequestEngine::LogReceive(const ByteArray &answer)
 {
-    emit MonitorEntry(ReceivePrefix + Module1::GetHEXString(answer));
+    const QString hex = Module1::GetHEXString(answer);
+    emit FrameLogged(false, hex);
+    emit MonitorEntry(ReceivePrefix + hex);
+}
+
+bool RequestEngine::IsFrameEntry(const QString &text)
+{
+    return text.startsWith(SendPrefix) || text.startsWith(ReceivePrefix);
 }
 
 // ---- Programs ----

@@ -94,8 +94,15 @@ public:
     // A serial device server's network allowance included.
     std::chrono::milliseconds AnswerWaitTime(std::size_t requestBytes, std::size_t answerBytes) const;
 
+    // Whether a monitor entry is a frame sent or received (FrameLogged tells
+    // those as bytes too), not a note.
+    static bool IsFrameEntry(const QString &text);
+
 signals:
     void MonitorEntry(const QString &text);
+    // Each frame the monitor shows, its bytes in hex, for a log in another
+    // form.
+    void FrameLogged(bool sent, const QString &hex);
     // A window request's answer, checked and decoded.
     void Answered(const DeviceFunctions::DeviceFunction &function, const DeviceFunctions::DecodedAnswer &answer);
     // The module refused a window request (an exception answer).
