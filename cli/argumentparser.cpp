@@ -9,6 +9,7 @@
 #include "valuepolicy.h"
 
 #include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -67,7 +68,8 @@ const std::vector<CommandDefinition> Definitions{
     {"restart", "restart", "Restart the module: it takes up a new station address and line settings.",
      LineOptions | FormatOptions, 0, 0},
     {"profile", "profile save|apply|verify FILE",
-     "Keep a module's configuration as a profile file. save: read the whole configuration into FILE. apply: write the file's offsets and input "
+     "Keep a module's configuration as a profile file. save: read the whole configuration into FILE (- for standard "
+     "output; a FILE that exists only with --force). apply: write the file's offsets and input "
      "types (--groups chooses; station and line need --confirm, station also --new-station unless the file's is the "
      "module's, and with --restart the module is restarted and reached again at them) and read each back. verify: "
      "compare the module with the file's values of the same groups; a difference exits 1.",
@@ -111,7 +113,8 @@ const QCommandLineOption ConfirmOptionDef = option(
 const QCommandLineOption AllModulesOptionDef = option(
     "all-modules", "With --station 0: write the station address or line settings to every module on the line.");
 const QCommandLineOption ForceOptionDef = option(
-    "force", "Write a rate the PC cannot open (43000, 56000): the module is then out of the PC's reach.");
+    "force", "set, profile apply: write a rate the PC cannot open (43000, 56000): the module is then out of the PC's "
+             "reach. profile save: replace an existing file.");
 const QCommandLineOption NewStationOptionDef = option(
     "new-station", "With --groups station: the station address the module is given.", "N");
 const QCommandLineOption RestartOptionDef = option(
@@ -202,8 +205,11 @@ QString optionsHelp(const QList<QCommandLineOption> &options)
 
 // A negative number ("-1.5") is an argument, never an option: the parser
 // would take it for the short options 1, . and 5. Options with their values
-// go first, the arguments after "--", each in its order.
-QStringList orderedForParser(const QStringList &tokens, const QList<QCommandLineOption> &options)
+// go first, the arguments after "--", each in its order. An option that
+// takes a value and has none (the last word, or another option after it)
+// is refused: it must not take the next option, or the "--" put in here, as
+// its value.
+QStringList orderedForParser(const QStringList &tokens, const QList<QCommandLineOption> &options, QString *error)
 {
     static const QRegularExpression negativeNumber(QStringLiteral("^-[0-9.]"));
     QStringList optionTokens;
@@ -214,7 +220,8 @@ QStringList orderedForParser(const QStringList &tokens, const QList<QCommandLine
             argumentTokens << tokens.mid(k + 1);
             break;
         }
-        if (!token.startsWith(u'-') || negativeNumber.match(token).hasMatch()) {
+        // A lone "-" names standard output (profile save -).
+        if (!token.startsWith(u'-') || token == QLatin1String("-") || negativeNumber.match(token).hasMatch()) {
             argumentTokens << token;
             continue;
         }
@@ -223,8 +230,13 @@ QStringList orderedForParser(const QStringList &tokens, const QList<QCommandLine
         const bool takesValue = std::any_of(options.begin(), options.end(), [&](const QCommandLineOption &o) {
             return o.names().contains(name) && !o.valueName().isEmpty();
         });
-        if (takesValue && k + 1 < tokens.size())
-            optionTokens << tokens[++k];
+        if (!takesValue)
+            continue;
+        if (k + 1 == tokens.size() || tokens[k + 1].startsWith(EndOfOptions)) {
+            *error = QCoreApplication::translate("ArgumentParser", "%1 needs a value.").arg(token);
+            return {};
+        }
+        optionTokens << tokens[++k];
     }
     return optionTokens + QStringList{EndOfOptions} + argumentTokens;
 }
@@ -254,36 +266,36 @@ public:
     {
         LineTarget &line = m.Line;
         if (!m_Parser.isSet(PortOption))
-            return QStringLiteral("--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.");
+            return QCoreApplication::translate("ArgumentParser", "--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.");
         line.Port = m_Parser.value(PortOption).trimmed();
         if (line.Port.isEmpty())
-            return QStringLiteral("--port: the port is empty.");
+            return QCoreApplication::translate("ArgumentParser", "--port: the port is empty.");
         if (m_Parser.isSet(BaudOption)) {
             const auto baud = wholeNumber(m_Parser.value(BaudOption));
             if (!baud || !ModuleLists::BaudIndexOf(*baud))
-                return QStringLiteral("--baud: '%1' is not one of the module's rates (%2).")
+                return QCoreApplication::translate("ArgumentParser", "--baud: '%1' is not one of the module's rates (%2).")
                     .arg(m_Parser.value(BaudOption), ratesText());
             line.Baud = *baud;
         }
         if (m_Parser.isSet(ParityOption)) {
             const auto parity = ParityIndex(m_Parser.value(ParityOption));
             if (!parity)
-                return QStringLiteral("--parity: '%1' is not none, odd or even.").arg(m_Parser.value(ParityOption));
+                return QCoreApplication::translate("ArgumentParser", "--parity: '%1' is not none, odd or even.").arg(m_Parser.value(ParityOption));
             line.Parity = *parity;
         }
         if (m_Parser.isSet(StopOption)) {
             const QString stop = m_Parser.value(StopOption).trimmed();
             if (stop == QLatin1String("1.5"))
-                return QStringLiteral("--stop: a PC port cannot use 1.5 stop bits; use 1 or 2.");
+                return QCoreApplication::translate("ArgumentParser", "--stop: a PC port cannot use 1.5 stop bits; use 1 or 2.");
             const auto bits = wholeNumber(stop);
             if (bits != 1 && bits != 2)
-                return QStringLiteral("--stop: '%1' is not 1 or 2.").arg(stop);
+                return QCoreApplication::translate("ArgumentParser", "--stop: '%1' is not 1 or 2.").arg(stop);
             line.StopBits = *bits - 1;
         }
         if (m_Parser.isSet(StationOption)) {
             const auto station = wholeNumber(m_Parser.value(StationOption));
             if (!station || !ValuePolicy::IsAddressable(*station))
-                return QStringLiteral("--station: '%1' is not 0 to %2.")
+                return QCoreApplication::translate("ArgumentParser", "--station: '%1' is not 0 to %2.")
                     .arg(m_Parser.value(StationOption))
                     .arg(ValuePolicy::HighestStation);
             line.Station = *station;
@@ -298,7 +310,7 @@ public:
             return {};
         const auto ms = wholeNumber(m_Parser.value(TimeoutOption));
         if (!ms || *ms < 0 || *ms > MaxTimeoutMs())
-            return QStringLiteral("--timeout: '%1' is not 0 to %2 ms.")
+            return QCoreApplication::translate("ArgumentParser", "--timeout: '%1' is not 0 to %2 ms.")
                 .arg(m_Parser.value(TimeoutOption))
                 .arg(MaxTimeoutMs());
         m.Line.NetworkAllowance = std::chrono::milliseconds{*ms};
@@ -308,7 +320,7 @@ public:
     QString Format()
     {
         if (m_Parser.isSet(JsonOption) && m_Parser.isSet(CsvFormatOption))
-            return QStringLiteral("--json and --csv do not go together.");
+            return QCoreApplication::translate("ArgumentParser", "--json and --csv do not go together.");
         if (m_Parser.isSet(JsonOption))
             m.Format = OutputTable::Format::Json;
         else if (m_Parser.isSet(CsvFormatOption))
@@ -322,7 +334,7 @@ public:
             return {};
         const auto channel = wholeNumber(m_Parser.value(ChannelOptionDef));
         if (!channel || *channel < FirstChannel || *channel > LastChannel)
-            return QStringLiteral("--channel: '%1' is not 1 to 10.").arg(m_Parser.value(ChannelOptionDef));
+            return QCoreApplication::translate("ArgumentParser", "--channel: '%1' is not 1 to 10.").arg(m_Parser.value(ChannelOptionDef));
         m.Channel = *channel;
         return {};
     }
@@ -333,11 +345,11 @@ public:
             return {};
         for (const QString &group : m_Parser.value(GroupsOptionDef).split(u',', Qt::SkipEmptyParts)) {
             if (!GroupNames.contains(group.trimmed()))
-                return QStringLiteral("--groups: '%1' is not one of %2.").arg(group, GroupNames.join(QStringLiteral(", ")));
+                return QCoreApplication::translate("ArgumentParser", "--groups: '%1' is not one of %2.").arg(group, GroupNames.join(QStringLiteral(", ")));
             m.Groups << group.trimmed();
         }
         if (m.Groups.isEmpty())
-            return QStringLiteral("--groups: no group named.");
+            return QCoreApplication::translate("ArgumentParser", "--groups: no group named.");
         return {};
     }
 
@@ -347,7 +359,7 @@ public:
             return {};
         m.NewStation = wholeNumber(m_Parser.value(NewStationOptionDef));
         if (!m.NewStation)
-            return QStringLiteral("--new-station: '%1' is not a whole number.").arg(m_Parser.value(NewStationOptionDef));
+            return QCoreApplication::translate("ArgumentParser", "--new-station: '%1' is not a whole number.").arg(m_Parser.value(NewStationOptionDef));
         return {};
     }
 
@@ -360,21 +372,21 @@ public:
                 continue;
             const auto station = wholeNumber(m_Parser.value(*o));
             if (!station || *station < BusScanner::FirstStation || *station > BusScanner::LastStation)
-                return QStringLiteral("--%1: '%2' is not %3 to %4.")
+                return QCoreApplication::translate("ArgumentParser", "--%1: '%2' is not %3 to %4.")
                     .arg(o->names().first(), m_Parser.value(*o))
                     .arg(BusScanner::FirstStation)
                     .arg(BusScanner::LastStation);
             *target = *station;
         }
         if (m.FirstStation > m.LastStation)
-            return QStringLiteral("--from %1 is after --to %2.").arg(m.FirstStation).arg(m.LastStation);
+            return QCoreApplication::translate("ArgumentParser", "--from %1 is after --to %2.").arg(m.FirstStation).arg(m.LastStation);
         return {};
     }
 
     QString Log()
     {
         if (!m_Parser.isSet(IntervalOption) || !m_Parser.isSet(CsvFileOption))
-            return QStringLiteral("log needs --interval and --csv.");
+            return QCoreApplication::translate("ArgumentParser", "log needs --interval and --csv.");
         const QString interval = m_Parser.value(IntervalOption);
         const auto shortest = ReadingsSampler::ShortestInterval;
         const auto longest = ReadingsSampler::LongestInterval;
@@ -391,7 +403,7 @@ public:
         }
         m.CsvPath = m_Parser.value(CsvFileOption);
         if (m.CsvPath.isEmpty())
-            return QStringLiteral("--csv: the file name is empty.");
+            return QCoreApplication::translate("ArgumentParser", "--csv: the file name is empty.");
         return {};
     }
 
@@ -422,11 +434,11 @@ QString checkArguments(const CommandDefinition &definition, Invocation &invocati
 {
     const auto count = invocation.Arguments.size();
     if (count < definition.LeastArguments)
-        return QStringLiteral("%1 needs %2.").arg(QLatin1String(definition.Name), QString::fromLatin1(definition.Synopsis).section(u' ', 1));
+        return QCoreApplication::translate("ArgumentParser", "%1 needs %2.").arg(QLatin1String(definition.Name), QString::fromLatin1(definition.Synopsis).section(u' ', 1));
     if (count > definition.MostArguments)
-        return QStringLiteral("Unexpected argument '%1'.").arg(invocation.Arguments.at(definition.MostArguments));
+        return QCoreApplication::translate("ArgumentParser", "Unexpected argument '%1'.").arg(invocation.Arguments.at(definition.MostArguments));
     if (invocation.Command == QLatin1String("profile") && !ProfileActions.contains(invocation.Arguments.first()))
-        return QStringLiteral("profile: '%1' is not save, apply or verify.").arg(invocation.Arguments.first());
+        return QCoreApplication::translate("ArgumentParser", "profile: '%1' is not save, apply or verify.").arg(invocation.Arguments.first());
     return {};
 }
 
@@ -465,7 +477,7 @@ ArgumentParser::Result ArgumentParser::Parse(const QStringList &arguments)
     Result result;
     const QString command = arguments.value(1);
     if (command.isEmpty()) {
-        result.Error = QStringLiteral("No command given.");
+        result.Error = QCoreApplication::translate("ArgumentParser", "No command given.");
         return result;
     }
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
@@ -474,14 +486,19 @@ ArgumentParser::Result ArgumentParser::Parse(const QStringList &arguments)
     }
     const CommandDefinition *definition = definitionOf(command);
     if (!definition) {
-        result.Error = QStringLiteral("'%1' is not a command of %2.").arg(command, ProgramName);
+        result.Error = QCoreApplication::translate("ArgumentParser", "'%1' is not a command of %2.").arg(command, ProgramName);
         return result;
     }
     const QList<QCommandLineOption> options = optionsOf(*definition);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(options);
-    const QStringList tokens = QStringList{ProgramName} + orderedForParser(arguments.mid(2), options);
+    const QStringList ordered = orderedForParser(arguments.mid(2), options, &result.Error);
+    if (!result.Error.isEmpty()) {
+        result.Error = command + QStringLiteral(": ") + result.Error;
+        return result;
+    }
+    const QStringList tokens = QStringList{ProgramName} + ordered;
     if (!parser.parse(tokens)) {
         result.Error = command + QStringLiteral(": ") + parser.errorText();
         return result;
@@ -512,7 +529,9 @@ QString ArgumentParser::ProgramHelp()
                          QString::fromLatin1(definition.Summary).section(QStringLiteral(". "), 0, 0).section(u'.', 0, 0)
                              + u'.');
     text += QStringLiteral("\nExit status: 0 done, 1 the module refused or did not answer (or differs from a\n"
-                           "profile), 2 bad usage, 3 the port could not be used.\n");
+                           "profile, answered oddly in a scan, or failed samples of a log), 2 bad usage,\n"
+                           "3 the port could not be used, 130 or 143 interrupted by SIGINT or SIGTERM\n"
+                           "(what was done so far is printed).\n");
     return text;
 }
 

@@ -5,22 +5,43 @@
 #include "linevalues.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 
 namespace EnglishText {
 
-QString RequestError(::RequestError error, std::uint8_t exceptionCode)
+namespace {
+
+// The module's words in English while a column is written: the English
+// translation goes first for the call and is taken away after it.
+template <typename Words>
+QString inEnglish(Words words)
 {
-    switch (error) {
-    case ::RequestError::None: return {};
-    case ::RequestError::PortClosed: return QCoreApplication::translate("EnglishText", "the port was closed or lost");
-    case ::RequestError::SearchRunning: return QCoreApplication::translate("EnglishText", "the port search held the line");
-    case ::RequestError::NoAnswer: return QCoreApplication::translate("EnglishText", "no answer");
-    case ::RequestError::Exception:
-        return QCoreApplication::translate("EnglishText", "refused (exception %1: %2)").arg(exceptionCode).arg(AnswerCheck::ExceptionMeaning(exceptionCode));
-    case ::RequestError::InvalidAnswer: return QCoreApplication::translate("EnglishText", "an answer that was not the answer to the request");
-    case ::RequestError::Cancelled: return QStringLiteral("cancelled");
-    }
-    return {};
+    static QTranslator *english = [] {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (!translator->load(QStringLiteral(":/translations/htx7520_en.qm"))) {
+            delete translator;
+            return static_cast<QTranslator *>(nullptr);
+        }
+        return translator;
+    }();
+    if (!english)
+        return words();
+    QCoreApplication::installTranslator(english);
+    const QString text = words();
+    QCoreApplication::removeTranslator(english);
+    return text;
+}
+
+} // namespace
+
+QString ResultText(::RequestError error, std::uint8_t exceptionCode)
+{
+    return inEnglish([&] {
+        const QString words = RequestErrorText(error);
+        if (error != ::RequestError::Exception)
+            return words;
+        return QStringLiteral("%1 (exception %2: %3)").arg(words).arg(exceptionCode).arg(AnswerCheck::ExceptionMeaning(exceptionCode));
+    });
 }
 
 QString RequestFailure(const RequestOutcome &outcome)
@@ -45,7 +66,7 @@ QString RequestFailure(const RequestOutcome &outcome)
     default:
         return QCoreApplication::translate("EnglishText", "The request to station %1 was not carried out: %2.")
             .arg(station)
-            .arg(RequestError(outcome.Error));
+            .arg(RequestErrorText(outcome.Error));
     }
 }
 
@@ -56,7 +77,17 @@ QString MissingValue(const ConfigurationValue &value)
         return {};
     if (value.Error == ::RequestError::None)
         return QStringLiteral("not in the configuration");
-    return RequestError(value.Error, value.ExceptionCode);
+    if (value.UnlistedWord)
+        return QStringLiteral("%1 is no value of the module's list").arg(*value.UnlistedWord);
+    return ResultText(value.Error, value.ExceptionCode);
+}
+
+QString Unlisted(std::int32_t station, std::uint16_t word, const QString &label)
+{
+    return QCoreApplication::translate("EnglishText", "Station %1 holds %2 for %3, which is no value of the module's list.")
+        .arg(station)
+        .arg(word)
+        .arg(label);
 }
 
 QString WriteResult(const FieldWriteResult &result)
@@ -64,13 +95,13 @@ QString WriteResult(const FieldWriteResult &result)
     using Status = FieldWriteResult::Status;
     switch (result.Outcome) {
     case Status::Confirmed: return QStringLiteral("confirmed");
-    case Status::Refused: return RequestError(::RequestError::Exception, result.ExceptionCode);
-    case Status::NoAnswer: return QStringLiteral("no answer");
-    case Status::InvalidAnswer: return RequestError(::RequestError::InvalidAnswer);
+    case Status::Refused: return ResultText(::RequestError::Exception, result.ExceptionCode);
+    case Status::NoAnswer: return ResultText(::RequestError::NoAnswer);
+    case Status::InvalidAnswer: return ResultText(::RequestError::InvalidAnswer);
     case Status::ReadBackDiffers: return QStringLiteral("written, but the module reads back another value");
     case Status::NotConfirmed:
-        return QStringLiteral("written, read-back failed: %1").arg(RequestError(result.Error, result.ExceptionCode));
-    case Status::NotSent: return QStringLiteral("not sent: %1").arg(RequestError(result.Error));
+        return QStringLiteral("written, read-back failed: %1").arg(ResultText(result.Error, result.ExceptionCode));
+    case Status::NotSent: return QStringLiteral("not sent: %1").arg(ResultText(result.Error));
     case Status::NotInConfiguration: return QStringLiteral("not in the configuration");
     case Status::NotWritable: return QStringLiteral("no register value stands for it");
     }

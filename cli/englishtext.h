@@ -10,15 +10,23 @@
 #include <cstdint>
 
 // The sentences scripts and their logs read, one for each way a request can
-// fail. What the module means by an exception is the module layer's
-// (AnswerCheck::ExceptionMeaning), written once.
+// fail, and the result columns they compare. The words for each failure are
+// the module layer's (RequestErrorText, AnswerCheck::ExceptionMeaning),
+// written once; a result column takes their English translation whatever
+// the system's language, so that a script reads the same bytes everywhere.
 namespace EnglishText {
 
-// Why a request of a program brought no value, without the station.
-QString RequestError(::RequestError error, std::uint8_t exceptionCode = 0);
-// The same for a request at a station: "Station 5 did not answer ...".
+// Why a request brought no value, for a result column: always English.
+QString ResultText(::RequestError error, std::uint8_t exceptionCode = 0);
+// A request at a station that failed, as a sentence in the user's language:
+// "Station 5 did not answer ...".
 QString RequestFailure(const RequestOutcome &outcome);
+// Result columns, always English:
 QString MissingValue(const ConfigurationValue &value);
+// A register word of the module that stands for no value of its list, as a
+// sentence: "Station 3 holds 17 for baud, which is no value of the
+// module's list."
+QString Unlisted(std::int32_t station, std::uint16_t word, const QString &label);
 // What became of a value written and read back, for a result column.
 QString WriteResult(const FieldWriteResult &result);
 

@@ -12,6 +12,29 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+namespace {
+
+// The samples taken, and when the module failed to give one.
+struct FailedSamples
+{
+    int Taken = 0;
+    int Failed = 0;
+    QDateTime First;
+    QDateTime Last;
+
+    void Count(const ReadingsSample &sample)
+    {
+        ++Taken;
+        if (sample.ChannelsError == RequestError::None)
+            return;
+        if (Failed++ == 0)
+            First = sample.Time;
+        Last = sample.Time;
+    }
+};
+
+} // namespace
+
 int LogCommand::Run(const Invocation &invocation)
 {
     // Signals are caught before anything is sent, so that one arriving
@@ -23,10 +46,9 @@ int LogCommand::Run(const Invocation &invocation)
     QString error;
     ReadingsLog log;
     if (!log.Open(invocation.CsvPath, ReadingsLog::OpenMode::Append, &error)) {
-        // The log's own sentence is the window's; the reasons are these.
-        Console::Tell(QCoreApplication::translate("LogCommand", "%1 cannot be used as the log: it cannot be opened for writing, or it holds "
-                                     "something other than a readings log of this tool.")
-                          .arg(invocation.CsvPath));
+        // The log's own sentence names the cause: the system's reason (a
+        // missing directory, permission) or a file that is no readings log.
+        Console::Tell(error);
         return ExitStatus::BadUsage;
     }
 
@@ -38,17 +60,14 @@ int LogCommand::Run(const Invocation &invocation)
 
     QEventLoop loop;
     int status = ExitStatus::Done;
-    int samples = 0;
-    int answered = 0;
+    FailedSamples failures;
     const auto finish = [&](int exitStatus) {
         status = exitStatus;
         sampler.Stop();
         loop.quit();
     };
     QObject::connect(&sampler, &ReadingsSampler::SampleTaken, [&](const ReadingsSample &sample) {
-        ++samples;
-        if (sample.ChannelsError == RequestError::None)
-            ++answered;
+        failures.Count(sample);
         QString writeError;
         if (!log.Write(sample, sampler.HardwareNumber(), &writeError)) {
             Console::Tell(QCoreApplication::translate("LogCommand", "%1 cannot be written any more (%2); the log ends after its last "
@@ -58,9 +77,10 @@ int LogCommand::Run(const Invocation &invocation)
         }
     });
     QObject::connect(&sampler, &ReadingsSampler::Stopped, [&](RequestError why) {
-        Console::Tell(QCoreApplication::translate("LogCommand", "The readings ended: %1.").arg(EnglishText::RequestError(why)));
+        Console::Tell(QCoreApplication::translate("LogCommand", "The readings ended: %1.").arg(RequestErrorText(why)));
         finish(EnglishText::ExitStatusOf(why));
     });
+    // A signal is how a log without a duration ends: its work is done.
     QObject::connect(&termination, &TerminationSignals::Received, [&](int) { finish(ExitStatus::Done); });
     LongTimer duration;
     QObject::connect(&duration, &LongTimer::Timeout, [&] { finish(ExitStatus::Done); });
@@ -70,11 +90,16 @@ int LogCommand::Run(const Invocation &invocation)
     loop.exec();
     log.Close();
 
-    if (status == ExitStatus::Done && samples > 0 && answered == 0) {
-        Console::Tell(QCoreApplication::translate("LogCommand", "Station %1 answered none of %2 samples; %3 holds them as missing.")
+    // Rows marked missing are in the file, but a script that only looks at
+    // the exit status must hear of them too.
+    if (status == ExitStatus::Done && failures.Failed > 0) {
+        Console::Tell(QCoreApplication::translate("LogCommand", "Station %1: %2 of %3 samples failed, the first at %4, the last at "
+                                                  "%5; %6 holds them as missing.")
                           .arg(invocation.Line.Station)
-                          .arg(samples)
-                          .arg(invocation.CsvPath));
+                          .arg(failures.Failed)
+                          .arg(failures.Taken)
+                          .arg(ReadingsLog::TimeText(failures.First), ReadingsLog::TimeText(failures.Last),
+                               invocation.CsvPath));
         return ExitStatus::ModuleFailed;
     }
     return status;

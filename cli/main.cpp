@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
         return ExitStatus::Done;
     }
     if (!parsed.Parsed) {
-        Console::Tell(parsed.Error + QStringLiteral(" See htx7520-cli --help."));
+        Console::Tell(parsed.Error + QCoreApplication::translate("main", " See htx7520-cli --help."));
         return ExitStatus::BadUsage;
     }
     return run(*parsed.Parsed);

@@ -5,6 +5,7 @@
 #include "portfailure.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -24,8 +25,18 @@ ModuleLine::ModuleLine(bool verbose, QObject *parent)
 {
     connect(&m_Link, &ModuleLink::Lost, this, &ModuleLine::PortLost);
     if (verbose) {
-        connect(m_Link.Engine(), &RequestEngine::MonitorEntry, this,
-                [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+        // The window's monitor puts a frame's bytes under its direction; a
+        // log of standard error wants one line a frame, greppable.
+        RequestEngine *engine = m_Link.Engine();
+        connect(engine, &RequestEngine::MonitorEntry, this, [](const QString &text) {
+            if (!RequestEngine::IsFrameEntry(text))
+                std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        });
+        connect(engine, &RequestEngine::FrameLogged, this, [](bool sent, const QString &hex) {
+            const QString direction = sent ? QCoreApplication::translate("ModuleLine", "sent")
+                                           : QCoreApplication::translate("ModuleLine", "received");
+            std::fprintf(stderr, "%s: %s\n", direction.toUtf8().constData(), hex.toUtf8().constData());
+        });
     }
 }
 
@@ -36,7 +47,12 @@ ModuleLine::~ModuleLine()
 
 std::optional<int> ModuleLine::PortNumber(const QString &port, QString *error)
 {
-    const auto number = LinePorts::Resolve(port);
+    // A name without a folder is a device of /dev to the serial layer
+    // ("ttyUSB0"); one that names a file here (a link the simulator placed)
+    // is that file, as a shell user means it.
+    const QFileInfo here(port);
+    const bool local = here.isRelative() && here.exists();
+    const auto number = LinePorts::Resolve(local ? here.absoluteFilePath() : port);
     if (!number)
         *error = QStringLiteral("There is no port %1: see '%2 ports' for the ports there are.")
                      .arg(port, QStringLiteral("htx7520-cli"));

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "englishtext.h"
 #include "exitstatus.h"
+#include "interruption.h"
 #include "modulelists.h"
 #include "moduleline.h"
 #include "profilefile.h"
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -59,11 +62,26 @@ std::optional<ModuleConfiguration> load(const QString &path)
     return profile;
 }
 
-ModuleConfiguration readModule(ModuleLine &line, std::int32_t station)
+ModuleConfiguration readModule(ModuleLine &line, std::int32_t station, Interruption &interruption)
 {
     ConfigurationReader reader(line.Engine());
+    interruption.SetCancel([&reader] { reader.Cancel(); });
     ModuleLine::RunUntil(&reader, &ConfigurationReader::Finished, [&] { reader.Start(station); });
+    interruption.SetCancel({});
     return reader.Configuration();
+}
+
+// The profile's values of the groups; a command with none of them has
+// nothing to do, which a script must hear before it counts on it.
+bool holdsValuesOf(const ModuleConfiguration &profile, Groups groups, const QString &path)
+{
+    const auto fields = ConfigurationWriter::FieldsOf(groups);
+    if (std::any_of(fields.begin(), fields.end(), [&](const auto &field) { return profile.At(field).Present(); }))
+        return true;
+    Console::Tell(QCoreApplication::translate("ProfileCommands", "%1 holds no value of the groups chosen; nothing was sent (see "
+                                                                 "--groups).")
+                      .arg(path));
+    return false;
 }
 
 // The first reason a value of the module is missing, as the exit status
@@ -84,6 +102,27 @@ int missingStatus(const ModuleConfiguration &configuration, const std::vector<Co
 }
 
 const QString ApplyCommand = QStringLiteral("profile apply with --groups station or line");
+const QString StandardOutputName = QStringLiteral("-");
+
+// The profile written, and the table of what it holds.
+bool saveFile(const QString &path, const ModuleConfiguration &configuration,
+              const std::vector<ConfigurationField> &fields, OutputTable::Format format)
+{
+    QString error;
+    if (!ProfileFile::Save(path, configuration, &error)) {
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "The profile %1 cannot be written: %2").arg(path, error));
+        return false;
+    }
+    OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
+                       QStringLiteral("missing")});
+    for (const ConfigurationField &field : fields) {
+        const ConfigurationValue &value = configuration.At(field);
+        table.AddRow({SettingText::Name(field), field.PerChannel() ? QVariant(field.Channel()) : QVariant(),
+                      valueOf(field, value), value.Present() ? QVariant() : EnglishText::MissingValue(value)});
+    }
+    Console::Print(table, format);
+    return true;
+}
 
 // A profile read from another module carries that module's address: the
 // station group gives the module the address named with --new-station, or
@@ -272,18 +311,30 @@ int ProfileCommands::Run(const Invocation &invocation)
 
 int ProfileCommands::Save(const Invocation &invocation)
 {
-    if (!invocation.Groups.isEmpty() || invocation.Confirmed || invocation.AllModules || invocation.Forced
-        || invocation.NewStation || invocation.Restart) {
+    if (!invocation.Groups.isEmpty() || invocation.Confirmed || invocation.AllModules || invocation.NewStation
+        || invocation.Restart) {
         Console::Tell(QCoreApplication::translate("ProfileCommands", "profile save keeps the whole configuration; --groups goes with apply and "
-                                     "verify, --confirm, --all-modules, --force, --new-station and --restart with apply."));
+                                     "verify, --confirm, --all-modules, --new-station and --restart with apply."));
         return ExitStatus::BadUsage;
     }
     const QString path = invocation.Arguments.at(1);
+    // "-" is standard output, as for most tools; the table then stays off it.
+    const bool toOutput = path == StandardOutputName;
+    // A profile, a log or anything else at that name is kept unless the
+    // user says it may go.
+    if (!toOutput && QFileInfo(path).exists() && !invocation.Forced) {
+        Console::Tell(QCoreApplication::translate("ProfileCommands", "%1 exists already; add --force to replace it.").arg(path));
+        return ExitStatus::BadUsage;
+    }
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
-    const ModuleConfiguration configuration = readModule(line, station);
+    Interruption interruption;
+    const ModuleConfiguration configuration = readModule(line, station, interruption);
+    // Half a configuration is no profile: nothing is written.
+    if (interruption.Happened())
+        return interruption.Tell(QCoreApplication::translate("ProfileCommands", "no profile was written."));
     const auto &fields = ConfigurationField::All();
     if (std::none_of(fields.begin(), fields.end(), [&](const auto &f) { return configuration.At(f).Present(); })) {
         RequestOutcome outcome;
@@ -293,20 +344,17 @@ int ProfileCommands::Save(const Invocation &invocation)
         Console::Tell(EnglishText::RequestFailure(outcome) + QCoreApplication::translate("ProfileCommands", " No profile was written."));
         return EnglishText::ExitStatusOf(outcome.Error);
     }
-    QString error;
-    if (!ProfileFile::Save(path, configuration, &error)) {
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "The profile %1 cannot be written: %2").arg(path, error));
+    if (toOutput) {
+        std::fputs(ProfileFile::ToJson(configuration).constData(), stdout);
+        std::fflush(stdout);
+    } else if (!saveFile(path, configuration, fields, invocation.Format)) {
         return ExitStatus::Failed;
     }
-    OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("value"),
-                       QStringLiteral("missing")});
-    for (const ConfigurationField &field : fields) {
-        const ConfigurationValue &value = configuration.At(field);
-        table.AddRow({SettingText::Name(field), field.PerChannel() ? QVariant(field.Channel()) : QVariant(),
-                      valueOf(field, value), value.Present() ? QVariant() : EnglishText::MissingValue(value)});
-    }
-    Console::Print(table, invocation.Format);
     tellNotApplicable(configuration, path);
+    for (const ConfigurationField &field : fields) {
+        if (const auto word = configuration.At(field).UnlistedWord)
+            Console::Tell(EnglishText::Unlisted(station, *word, SettingText::Label(field)));
+    }
     const int status = missingStatus(configuration, fields);
     if (status != ExitStatus::Done)
         Console::Tell(QCoreApplication::translate("ProfileCommands", "Station %1 did not give every value; %2 leaves them out.").arg(station).arg(path));
@@ -335,11 +383,14 @@ int ProfileCommands::Apply(const Invocation &invocation)
         Console::Tell(refusal);
         return ExitStatus::BadUsage;
     }
+    if (!holdsValuesOf(*profile, groups, invocation.Arguments.at(1)))
+        return ExitStatus::BadUsage;
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     LineTarget reached = invocation.Line;
     Workflow workflow(line.Engine());
+    Interruption interruption([&workflow] { workflow.Cancel(); });
     workflow.SetReopener([&line, &reached](const ModuleReach &reach, QString *error) {
         reached = reachedLine(reached, reach);
         line.Close();
@@ -363,7 +414,13 @@ int ProfileCommands::Apply(const Invocation &invocation)
         return result.Outcome != FieldWriteResult::Status::NotInConfiguration;
     }));
     tellApplied(outcome, failed, written);
-    return std::max(status, tellRestart(outcome, reached));
+    const int restart = tellRestart(outcome, reached);
+    if (interruption.Happened())
+        return interruption.Tell(QCoreApplication::translate("ProfileCommands", "%1 of %2 value(s) confirmed; the result column "
+                                                                               "tells which were written.")
+                                     .arg(written - failed)
+                                     .arg(written));
+    return std::max(status, restart);
 }
 
 int ProfileCommands::Verify(const Invocation &invocation)
@@ -376,11 +433,14 @@ int ProfileCommands::Verify(const Invocation &invocation)
     const auto profile = load(invocation.Arguments.at(1));
     if (!profile)
         return ExitStatus::BadUsage;
+    if (!holdsValuesOf(*profile, groupsOf(invocation.Groups), invocation.Arguments.at(1)))
+        return ExitStatus::BadUsage;
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
     const std::int32_t station = invocation.Line.Station;
-    const ModuleConfiguration module = readModule(line, station);
+    Interruption interruption;
+    const ModuleConfiguration module = readModule(line, station, interruption);
     OutputTable table({QStringLiteral("field"), QStringLiteral("channel"), QStringLiteral("profile"),
                        QStringLiteral("module"), QStringLiteral("result")});
     QStringList differing;
@@ -400,10 +460,9 @@ int ProfileCommands::Verify(const Invocation &invocation)
                            : (found.Present() ? QStringLiteral("differs") : EnglishText::MissingValue(found))});
     }
     Console::Print(table, invocation.Format);
-    if (compared.empty()) {
-        Console::Tell(QCoreApplication::translate("ProfileCommands", "%1 holds no value of the groups compared.").arg(invocation.Arguments.at(1)));
-        return ExitStatus::Done;
-    }
+    if (interruption.Happened())
+        return interruption.Tell(QCoreApplication::translate("ProfileCommands", "the values not read are marked so in the "
+                                                                               "result column."));
     if (differing.isEmpty())
         return ExitStatus::Done;
     const int missing = missingStatus(module, compared);

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "englishtext.h"
 #include "exitstatus.h"
+#include "interruption.h"
 #include "moduleline.h"
 #include "readingssample.h"
 #include "settingtext.h"
@@ -149,10 +150,8 @@ int ValueCommands::Get(const Invocation &invocation)
             ? field.ValueOfWord(*words.front())
             : std::nullopt;
         if (outcomes[k].Ok() && !value) {
-            Console::Tell(QCoreApplication::translate("ValueCommands", "Station %1 holds %2 for %3, which is no value of the module's list.")
-                              .arg(invocation.Line.Station)
-                              .arg(words.empty() || !words.front() ? -1 : *words.front())
-                              .arg(SettingText::Label(field)));
+            if (!words.empty() && words.front())
+                Console::Tell(EnglishText::Unlisted(invocation.Line.Station, *words.front(), SettingText::Label(field)));
             status = ExitStatus::ModuleFailed;
         }
         table.AddRow({SettingText::Name(field), field.PerChannel() ? QVariant(field.Channel()) : QVariant(),
@@ -194,6 +193,7 @@ int ValueCommands::Set(const Invocation &invocation)
     ModuleConfiguration configuration;
     configuration.Set(*field, *value);
     ConfigurationWriter writer(line.Engine());
+    Interruption interruption([&writer] { writer.Cancel(); });
     const std::int32_t station = invocation.Line.Station;
     ModuleLine::RunUntil(&writer, &ConfigurationWriter::Finished,
                          [&] { writer.Start(station, configuration, groupOf(*field)); });
@@ -221,6 +221,10 @@ int ValueCommands::Set(const Invocation &invocation)
                           : QCoreApplication::translate("ValueCommands", "The module takes up the new %1 at its next "
                                                                          "restart ('restart').")
                                 .arg(name));
+    if (interruption.Happened())
+        return interruption.Tell(mine->Outcome == FieldWriteResult::Status::NotSent
+                                     ? QCoreApplication::translate("ValueCommands", "%1 was not written.").arg(name)
+                                     : QCoreApplication::translate("ValueCommands", "%1 was written first (see the result column).").arg(name));
     return writeStatus(*mine);
 }
 

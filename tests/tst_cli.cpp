@@ -16,7 +16,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,10 +40,12 @@ struct CliResult
 
 // The program with its arguments, DEVICE replaced by the device; extra
 // environment as NAME=VALUE.
-CliResult runCli(QStringList arguments, const QString &device, const QStringList &environment = {})
+CliResult runCli(QStringList arguments, const QString &device, const QStringList &environment = {},
+                 const QString &workingDirectory = {})
 {
     arguments.replaceInStrings(Device, device);
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &entry : environment)
         env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
@@ -83,6 +88,89 @@ QHash<QString, QJsonObject> readingsByChannel(const QJsonDocument &document)
 }
 
 #define QVERIFY_RUN(result, status) QVERIFY2((result).Status == (status), qPrintable(describe(result)))
+
+// The program as a shell with job control starts a command: in a process
+// group of its own, which Ctrl+C (SIGINT) or a kill of the job reaches as a
+// whole. Its output is gathered as it comes.
+class CliJob
+{
+public:
+    explicit CliJob(const QStringList &arguments, const QStringList &environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { out += process.readAllStandardOutput(); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, [this] { err += process.readAllStandardError(); });
+        process.start(QStringLiteral(HTX_CLI_PATH), arguments);
+    }
+    ~CliJob()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // True once standard error holds text; false when the program ended
+    // first or it never came.
+    bool WaitForError(const QByteArray &text)
+    {
+        return QTest::qWaitFor([&] { return err.contains(text) || process.state() == QProcess::NotRunning; }, RunTimeoutMs)
+            && err.contains(text);
+    }
+
+    // The signal to the job's process group, and how the program ended.
+    CliResult Signal(int number)
+    {
+        CliResult result;
+        // A job that ended already has no group; kill(0) would reach ours.
+        if (process.processId() <= 0) {
+            result.Err = QStringLiteral("ended before the signal: ") + QString::fromUtf8(err);
+            return result;
+        }
+        ::kill(-static_cast<pid_t>(process.processId()), number);
+        if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+            result.Err = QStringLiteral("did not end by itself: ") + QString::fromUtf8(err);
+            return result;
+        }
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        result.Status = process.exitCode();
+        result.Out = QString::fromUtf8(out);
+        result.Err = QString::fromUtf8(err);
+        return result;
+    }
+
+    QProcess process;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Output a script can still read: JSON that parses, or CSV rows all as wide
+// as the header (none cut short).
+bool wholeOutput(const QString &out, const QString &format)
+{
+    if (format == QLatin1String("--json")) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(out.toUtf8(), &error);
+        return error.error == QJsonParseError::NoError;
+    }
+    const QStringList rows = out.split(u'\n');
+    if (rows.isEmpty() || !rows.last().isEmpty())
+        return false;
+    const qsizetype columns = rows.first().count(u',');
+    return std::all_of(rows.begin(), rows.end() - 1, [&](const QString &row) { return row.count(u',') == columns; });
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
 
 // pymodbus's serial server with holding registers, and a way to look at
 // them.
@@ -156,6 +244,9 @@ private slots:
     void stationZeroReachesEveryModule();
     void serverThatClosesAtOnceIsSaid();
     void logOnAFullDiskEndsInAWholeRow();
+    void interruptedWorkIsAccountedFor_data();
+    void interruptedWorkIsAccountedFor();
+    void oneDeviceOneOwner();
 
 private:
     std::unique_ptr<SimulatorProcess> m_Simulator;
@@ -167,6 +258,9 @@ void tst_Cli::initTestCase()
     m_Simulator = std::make_unique<SimulatorProcess>();
     QVERIFY(m_Simulator->Start({QStringLiteral("--address"), QString::number(SimulatorStation)}));
     QVERIFY(m_Dir.isValid());
+    writeFile(m_Dir.filePath(QStringLiteral("kept.csv")), "a log of another program\n");
+    writeFile(m_Dir.filePath(QStringLiteral("offsets.json")),
+              R"({"format": "htx7520-profile", "version": 1, "offsets": [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1]})");
 }
 
 void tst_Cli::exitStatusAndMessage_data()
@@ -242,6 +336,42 @@ void tst_Cli::exitStatusAndMessage_data()
                                              << "--interval: '2592000' is not a number of seconds from 0.1 to 3600.";
     QTest::newRow("help of a command") << QStringList{QStringLiteral("scan"), QStringLiteral("--help")} << 0
                                        << "--from N" << "";
+
+    // An option without its value is a usage error; it never takes the next
+    // option as its value.
+    QTest::newRow("option at the end without its value") << QStringList{QStringLiteral("read"), QStringLiteral("--port")}
+                                                         << 2 << "" << "read: --port needs a value.";
+    QTest::newRow("option where a value belongs") << args(QStringLiteral("read --baud")) << 2 << ""
+                                                  << "--baud needs a value.";
+    // Frames on one line each, named in English.
+    QTest::newRow("verbose frames") << args(QStringLiteral("id --verbose")) << 0 << "13579"
+                                    << "\nreceived: 03 03 02 35 0B";
+    // Failed samples are in the log and in the exit status.
+    QTest::newRow("log with failed samples")
+        << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/failed.csv"), QStringLiteral("--port"),
+                       Device, QStringLiteral("--station"), QStringLiteral("9"), QStringLiteral("--interval"),
+                       QStringLiteral("0.1"), QStringLiteral("--duration"), QStringLiteral("4")}
+        << 1 << "" << "samples failed, the first at ";
+    // Each file error says its cause.
+    QTest::newRow("log in a folder that does not exist")
+        << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/none/x.csv"), QStringLiteral("--port"),
+                       Device, QStringLiteral("--interval"), QStringLiteral("1")}
+        << 2 << "" << "none/x.csv: No such file or directory";
+    QTest::newRow("log into another program's file")
+        << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/kept.csv"), QStringLiteral("--port"),
+                       Device, QStringLiteral("--interval"), QStringLiteral("1")}
+        << 2 << "" << "kept.csv is no readings log";
+    QTest::newRow("profile over an existing file") << args(QStringLiteral("profile save DIR/kept.csv")) << 2 << ""
+                                                   << "kept.csv exists already; add --force to replace it.";
+    QTest::newRow("profile to standard output") << args(QStringLiteral("profile save -")) << 0
+                                                << "\"format\": \"htx7520-profile\"" << "";
+    // A profile with nothing of the groups chosen does nothing, and says so.
+    QTest::newRow("apply of groups the profile lacks")
+        << args(QStringLiteral("profile apply DIR/offsets.json --groups input-types")) << 2 << ""
+        << "holds no value of the groups chosen";
+    QTest::newRow("verify of groups the profile lacks")
+        << args(QStringLiteral("profile verify DIR/offsets.json --groups input-types")) << 2 << ""
+        << "holds no value of the groups chosen";
 }
 
 void tst_Cli::exitStatusAndMessage()
@@ -250,6 +380,7 @@ void tst_Cli::exitStatusAndMessage()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    arguments.replaceInStrings(QStringLiteral("DIR/"), m_Dir.path() + u'/');
     const CliResult result = runCli(arguments, m_Simulator->device);
     QVERIFY_RUN(result, status);
     QVERIFY2(result.Out.contains(out), qPrintable(describe(result)));
@@ -406,6 +537,17 @@ void tst_Cli::scanListsTheModules()
                                   {});
     QVERIFY_RUN(none, 1);
     QVERIFY(none.Err.contains(QStringLiteral("No module answered at stations 6 to 7")));
+
+    // A station that answers oddly is listed with its reason, and the scan
+    // is no success.
+    QVERIFY(bus.Command(QStringLiteral("module 5 fault exception:4")));
+    const CliResult odd = runCli({QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("1"),
+                                  QStringLiteral("--to"), QStringLiteral("6"), QStringLiteral("--csv"),
+                                  QStringLiteral("--port"), bus.device},
+                                 {});
+    QVERIFY_RUN(odd, 1);
+    QCOMPARE(odd.Out, QStringLiteral("station,hardware_number,odd_answer\n2,13579,\n"
+                                     "5,,refused (exception 4: the module failed internally)\n"));
 }
 
 void tst_Cli::logEndsCleanlyOnSignal()
@@ -509,7 +651,8 @@ void tst_Cli::independentModbusPeer()
     // A module set beyond its range by other means is saved whole, and the
     // file says what it will not apply.
     const QString path = m_Dir.filePath(QStringLiteral("peer.json"));
-    const CliResult saved = run(QStringLiteral("profile save ") + path);
+    // Each row saves again over the last row's file.
+    const CliResult saved = run(QStringLiteral("profile save --force ") + path);
     QVERIFY_RUN(saved, 0);
     QVERIFY2(saved.Err.contains(QStringLiteral("CH9 offset: 20.0 °C is outside the module's range")),
              qPrintable(describe(saved)));
@@ -539,6 +682,8 @@ void tst_Cli::deviceServerOverTcp()
     QVERIFY_RUN(read, 0);
     QVERIFY(std::abs(readingsByChannel(json(read))[QStringLiteral("CH2")][QStringLiteral("celsius")].toDouble() + 4.5)
             < DriftLimit);
+    // A rate no PC port has sets the time-outs of a device server's line.
+    QVERIFY_RUN(runCli(QStringList{QStringLiteral("id"), QStringLiteral("--baud"), QStringLiteral("43000")} + at, {}), 0);
 
     server.reset();
     const CliResult gone = runCli(QStringList{QStringLiteral("id")} + at, {});
@@ -632,6 +777,118 @@ void tst_Cli::logOnAFullDiskEndsInAWholeRow()
     const QList<QByteArray> lines = text.split('\n');
     for (const QByteArray &line : lines.mid(1, lines.size() - 2))
         QVERIFY2(line.endsWith(",ok"), line.constData());
+}
+
+// Ctrl+C or SIGTERM while a command works: what was found or written so far
+// is printed whole in the format asked for, and the status is the signal's
+// as a shell reports it. The signal comes once the work is seen under way
+// (its first frame); the slow line (300 baud) keeps the rest of it ahead.
+void tst_Cli::interruptedWorkIsAccountedFor_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("format");
+    // Where the work is seen under way: on the program's standard error, or
+    // (the search, which has no --verbose) on the simulator's.
+    QTest::addColumn<bool>("seenBySimulator");
+    QTest::addColumn<QByteArray>("underWay");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QStringList>("out");
+
+    const QStringList slow{QStringLiteral("--baud"), QStringLiteral("300"), QStringLiteral("--address"),
+                           QString::number(SimulatorStation)};
+    const auto at = [](const QString &command) {
+        return command.split(u' ') + QStringList{QStringLiteral("--port"), Device, QStringLiteral("--baud"), QStringLiteral("300"),
+                                                 QStringLiteral("--station"), QString::number(SimulatorStation),
+                                                 QStringLiteral("--verbose")};
+    };
+    QTest::newRow("scan") << QStringList{QStringLiteral("--module"), QStringLiteral("2")}
+                          << QStringList{QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--verbose"),
+                                         QStringLiteral("--port"), Device}
+                          << "--json" << false << QByteArray("received: ") << SIGINT
+                          << QStringList{QStringLiteral("\"station\": 2")};
+    QTest::newRow("profile apply") << slow << at(QStringLiteral("profile apply DIR/offsets.json --json")) << "--json"
+                                   << false << QByteArray("received: ") << SIGTERM
+                                   << QStringList{QStringLiteral("\"result\": \"confirmed\""),
+                                                  QStringLiteral("\"result\": \"not sent: cancelled\"")};
+    QTest::newRow("profile verify") << slow << at(QStringLiteral("profile verify DIR/offsets.json --csv")) << "--csv"
+                                    << false << QByteArray("received: ") << SIGINT
+                                    << QStringList{QStringLiteral(",cancelled\n")};
+    QTest::newRow("set") << slow << at(QStringLiteral("set offset 0.5 --channel 2 --csv")) << "--csv" << false
+                         << QByteArray("sent: ") << SIGTERM << QStringList{QStringLiteral("offset,2,0.5")};
+    QTest::newRow("search") << QStringList{QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("--verbose")}
+                            << QStringList{QStringLiteral("search"), QStringLiteral("--csv")} << "--csv" << true
+                            << QByteArray("htx7520-sim: in ") << SIGINT << QStringList{};
+}
+
+void tst_Cli::interruptedWorkIsAccountedFor()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, format);
+    QFETCH(bool, seenBySimulator);
+    QFETCH(QByteArray, underWay);
+    QFETCH(int, signalNumber);
+    QFETCH(QStringList, out);
+
+    SimulatorProcess module;
+    QVERIFY(module.Start(simulator));
+    arguments.replaceInStrings(Device, module.device);
+    arguments.replaceInStrings(QStringLiteral("DIR/"), m_Dir.path() + u'/');
+    CliJob job(arguments, {QStringLiteral("HTX7520_PORTS=") + module.device});
+    if (seenBySimulator)
+        QVERIFY(QTest::qWaitFor([&] { return module.err.contains(underWay); }, RunTimeoutMs));
+    else
+        QVERIFY2(job.WaitForError(underWay), job.err.constData());
+    const CliResult ended = job.Signal(signalNumber);
+
+    QVERIFY_RUN(ended, 128 + signalNumber);
+    const QString name = signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    QVERIFY2(ended.Err.contains(QStringLiteral("htx7520-cli: Interrupted by ") + name), qPrintable(describe(ended)));
+    QVERIFY2(ended.Out.isEmpty() || wholeOutput(ended.Out, format), qPrintable(describe(ended)));
+    for (const QString &part : out)
+        QVERIFY2(ended.Out.contains(part), qPrintable(describe(ended)));
+}
+
+// One device, two names (the simulator's pseudo-terminal and a link to it,
+// as /dev/ttyUSB0 and its /dev/serial/by-id name): while one program holds
+// it, another is refused by either name and told who holds it; once let go,
+// it opens again, and a lock left by a program that is gone holds nothing.
+void tst_Cli::oneDeviceOneOwner()
+{
+    const QString link = m_Dir.filePath(QStringLiteral("by-id-like"));
+    QVERIFY(QFile::link(m_Simulator->device, link));
+    const QString csv = m_Dir.filePath(QStringLiteral("held.csv"));
+    CliJob holder({QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--csv"), csv,
+                   QStringLiteral("--port"), link, QStringLiteral("--station"), QString::number(SimulatorStation)});
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(csv).size() > 0; }, RunTimeoutMs));
+
+    const QString holding = QStringLiteral("in use by another program (process %1)").arg(holder.process.processId());
+    for (const QString &name : {m_Simulator->device, link}) {
+        const CliResult refused = runCli({QStringLiteral("id"), QStringLiteral("--port"), name, QStringLiteral("--station"),
+                                          QString::number(SimulatorStation)},
+                                         {});
+        QVERIFY_RUN(refused, 3);
+        QVERIFY2(refused.Err.contains(holding), qPrintable(describe(refused)));
+    }
+    QVERIFY_RUN(holder.Signal(SIGTERM), 0);
+
+    // A relative name is the file in the working folder.
+    const QStringList id{QStringLiteral("id"), QStringLiteral("--port"), QFileInfo(link).fileName(), QStringLiteral("--station"),
+                         QString::number(SimulatorStation)};
+    QVERIFY_RUN(runCli(id, {}, {}, m_Dir.path()), 0);
+
+    // A lock file whose process has ended.
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/cat"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    gone.closeWriteChannel();
+    QVERIFY(gone.waitForFinished());
+    const QString lockFile = QStringLiteral("/run/lock/LCK..") + m_Simulator->device.mid(5).replace(u'/', u'_');
+    writeFile(lockFile, QByteArray::number(gonePid).rightJustified(10, ' ') + '\n');
+    QVERIFY_RUN(runCli(id, {}, {}, m_Dir.path()), 0);
+    QVERIFY(!QFileInfo::exists(lockFile));
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

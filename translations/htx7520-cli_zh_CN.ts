@@ -2,27 +2,102 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>ArgumentParser</name>
+    <message>
+        <source>%1 needs a value.</source>
+        <translation>%1 需要一个值。</translation>
+    </message>
+    <message>
+        <source>--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.</source>
+        <translation>需要 --port: COM 号 (3 或 COM3)、设备路径或 tcp://主机:端口。</translation>
+    </message>
+    <message>
+        <source>--port: the port is empty.</source>
+        <translation>--port: 端口为空。</translation>
+    </message>
+    <message>
+        <source>--baud: &apos;%1&apos; is not one of the module&apos;s rates (%2).</source>
+        <translation>--baud: &apos;%1&apos; 不是模块的波特率之一 (%2)。</translation>
+    </message>
+    <message>
+        <source>--parity: &apos;%1&apos; is not none, odd or even.</source>
+        <translation>--parity: &apos;%1&apos; 不是 none、odd 或 even。</translation>
+    </message>
+    <message>
+        <source>--stop: a PC port cannot use 1.5 stop bits; use 1 or 2.</source>
+        <translation>--stop: PC 串口不能使用 1.5 个停止位；请用 1 或 2。</translation>
+    </message>
+    <message>
+        <source>--stop: &apos;%1&apos; is not 1 or 2.</source>
+        <translation>--stop: &apos;%1&apos; 不是 1 或 2。</translation>
+    </message>
+    <message>
+        <source>--station: &apos;%1&apos; is not 0 to %2.</source>
+        <translation>--station: &apos;%1&apos; 不在 0 到 %2 之间。</translation>
+    </message>
+    <message>
+        <source>--timeout: &apos;%1&apos; is not 0 to %2 ms.</source>
+        <translation>--timeout: &apos;%1&apos; 不在 0 到 %2 毫秒之间。</translation>
+    </message>
+    <message>
+        <source>--json and --csv do not go together.</source>
+        <translation>--json 和 --csv 不能同时使用。</translation>
+    </message>
+    <message>
+        <source>--channel: &apos;%1&apos; is not 1 to 10.</source>
+        <translation>--channel: &apos;%1&apos; 不在 1 到 10 之间。</translation>
+    </message>
+    <message>
+        <source>--groups: &apos;%1&apos; is not one of %2.</source>
+        <translation>--groups: &apos;%1&apos; 不是 %2 之一。</translation>
+    </message>
+    <message>
+        <source>--groups: no group named.</source>
+        <translation>--groups: 没有指定任何组。</translation>
+    </message>
+    <message>
+        <source>--new-station: &apos;%1&apos; is not a whole number.</source>
+        <translation>--new-station: &apos;%1&apos; 不是整数。</translation>
+    </message>
+    <message>
+        <source>--%1: &apos;%2&apos; is not %3 to %4.</source>
+        <translation>--%1: &apos;%2&apos; 不在 %3 到 %4 之间。</translation>
+    </message>
+    <message>
+        <source>--from %1 is after --to %2.</source>
+        <translation>--from %1 在 --to %2 之后。</translation>
+    </message>
+    <message>
+        <source>log needs --interval and --csv.</source>
+        <translation>log 需要 --interval 和 --csv。</translation>
+    </message>
+    <message>
+        <source>--csv: the file name is empty.</source>
+        <translation>--csv: 文件名为空。</translation>
+    </message>
+    <message>
+        <source>%1 needs %2.</source>
+        <translation>%1 需要 %2。</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>多余的参数 &apos;%1&apos;。</translation>
+    </message>
+    <message>
+        <source>profile: &apos;%1&apos; is not save, apply or verify.</source>
+        <translation>profile: &apos;%1&apos; 不是 save、apply 或 verify。</translation>
+    </message>
+    <message>
+        <source>No command given.</source>
+        <translation>没有给出命令。</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a command of %2.</source>
+        <translation>&apos;%1&apos; 不是 %2 的命令。</translation>
+    </message>
+</context>
+<context>
     <name>EnglishText</name>
-    <message>
-        <source>the port was closed or lost</source>
-        <translation>串口已关闭或已断开</translation>
-    </message>
-    <message>
-        <source>the port search held the line</source>
-        <translation>自动查找占用了线路</translation>
-    </message>
-    <message>
-        <source>no answer</source>
-        <translation>无应答</translation>
-    </message>
-    <message>
-        <source>refused (exception %1: %2)</source>
-        <translation>被拒绝 (异常码 %1: %2)</translation>
-    </message>
-    <message>
-        <source>an answer that was not the answer to the request</source>
-        <translation>应答与请求不符</translation>
-    </message>
     <message>
         <source>Station %1 did not answer: check the station address, the line settings (--baud, --parity, --stop) and the wiring.</source>
         <translation>站 %1 没有应答: 请检查站地址、通信参数 (--baud, --parity, --stop) 和接线。</translation>
@@ -43,24 +118,31 @@
         <source>The request to station %1 was not carried out: %2.</source>
         <translation>对站 %1 的请求没有执行: %2。</translation>
     </message>
+    <message>
+        <source>Station %1 holds %2 for %3, which is no value of the module&apos;s list.</source>
+        <translation>站 %1 的 %3 为 %2，不在模块的列表中。</translation>
+    </message>
+</context>
+<context>
+    <name>Interruption</name>
+    <message>
+        <source>Interrupted by %1: %2</source>
+        <translation>被 %1 中断: %2</translation>
+    </message>
 </context>
 <context>
     <name>LogCommand</name>
-    <message>
-        <source>%1 cannot be used as the log: it cannot be opened for writing, or it holds something other than a readings log of this tool.</source>
-        <translation>%1 不能用作记录: 无法写入，或其中不是本工具的采集记录。</translation>
-    </message>
     <message>
         <source>The readings ended: %1.</source>
         <translation>采集结束: %1。</translation>
     </message>
     <message>
-        <source>Station %1 answered none of %2 samples; %3 holds them as missing.</source>
-        <translation>站 %1 在 %2 个采样中都没有应答；%3 将其记为缺失。</translation>
-    </message>
-    <message>
         <source>%1 cannot be written any more (%2); the log ends after its last whole row.</source>
         <translation>%1 无法再写入 (%2)，记录在最后一整行后结束。</translation>
+    </message>
+    <message>
+        <source>Station %1: %2 of %3 samples failed, the first at %4, the last at %5; %6 holds them as missing.</source>
+        <translation>站 %1: %3 个采样中 %2 个失败，第一个在 %4，最后一个在 %5；%6 将其记为缺失。</translation>
     </message>
 </context>
 <context>
@@ -68,6 +150,14 @@
     <message>
         <source>%1: the device server closed the connection.</source>
         <translation>%1: 设备服务器关闭了连接。</translation>
+    </message>
+    <message>
+        <source>sent</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>received</source>
+        <translation>接收</translation>
     </message>
 </context>
 <context>
@@ -91,10 +181,6 @@
     <message>
         <source>Station %1: %2 value(s) of the profile were not confirmed (see the result column).</source>
         <translation>站 %1: 配置文件中有 %2 项没有确认 (见结果列)。</translation>
-    </message>
-    <message>
-        <source>%1 holds no value of the groups compared.</source>
-        <translation>%1 中没有所比较各组的值。</translation>
     </message>
     <message>
         <source>Station %1 differs from %2 in: %3.</source>
@@ -161,12 +247,32 @@
         <translation>profile apply --restart 须与 --groups station 或 line 一起使用：只有它们在重启时生效。</translation>
     </message>
     <message>
-        <source>profile save keeps the whole configuration; --groups goes with apply and verify, --confirm, --all-modules, --force, --new-station and --restart with apply.</source>
-        <translation>profile save 保存全部配置；--groups 用于 apply 和 verify，--confirm、--all-modules、--force、--new-station 和 --restart 用于 apply。</translation>
-    </message>
-    <message>
         <source>profile verify writes nothing; --confirm, --all-modules, --force, --new-station and --restart go with apply.</source>
         <translation>profile verify 不写入任何值；--confirm、--all-modules、--force、--new-station 和 --restart 用于 apply。</translation>
+    </message>
+    <message>
+        <source>%1 holds no value of the groups chosen; nothing was sent (see --groups).</source>
+        <translation>%1 中没有所选组的值；没有发送任何内容 (见 --groups)。</translation>
+    </message>
+    <message>
+        <source>profile save keeps the whole configuration; --groups goes with apply and verify, --confirm, --all-modules, --new-station and --restart with apply.</source>
+        <translation>profile save 保存全部配置；--groups 用于 apply 和 verify，--confirm、--all-modules、--new-station 和 --restart 用于 apply。</translation>
+    </message>
+    <message>
+        <source>%1 exists already; add --force to replace it.</source>
+        <translation>%1 已存在；加 --force 才会替换它。</translation>
+    </message>
+    <message>
+        <source>no profile was written.</source>
+        <translation>没有写入配置文件。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 value(s) confirmed; the result column tells which were written.</source>
+        <translation>%2 个值中 %1 个已确认；结果列说明哪些已写入。</translation>
+    </message>
+    <message>
+        <source>the values not read are marked so in the result column.</source>
+        <translation>未读取的值在结果列中已注明。</translation>
     </message>
 </context>
 <context>
@@ -183,6 +289,10 @@
         <source>No module answered at stations %1 to %2.</source>
         <translation>站 %1 到 %2 都没有模块应答。</translation>
     </message>
+    <message>
+        <source>the scan of stations %1 to %2 stopped; %3 module(s) found so far.</source>
+        <translation>站 %1 到 %2 的扫描已停止；此前找到 %3 个模块。</translation>
+    </message>
 </context>
 <context>
     <name>SearchCommand</name>
@@ -193,6 +303,10 @@
     <message>
         <source>No module answered on any port at any rate (one stop bit, no parity).</source>
         <translation>所有端口和波特率都没有模块应答 (1 位停止位，无校验)。</translation>
+    </message>
+    <message>
+        <source>the search stopped at COM%1, %2 baud; no module was found before.</source>
+        <translation>查找停在 COM%1、%2 波特率；此前没有找到模块。</translation>
     </message>
 </context>
 <context>
@@ -208,10 +322,6 @@
     <message>
         <source>get: %1 is not per channel; --channel does not go with it.</source>
         <translation>get: %1 不按通道设置；不能与 --channel 一起使用。</translation>
-    </message>
-    <message>
-        <source>Station %1 holds %2 for %3, which is no value of the module&apos;s list.</source>
-        <translation>站 %1 的 %3 为 %2，不在模块的列表中。</translation>
     </message>
     <message>
         <source>set: &apos;%1&apos; is not a setting (%2); see --help.</source>
@@ -241,6 +351,14 @@
         <source>Every module on the line takes up the new %1 at its next restart (&apos;restart&apos;).</source>
         <translation>线路上的每个模块都在下次重启 (&apos;restart&apos;) 后使用新的 %1。</translation>
     </message>
+    <message>
+        <source>%1 was not written.</source>
+        <translation>%1 没有写入。</translation>
+    </message>
+    <message>
+        <source>%1 was written first (see the result column).</source>
+        <translation>%1 已先写入 (见结果列)。</translation>
+    </message>
 </context>
 <context>
     <name>WriteGuard</name>
@@ -263,6 +381,13 @@
     <message>
         <source>%1.</source>
         <translation>%1。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source> See htx7520-cli --help.</source>
+        <translation> 见 htx7520-cli --help。</translation>
     </message>
 </context>
 </TS>
