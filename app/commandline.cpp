@@ -20,7 +20,7 @@ const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Port
 const QCommandLineOption BaudOption(QStringLiteral("baud"), QStringLiteral("Line rate, with --log."),
                                     QStringLiteral("RATE"));
 const QCommandLineOption StationOption(QStringLiteral("station"),
-                                       QStringLiteral("Station address 0-247 (default: the window's)."),
+                                       QStringLiteral("Station address 0-247 (default: the station of the window's last readings)."),
                                        QStringLiteral("S"));
 const QCommandLineOption IntervalOption(QStringLiteral("interval"),
                                         QStringLiteral("Seconds between samples, 0.1 to 3600 (default 1)."),
@@ -84,6 +84,18 @@ QString readingsError(const QCommandLineParser &parser, UnattendedReadings &read
 }
 
 } // namespace
+
+void CommandLine::TakeRememberedStation(std::optional<std::int32_t> remembered)
+{
+    if (!Readings || Readings->Station)
+        return;
+    if (remembered) {
+        Readings->Station = remembered;
+        return;
+    }
+    Readings.reset();
+    Error = QStringLiteral("--log needs --station: no station is remembered from the window's readings yet.");
+}
 
 CommandLine CommandLine::Parse(const QStringList &arguments)
 {

@@ -18,6 +18,10 @@ struct CommandLine
     bool VersionShown = false;
 
     static CommandLine Parse(const QStringList &arguments);
+    // --log without --station: the station the window's readings ran at
+    // last; without one the user must name it (a usage error), for station 0
+    // would reach every module on the line and none would be logged.
+    void TakeRememberedStation(std::optional<std::int32_t> remembered);
     // Whether the answer can be given before the window system starts: Qt's
     // own options (-platform, -style, ...) are known only to it, so arguments
     // with a single-dash word are judged after it has taken its own.

@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "commandline.h"
+#include "connectionpanel.h"
 #include "frmsplash.h"
 #include "languagesetting.h"
 #include "mainshell.h"
@@ -70,7 +71,8 @@ int main(int argc, char *argv[])
     // A script or an ssh session asks for help where no display may be: the
     // answer must not wait for the window system, which stops without one.
     const QStringList arguments = rawArguments(argc, argv);
-    const CommandLine early = CommandLine::Parse(arguments);
+    CommandLine early = CommandLine::Parse(arguments);
+    early.TakeRememberedStation(ConnectionPanel::RememberedStation());
     if (early.AnsweredWithoutWindows(arguments))
         return answerCommandLine(early);
 
@@ -81,7 +83,8 @@ int main(int argc, char *argv[])
     SongFont::InstallSubstitutions();
     LanguageSetting::Apply(&app);
 
-    const CommandLine commandLine = CommandLine::Parse(QCoreApplication::arguments());
+    CommandLine commandLine = CommandLine::Parse(QCoreApplication::arguments());
+    commandLine.TakeRememberedStation(ConnectionPanel::RememberedStation());
     if (commandLine.HelpShown || commandLine.VersionShown || !commandLine.Error.isEmpty())
         return answerCommandLine(commandLine);
 

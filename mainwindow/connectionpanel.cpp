@@ -5,6 +5,7 @@
 #include "modulelink.h"
 #include "portfailure.h"
 #include "showmessage.h"
+#include "valuepolicy.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ const QString ComPortKey = QStringLiteral("ComPort");
 const QString BaudrateKey = QStringLiteral("Baudrate");
 // The serial device servers added from the menu, comma-separated device paths.
 const QString NetworkPortsKey = QStringLiteral("NetworkPorts");
+const QString StationKey = QStringLiteral("Station");
 QString LineSettingsElsewhere()
 {
     return ConnectionPanel::tr("网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用");
@@ -147,6 +149,22 @@ QStringList ConnectionPanel::RememberedNetworkPorts()
     QSettings settings = configSettings();
     settings.beginGroup(ConfigGroup);
     return LinePorts::SplitList(settings.value(NetworkPortsKey).toString());
+}
+
+std::optional<std::int32_t> ConnectionPanel::RememberedStation()
+{
+    QSettings settings = configSettings();
+    settings.beginGroup(ConfigGroup);
+    bool ok = false;
+    const int station = settings.value(StationKey).toString().trimmed().toInt(&ok);
+    return ok && ValuePolicy::IsAddressable(station) ? std::optional<std::int32_t>(station) : std::nullopt;
+}
+
+void ConnectionPanel::RememberStation(std::int32_t station)
+{
+    QSettings settings = configSettings();
+    settings.beginGroup(ConfigGroup);
+    settings.setValue(StationKey, QString::number(station));
 }
 
 std::int32_t ConnectionPanel::AddNetworkPort(const NetworkAddress &address)

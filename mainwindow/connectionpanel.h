@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -48,6 +49,10 @@ public:
     std::int32_t AddNetworkPort(const NetworkAddress &address);
     // The device servers added and remembered, as device paths.
     static QStringList RememberedNetworkPorts();
+    // The station the readings were last taken at, for readings started
+    // from the command line without one; none before the first.
+    static std::optional<std::int32_t> RememberedStation();
+    static void RememberStation(std::int32_t station);
     // True when the port is open afterwards.
     bool Open();
     void Close();

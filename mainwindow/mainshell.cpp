@@ -189,7 +189,14 @@ ReadingsWindow *MainShell::ShowReadings()
         m_Readings = new ReadingsWindow(m_Form->Engine(), this);
         m_Readings->setWindowIcon(windowIcon());
         FitAndCentre(m_Readings);
-        m_Readings->SetStationSource([this] { return FormStation(); });
+        // The station the readings run at is the one a later start from the
+        // command line without --station means.
+        m_Readings->SetStationSource([this] {
+            const auto station = FormStation();
+            if (station && ValuePolicy::IsAddressable(*station))
+                ConnectionPanel::RememberStation(*station);
+            return station;
+        });
         connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
     }
     m_Readings->show();

@@ -18,6 +18,7 @@ private slots:
     void answeredWithoutDisplay_data();
     void answeredWithoutDisplay();
     void qtOptionsLeftToQt();
+    void stationOfTheLastReadings();
 };
 
 void tst_CommandLine::readingsWithLog()
@@ -41,6 +42,29 @@ void tst_CommandLine::readingsWithLog()
                                            QStringLiteral("--port=2"), QStringLiteral("--baud=9600")});
     QVERIFY2(least.Error.isEmpty(), qPrintable(least.Error));
     QVERIFY(!least.Readings->Station && !least.Readings->Interval);
+}
+
+// --log without --station logs at the station the window's readings ran at
+// last; with none remembered it is refused rather than run at station 0,
+// which every module answers at once. A station given stays.
+void tst_CommandLine::stationOfTheLastReadings()
+{
+    const QStringList unnamed{QStringLiteral("htx7520"), QStringLiteral("--log=b.csv"), QStringLiteral("--port=2"),
+                              QStringLiteral("--baud=9600")};
+    auto remembered = CommandLine::Parse(unnamed);
+    remembered.TakeRememberedStation(5);
+    QVERIFY(remembered.Error.isEmpty() && remembered.Readings);
+    QCOMPARE(remembered.Readings->Station, std::optional<std::int32_t>(5));
+
+    auto named = CommandLine::Parse(unnamed + QStringList{QStringLiteral("--station=0")});
+    named.TakeRememberedStation(5);
+    QCOMPARE(named.Readings->Station, std::optional<std::int32_t>(0));
+
+    auto fresh = CommandLine::Parse(unnamed);
+    fresh.TakeRememberedStation(std::nullopt);
+    QVERIFY(!fresh.Readings);
+    QVERIFY2(fresh.Error.startsWith(QStringLiteral("--log needs --station")), qPrintable(fresh.Error));
+    QVERIFY(fresh.AnsweredWithoutWindows(unnamed));
 }
 
 void tst_CommandLine::refused_data()
@@ -94,6 +118,9 @@ void tst_CommandLine::answeredWithoutDisplay_data()
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << 2 << "Unknown option 'colour'";
     QTest::newRow("log without a rate") << QStringList{QStringLiteral("--log=a.csv"), QStringLiteral("--port=1")} << 2
                                         << "--log needs --port and --baud.";
+    QTest::newRow("log without a station, none remembered")
+        << QStringList{QStringLiteral("--log=a.csv"), QStringLiteral("--port=1"), QStringLiteral("--baud=9600")} << 2
+        << "--log needs --station";
 }
 
 void tst_CommandLine::answeredWithoutDisplay()
@@ -107,6 +134,10 @@ void tst_CommandLine::answeredWithoutDisplay()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QString::fromLatin1(name));
+    // Fresh settings: nothing remembered from the developer's own window.
+    QTemporaryDir home;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess tool;
     tool.setProcessEnvironment(environment);
