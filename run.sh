@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 usage() {
     cat <<'EOF'
-Usage: ./run.sh [--no-sim | --sim-only] [-- SIMULATOR OPTIONS...]
+Usage: ./run.sh [--no-sim | --sim-only | --cli] [-- SIMULATOR OPTIONS...]
 
 Installs the Debian packages that are missing, builds a Release build in
 build-run/ and starts the tool.
@@ -18,6 +18,8 @@ build-run/ and starts the tool.
   --no-sim     start the tool alone, for a real module on a serial port
   --sim-only   start only the simulator, in the foreground (Ctrl+C ends it),
                for use with another Modbus program; it prints its device
+  --cli        build the command line htx7520-cli and the simulator, start
+               nothing, and say where they are and how to read the manual
   --help       this text
 
 Options after "--" go to the simulator, for example
@@ -33,6 +35,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --no-sim) mode=tool ;;
         --sim-only) mode=sim ;;
+        --cli) mode=cli ;;
         -h | --help) usage; exit 0 ;;
         --) shift; sim_args=("$@"); break ;;
         *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
@@ -48,8 +51,19 @@ case "$mode" in
     both) targets=(htx7520 htx7520-sim) ;;
     tool) targets=(htx7520) ;;
     sim) targets=(htx7520-sim) ;;
+    cli) targets=(htx7520-cli htx7520-sim) ;;
 esac
 cmake --build "$build" --target "${targets[@]}"
+
+if [ "$mode" = cli ]; then
+    cat <<EOF
+htx7520-cli: $PWD/$build/cli/htx7520-cli
+  its manual:  man ./cli/htx7520-cli.1
+  on PATH:     export PATH="$PWD/$build/cli:\$PATH"
+the simulator: $PWD/$build/sim/htx7520-sim (./run.sh --sim-only starts it)
+EOF
+    exit 0
+fi
 
 tool="$build/app/htx7520"
 simulator="$build/sim/htx7520-sim"
