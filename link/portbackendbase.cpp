@@ -92,7 +92,7 @@ int PortBackendBase::Open(int port)
     const QString path = m_ports.DevicePath(port);
     // One holder per device: the library refuses a port it already has open.
     if (m_open.count(port) != 0)
-        return Refuse(OpenFailure(OpenFailure::Reason::Busy, path), SIO_OPENFAIL);
+        return Refuse(OpenFailure::FromError(path, EBUSY), SIO_OPENFAIL);
     if (path.isEmpty())
         return Refuse(OpenFailure::FromError(path, ENODEV), SIO_BADPORT);
     if (NetworkAddress::IsNetworkPath(path))

@@ -96,8 +96,6 @@ protected:
     // when the device turned out gone.
     virtual int ReadDevice(Device &device, std::uint8_t *buffer, int max) = 0;
 
-    PortMap &Ports() { return m_ports; }
-
 private:
     struct OpenPort
     {

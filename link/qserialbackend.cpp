@@ -1,8 +1,6 @@
 #include "qserialbackend.h"
 
-#include "global.h"
 #include "pcomm.h"
-#include "portmap.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,7 +1,6 @@
 #include "winserialbackend.h"
 
 #include "pcomm.h"
-#include "portmap.h"
 #include "wincomport.h"
 
 #include <windows.h>

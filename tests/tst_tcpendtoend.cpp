@@ -192,7 +192,7 @@ void tst_TcpEndToEnd::openFailuresAreTold_data()
     QTest::newRow("nothing listens") << QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort())
                                      << QStringLiteral("127.0.0.1 拒绝连接");
     QTest::newRow("no such port number") << QStringLiteral("tcp://127.0.0.1:70000")
-                                         << QStringLiteral("网络地址无效，应为 tcp://主机:端口 (端口 1-65535)");
+                                         << QStringLiteral("网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 1-65535)");
 }
 
 void tst_TcpEndToEnd::openFailuresAreTold()

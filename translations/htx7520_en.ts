@@ -772,10 +772,6 @@ Qt version: %4 (built with %5)
 <context>
     <name>PortFailure</name>
     <message>
-        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。</source>
-        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT (port %2-%3).</translation>
-    </message>
-    <message>
         <source>%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。</source>
         <translation>%1 cannot be opened: host %2 not found. Check the host name or IP address.</translation>
     </message>
@@ -814,6 +810,10 @@ Qt version: %4 (built with %5)
     <message>
         <source>%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。</source>
         <translation>%1 cannot be opened: the device server closed the connection as soon as it was made (%2; another program may be connected to it).</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 %2-%3)。</source>
+        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT or modbus-tcp://HOST[:PORT] (port %2-%3).</translation>
     </message>
 </context>
 <context>
