@@ -11,19 +11,12 @@
 #include "resultrow.h"
 #include "samplestats.h"
 #include "simulatorinstance.h"
+#include "spawntime.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <chrono>
-#include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -42,44 +35,12 @@ const QString Station = QStringLiteral("1");
 // The hardware number's register, as mbpoll counts from 0 with -0.
 const QString HardwareNumberRegister = QStringLiteral("33");
 
-// Milliseconds from spawn to exit of a program whose output is discarded;
-// negative when it could not run or failed.
-double runMs(const QStringList &command)
-{
-    std::vector<QByteArray> words;
-    for (const QString &word : command)
-        words.push_back(word.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = BenchClock::Now();
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = BenchClock::Now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int runs = DefaultRuns;
-    const QStringList arguments = QCoreApplication::arguments();
-    if (const auto at = arguments.indexOf(QStringLiteral("--runs")); at >= 0)
-        runs = arguments.value(at + 1).toInt();
+    const int runs = RunsOption(DefaultRuns);
 
     SimulatorInstance simulator({QStringLiteral("--baud"), QString::number(Baud)});
     QString error;
@@ -96,21 +57,10 @@ int main(int argc, char *argv[])
                              QStringLiteral("-0"), QStringLiteral("-r"), HardwareNumberRegister,
                              QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-1"), simulator.Device()};
 
-    SampleStats cliMs;
-    SampleStats mbpollMs;
-    int failed = 0;
-    for (int k = 0; k < WarmUpRuns + runs; ++k) {
-        const double ours = runMs(cli);
-        const double theirs = runMs(mbpoll);
-        if (ours < 0 || theirs < 0) {
-            ++failed;
-            continue;
-        }
-        if (k < WarmUpRuns)
-            continue;
-        cliMs.Add(ours);
-        mbpollMs.Add(theirs);
-    }
+    const AlternatingRuns measured = RunAlternating(cli, mbpoll, runs, WarmUpRuns);
+    const SampleStats &cliMs = measured.First;
+    const SampleStats &mbpollMs = measured.Second;
+    const int failed = measured.Failed;
     if (cliMs.Empty()) {
         ResultRow::Note(QStringLiteral("clibench: no run succeeded (is mbpoll installed?)"));
         return 1;

@@ -105,6 +105,8 @@ run profilebench
 run scanbench
 # htx7520-cli id from start-up to its answer, against mbpoll and the line.
 run clibench
+# One read through a Modbus TCP gateway (pymodbus's server) beside mbpoll's.
+run modbustcpbench
 # htx7520-cli log flooded by a device server at full speed: peak memory.
 run floodbench --seconds "$readings_seconds"
 

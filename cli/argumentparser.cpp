@@ -95,14 +95,14 @@ QCommandLineOption option(const char *name, const char *description, const char 
 const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                     QStringLiteral("This help."));
 const QCommandLineOption PortOption = option(
-    "port", "COM number as `ports` lists it (3, COM3), device path, or tcp://HOST:PORT of a serial device server.",
+    "port", "COM number as `ports` lists it (3, COM3), device path, tcp://HOST:PORT of a serial device server, or modbus-tcp://HOST[:PORT] of a Modbus TCP gateway.",
     "PORT");
 const QCommandLineOption BaudOption = option("baud", "Line rate (default 9600).", "RATE");
 const QCommandLineOption ParityOption = option("parity", "none, odd or even (default none).", "P");
 const QCommandLineOption StopOption = option("stop", "Stop bits, 1 or 2 (default 1).", "N");
 const QCommandLineOption StationOption = option("station", "Station address 0-247 (default 1); 0 reaches every module.", "S");
 const QCommandLineOption TimeoutOption = option(
-    "timeout", "Time in ms added to every answer's wait for the network (default 300 for tcp://, else 0).", "MS");
+    "timeout", "Time in ms added to every answer's wait for the network (default 300 for tcp:// and modbus-tcp://, else 0).", "MS");
 const QCommandLineOption VerboseOption = option("verbose", "Every frame on standard error, as the monitor shows it.");
 const QCommandLineOption JsonOption = option("json", "JSON on standard output.");
 const QCommandLineOption CsvFormatOption = option("csv", "CSV on standard output.");
@@ -266,7 +266,7 @@ public:
     {
         LineTarget &line = m.Line;
         if (!m_Parser.isSet(PortOption))
-            return QCoreApplication::translate("ArgumentParser", "--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.");
+            return QCoreApplication::translate("ArgumentParser", "--port is needed: a COM number (3 or COM3), a device path, tcp://HOST:PORT or modbus-tcp://HOST[:PORT].");
         line.Port = m_Parser.value(PortOption).trimmed();
         if (line.Port.isEmpty())
             return QCoreApplication::translate("ArgumentParser", "--port: the port is empty.");

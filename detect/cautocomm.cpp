@@ -251,8 +251,9 @@ void cAutoComm::NoAnswer()
 {
     if (oComm)
         oComm->CloseComm();
-    // A serial device server's line runs at the rate set on the server, not
-    // the one asked for: a silent server stays silent at every other rate.
+    // The line behind a serial device server or a Modbus TCP gateway runs at
+    // the rate set on it, not the one asked for: a silent one stays silent
+    // at every other rate.
     if (PComm::IsNetworkPort(m_ComPort))
         m_BaudIdx = LastBaudIdx();
     RestartTimer(NextStepInterval);

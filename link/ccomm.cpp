@@ -152,6 +152,7 @@ std::int32_t cComm::OpenAndSetUp()
     m_OverflowNoted = false;
     m_NetworkAllowance = PComm::NetworkAllowance(m_PortNo);
     m_CarriesLineTime = PComm::CarriesLineTime(m_PortNo);
+    m_SpeaksModbusTcp = PComm::IsModbusTcpPort(m_PortNo);
     if (m_oTimer)
         m_oTimer->start();
     return OpenOk;
@@ -210,8 +211,10 @@ void cComm::PollTick()
         const int dropped = AppendReceived(std::min(n, ReadChunkSize));
         m_RxIdle = false;
         NoteOverflow(dropped + TakeDiscarded(m_PortNo));
-        emit OnReceive();
     }
+    NoteDropped();
+    if (n > 0)
+        emit OnReceive();
     // The port is closed before the owner hears of anything, so that nothing
     // it does on the answer goes to the dead line. An answer collected before
     // the loss still ends as usual, on this tick or a later one.
@@ -257,6 +260,19 @@ void cComm::NoteOverflow(long discarded)
     emit OnOverflow();
 }
 
+void cComm::NoteDropped()
+{
+    if (!m_SpeaksModbusTcp)
+        return;
+    for (const DroppedFrame &frame : TakeDropped(m_PortNo))
+        emit OnDropped(frame);
+}
+
+ByteArray cComm::WireForm(const ByteArray &bytes, bool sent) const
+{
+    return m_PortOpen ? PComm::WireForm(m_PortNo, bytes, sent) : bytes;
+}
+
 ByteArray cComm::GetData()
 {
     // With nothing received the copy still holds one byte, RxBuf[0]: callers
@@ -277,6 +293,7 @@ ByteArray cComm::TakeWaiting()
         AppendReceived(std::min(n, ReadChunkSize));
         read += n;
     }
+    NoteDropped();
     ByteArray waiting = PeekData();
     m_DataLen = 0;
     m_RxIdle = true;

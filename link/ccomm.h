@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytearray.h"
+#include "droppedframe.h"
 #include "openfailure.h"
 
 #include <QObject>
@@ -72,6 +73,12 @@ public:
     // Whether a request reaches the far end only after the line's time for
     // its bytes (see PComm::CarriesLineTime), as the open port says.
     bool CarriesLineTime() const { return m_CarriesLineTime; }
+    // The open port is a Modbus TCP gateway's: frames go out and come back
+    // in another form than the RTU frames handed to and taken from here.
+    bool SpeaksModbusTcp() const { return m_SpeaksModbusTcp; }
+    // How a frame sent (sent) or bytes received on the open port looked on
+    // the wire, for the monitor.
+    ByteArray WireForm(const ByteArray &bytes, bool sent) const;
     bool PortOpen() const { return m_PortOpen; }
     // Why the last OpenComm failed; Reason::None after one that succeeded.
     const OpenFailure &LastOpenFailure() const { return m_LastOpenFailure; }
@@ -104,6 +111,9 @@ signals:
     // holds RxBufSize bytes already. Raised once an answer, on the tick that
     // first throws bytes away; the answer is then incomplete.
     void OnOverflow();
+    // The port took bytes off its line that answer no request on it and did
+    // not hand them on (see PComm::TakeDropped).
+    void OnDropped(const DroppedFrame &frame);
 
 private:
     void PollTick();
@@ -114,6 +124,7 @@ private:
     // The bytes that did not fit.
     int AppendReceived(int n);
     void NoteOverflow(long discarded);
+    void NoteDropped();
     std::uint32_t Now() const;
 
     std::int32_t m_PortNo = 1;
@@ -135,6 +146,7 @@ private:
     std::uint32_t m_FirstRxTick = 0;
     std::chrono::milliseconds m_NetworkAllowance{0};
     bool m_CarriesLineTime = true;
+    bool m_SpeaksModbusTcp = false;
     bool m_RxIdle = true;
     bool m_OverflowNoted = false;
     QPointer<QTimer> m_oTimer;

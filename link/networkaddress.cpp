@@ -8,7 +8,8 @@
 
 namespace {
 
-const QString Scheme = QStringLiteral("tcp://");
+const QString RawScheme = QStringLiteral("tcp://");
+const QString ModbusScheme = QStringLiteral("modbus-tcp://");
 const QString TimeoutQuery = QStringLiteral("?timeout=");
 
 // A host name as DNS allows it: labels of letters, digits and hyphens, no
@@ -52,10 +53,16 @@ QString withoutBrackets(const QString &host)
     return host;
 }
 
+const QString &schemeOf(NetworkAddress::Kind kind)
+{
+    return kind == NetworkAddress::Kind::ModbusTcp ? ModbusScheme : RawScheme;
+}
+
 } // namespace
 
-NetworkAddress::NetworkAddress(QString host, std::uint16_t port, bool literal)
-    : m_host(std::move(host))
+NetworkAddress::NetworkAddress(QString host, std::uint16_t port, bool literal, Kind kind)
+    : m_kind(kind)
+    , m_host(std::move(host))
     , m_port(port)
     , m_literal(literal)
 {
@@ -63,16 +70,22 @@ NetworkAddress::NetworkAddress(QString host, std::uint16_t port, bool literal)
 
 bool NetworkAddress::IsNetworkPath(const QString &path)
 {
-    return path.startsWith(Scheme, Qt::CaseInsensitive);
+    return path.startsWith(RawScheme, Qt::CaseInsensitive) || IsModbusTcpPath(path);
+}
+
+bool NetworkAddress::IsModbusTcpPath(const QString &path)
+{
+    return path.startsWith(ModbusScheme, Qt::CaseInsensitive);
 }
 
 // The port follows the last colon; an IPv6 address has colons of its own,
-// so it must stand in brackets.
+// so it must stand in brackets. A gateway's port may be left out.
 NetworkAddress NetworkAddress::FromPath(const QString &path)
 {
     if (!IsNetworkPath(path))
         return NetworkAddress(Problem::NotNetwork);
-    QString rest = path.mid(Scheme.size());
+    const Kind kind = IsModbusTcpPath(path) ? Kind::ModbusTcp : Kind::RawTcp;
+    QString rest = path.mid(schemeOf(kind).size());
     QString allowance;
     const qsizetype query = rest.indexOf(u'?');
     if (query >= 0) {
@@ -86,18 +99,29 @@ NetworkAddress NetworkAddress::FromPath(const QString &path)
     }
     const qsizetype colon = rest.lastIndexOf(u':');
     const qsizetype bracket = rest.lastIndexOf(u']');
-    if (colon < 0 || colon < bracket)
-        return rest.isEmpty() ? NetworkAddress(Problem::NoHost) : NetworkAddress(Problem::NoPort);
+    if (colon < 0 || colon < bracket) {
+        if (rest.isEmpty())
+            return NetworkAddress(Problem::NoHost);
+        if (kind == Kind::RawTcp || (!rest.startsWith(u'[') && rest.contains(u':')))
+            return NetworkAddress(Problem::NoPort);
+        return FromParts(rest, {}, kind).WithAllowance(allowance);
+    }
     const QString host = rest.left(colon);
     if (!host.startsWith(u'[') && host.contains(u':'))
         return NetworkAddress(Problem::BadHost);
-    return FromParts(host, rest.mid(colon + 1)).WithAllowance(allowance);
+    // "modbus-tcp://HOST:" names no port: a slip, not the default.
+    const QString port = rest.mid(colon + 1);
+    if (port.trimmed().isEmpty())
+        return NetworkAddress(Problem::NoPort);
+    return FromParts(host, port, kind).WithAllowance(allowance);
 }
 
-NetworkAddress NetworkAddress::FromParts(const QString &hostText, const QString &portText)
+NetworkAddress NetworkAddress::FromParts(const QString &hostText, const QString &portText, Kind kind)
 {
     const QString host = withoutBrackets(hostText.trimmed());
-    const QString port = portText.trimmed();
+    QString port = portText.trimmed();
+    if (port.isEmpty() && kind == Kind::ModbusTcp)
+        port = QString::number(ModbusTcpPort);
     if (host.isEmpty())
         return NetworkAddress(Problem::NoHost);
     QString canonical = literalAddress(host);
@@ -113,7 +137,7 @@ NetworkAddress NetworkAddress::FromParts(const QString &hostText, const QString 
     const uint number = port.toUInt(&ok);
     if (!Digits.match(port).hasMatch() || !ok || number < MinPort || number > MaxPort)
         return NetworkAddress(Problem::BadPort);
-    return NetworkAddress(canonical, static_cast<std::uint16_t>(number), literal);
+    return NetworkAddress(canonical, static_cast<std::uint16_t>(number), literal, kind);
 }
 
 NetworkAddress NetworkAddress::WithAllowance(const QString &milliseconds) const
@@ -135,6 +159,6 @@ QString NetworkAddress::Path() const
     if (!IsValid())
         return {};
     const QString host = m_host.contains(u':') ? QStringLiteral("[%1]").arg(m_host) : m_host;
-    const QString path = QStringLiteral("%1%2:%3").arg(Scheme, host).arg(m_port);
+    const QString path = QStringLiteral("%1%2:%3").arg(schemeOf(m_kind), host).arg(m_port);
     return m_allowance ? path + TimeoutQuery + QString::number(m_allowance->count()) : path;
 }

@@ -131,6 +131,11 @@ bool IsNetworkPort(int port)
     return NetworkAddress::IsNetworkPath(layer().ports.DevicePath(port));
 }
 
+bool IsModbusTcpPort(int port)
+{
+    return NetworkAddress::IsModbusTcpPath(layer().ports.DevicePath(port));
+}
+
 std::chrono::milliseconds NetworkAllowance(int port)
 {
     const NetworkAddress address = NetworkAddress::FromPath(layer().ports.DevicePath(port));
@@ -222,6 +227,16 @@ int sio_read(int port, std::uint8_t *buf, int len)
 long TakeDiscarded(int port)
 {
     return Backend().TakeDiscarded(port);
+}
+
+std::vector<DroppedFrame> TakeDropped(int port)
+{
+    return Backend().TakeDropped(port);
+}
+
+ByteArray WireForm(int port, const ByteArray &bytes, bool sent)
+{
+    return Backend().WireForm(port, bytes, sent);
 }
 
 OpenFailure LastOpenFailure()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bytearray.h"
+#include "droppedframe.h"
 #include "openfailure.h"
 
 #include <QString>
@@ -7,6 +9,7 @@
 #include <chrono>
 
 #include <cstdint>
+#include <vector>
 
 class PortMap;
 class PortWatcher;
@@ -47,6 +50,14 @@ int sio_read(int port, std::uint8_t *buf, int len);
 // Not one of the library's routines: received bytes the port threw away
 // since the last call, because it held as many as it may.
 long TakeDiscarded(int port);
+// Not one of the library's routines: bytes the port took off its line and
+// did not hand on (a Modbus TCP gateway's answers to other requests), since
+// the last call.
+std::vector<DroppedFrame> TakeDropped(int port);
+// Not one of the library's routines: how a frame written to the port (sent)
+// or bytes read from it looked on the wire; the same bytes but on a Modbus
+// TCP gateway's port.
+ByteArray WireForm(int port, const ByteArray &bytes, bool sent);
 // Why the most recent sio_open failed; Reason::None after one that succeeded.
 OpenFailure LastOpenFailure();
 
@@ -63,8 +74,11 @@ int AddPort(const QString &path);
 // milliseconds and gives the path no other number (the port watcher's later
 // listings place the system's ports after it).
 int NamedPort(const QString &path);
-// True when the port is a serial device server's TCP port (tcp://HOST:PORT).
+// True when the port is reached over the network: a serial device server's
+// TCP port (tcp://HOST:PORT) or a Modbus TCP gateway (modbus-tcp://HOST:PORT).
 bool IsNetworkPort(int port);
+// True when the port is a Modbus TCP gateway's.
+bool IsModbusTcpPort(int port);
 // The time a serial device server's network adds to its answers: what its
 // path names (tcp://HOST:PORT?timeout=MS) or the default; none for a port on
 // this machine.

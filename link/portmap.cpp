@@ -106,6 +106,8 @@ QString identity(const QString &path)
 
 QString describeAdded(const QString &path)
 {
+    if (NetworkAddress::IsModbusTcpPath(path))
+        return QCoreApplication::translate("PortMap", "%1: Modbus TCP 网关").arg(path);
     return NetworkAddress::IsNetworkPath(path) ? QCoreApplication::translate("PortMap", "%1: 网络串口").arg(path) : path;
 }
 

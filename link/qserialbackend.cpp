@@ -1,10 +1,7 @@
 #include "qserialbackend.h"
 
 #include "devicelock.h"
-#include "global.h"
 #include "pcomm.h"
-#include "portmap.h"
-#include "tcpport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -27,41 +24,18 @@ using namespace PComm;
 
 namespace {
 
-// Fields of the library's mode value.
-constexpr int ParityMask = 0x38;
-constexpr int DataBitsMask = 0x03;
-constexpr int StopBitsMask = 0x04;
-constexpr int MinDataBits = 5;
+using Parity = PortBackendBase::Parity;
 
-bool parityOf(int mode, QSerialPort::Parity &parity)
+QSerialPort::Parity parityOf(Parity parity)
 {
-    switch (mode & ParityMask) {
-    case Global::P_NONE: parity = QSerialPort::NoParity; return true;
-    case Global::P_ODD: parity = QSerialPort::OddParity; return true;
-    case Global::P_EVEN: parity = QSerialPort::EvenParity; return true;
-    case Global::P_MRK: parity = QSerialPort::MarkParity; return true;
-    case Global::P_SPC: parity = QSerialPort::SpaceParity; return true;
-    default: return false;
+    switch (parity) {
+    case Parity::None: return QSerialPort::NoParity;
+    case Parity::Odd: return QSerialPort::OddParity;
+    case Parity::Even: return QSerialPort::EvenParity;
+    case Parity::Mark: return QSerialPort::MarkParity;
+    case Parity::Space: return QSerialPort::SpaceParity;
     }
-}
-
-QSerialPort::DataBits dataBitsOf(int mode)
-{
-    return static_cast<QSerialPort::DataBits>(MinDataBits + (mode & DataBitsMask));
-}
-
-QSerialPort::StopBits stopBitsOf(int mode)
-{
-    return (mode & StopBitsMask) ? QSerialPort::TwoStop : QSerialPort::OneStop;
-}
-
-QSerialPort::FlowControl flowOf(int mode)
-{
-    if (mode & FlowCtsRts)
-        return QSerialPort::HardwareControl;
-    if (mode & FlowXonXoff)
-        return QSerialPort::SoftwareControl;
-    return QSerialPort::NoFlowControl;
+    return QSerialPort::NoParity;
 }
 
 // A pseudo-terminal (the simulator, other virtual ports) has no modem lines:
@@ -254,252 +228,117 @@ bool applyDataBits(QSerialPort &serial, QSerialPort::DataBits bits)
 } // namespace
 
 QSerialBackend::QSerialBackend(PortMap &ports)
-    : m_ports(ports)
+    : PortBackendBase(ports)
 {
 }
 
-QSerialBackend::~QSerialBackend() = default;
-
-QSerialBackend::OpenPort::OpenPort() = default;
-QSerialBackend::OpenPort::~OpenPort() = default;
-QSerialBackend::OpenPort::OpenPort(OpenPort &&) noexcept = default;
-QSerialBackend::OpenPort &QSerialBackend::OpenPort::operator=(OpenPort &&) noexcept = default;
-
-QSerialBackend::OpenPort *QSerialBackend::Usable(int port)
+QSerialPort &QSerialBackend::SerialOf(Device &device)
 {
-    const auto it = m_open.find(port);
-    if (it == m_open.end() || CheckLost(it->second))
-        return nullptr;
-    return &it->second;
+    return static_cast<SerialDevice &>(device).serial;
 }
 
-int QSerialBackend::NotUsable(int port) const
+int QSerialBackend::OpenDevice(const QString &path, std::unique_ptr<Device> &device, OpenFailure &failure)
 {
-    return m_open.count(port) != 0 ? SIO_NODEVICE : SIO_BADPORT;
+    auto opened = std::make_unique<SerialDevice>();
+    // The device is locked by its real name before it is touched: another
+    // name of it (a by-id link) must not reach a line that a program holds.
+    opened->lock = std::make_unique<DeviceLock>();
+    if (!opened->lock->Claim(path, &failure))
+        return SIO_OPENFAIL;
+    QSerialPort &serial = opened->serial;
+    serial.setPortName(path);
+    // QSerialPort locks the name it was given, so a port that another
+    // program holds fails here and is left out of the port list.
+    if (!serial.open(QIODevice::ReadWrite)) {
+        const int error = errno;
+        failure = openFailureOf(path, serial, error);
+        return SIO_OPENFAIL;
+    }
+    if (!opened->lock->Hold(serial.handle(), &failure))
+        return SIO_OPENFAIL;
+#ifdef Q_OS_LINUX
+    opened->lowLatencySet = setLowLatency(serial, true);
+#endif
+    device = std::move(opened);
+    return SIO_OK;
+}
+
+// The mode outlives the descriptor; the next program finds the driver as
+// this one found it.
+void QSerialBackend::CloseDevice(Device &device)
+{
+#ifdef Q_OS_LINUX
+    auto &serial = static_cast<SerialDevice &>(device);
+    if (serial.lowLatencySet)
+        setLowLatency(serial.serial, false);
+#else
+    Q_UNUSED(device);
+#endif
 }
 
 // An adapter unplugged (or a pseudo-terminal hung up) shows as a hang-up on
 // the descriptor, and at times as a resource error of QSerialPort.
-bool QSerialBackend::CheckLost(OpenPort &p)
+bool QSerialBackend::DeviceLost(Device &device)
 {
-    if (p.tcp) {
-        if (!p.tcp->Lost())
-            return false;
-        Release(p);
-        return true;
-    }
-    if (!p.serial)
-        return true;
-    if (p.serial->error() != QSerialPort::ResourceError && (lineEvents(*p.serial) & LineGoneEvents) == 0)
-        return false;
-    Release(p);
-    return true;
+    QSerialPort &serial = SerialOf(device);
+    return serial.error() == QSerialPort::ResourceError || (lineEvents(serial) & LineGoneEvents) != 0;
 }
 
-// The device is let go at once: it and its lock are free when it comes back
-// (under the same or another name), and no notifier is left firing on a
-// descriptor that stays readable for ever. The number stays taken until the
-// channel closes it.
-void QSerialBackend::Release(OpenPort &p)
+bool QSerialBackend::DeviceQuiet(Device &device)
 {
-    p.serial.reset();
-    p.tcp.reset();
-    p.lock.reset();
+    return Quiet(SerialOf(device));
 }
 
-int QSerialBackend::Result(OpenPort &p, bool ok, int failure)
+bool QSerialBackend::SetDeviceLine(Device &device, const LineMode &line)
 {
-    if (ok)
-        return SIO_OK;
-    return CheckLost(p) ? SIO_NODEVICE : failure;
+    QSerialPort &s = SerialOf(device);
+    return s.setBaudRate(static_cast<qint32>(line.rate))
+        && applyDataBits(s, static_cast<QSerialPort::DataBits>(line.dataBits))
+        && s.setStopBits(line.twoStopBits ? QSerialPort::TwoStop : QSerialPort::OneStop)
+        && applyParity(s, parityOf(line.parity));
 }
 
-int QSerialBackend::Refuse(const OpenFailure &failure, int code)
+bool QSerialBackend::SetDeviceFlow(Device &device, Flow flow)
 {
-    m_lastOpenFailure = failure;
-    return code;
+    QSerialPort::FlowControl control = QSerialPort::NoFlowControl;
+    if (flow == Flow::Hardware)
+        control = QSerialPort::HardwareControl;
+    else if (flow == Flow::Software)
+        control = QSerialPort::SoftwareControl;
+    return SerialOf(device).setFlowControl(control);
 }
 
-int QSerialBackend::Open(int port)
+int QSerialBackend::SetDeviceModemLine(Device &device, ModemLine line, bool on)
 {
-    m_lastOpenFailure = {};
-    if (!m_ports.Taken())
-        m_ports.Refresh();
-    const QString path = m_ports.DevicePath(port);
-    // One holder per device: the library refuses a port it already has open.
-    if (m_open.count(port) != 0)
-        return Refuse(OpenFailure::FromError(path, EBUSY), SIO_OPENFAIL);
-    if (path.isEmpty())
-        return Refuse(OpenFailure::FromError(path, ENODEV), SIO_BADPORT);
-    if (NetworkAddress::IsNetworkPath(path))
-        return OpenNetwork(port, path);
-    // The device is locked by its real name before it is touched: another
-    // name of it (a by-id link) must not reach a line that a program holds.
-    auto lock = std::make_unique<DeviceLock>();
-    OpenFailure held;
-    if (!lock->Claim(path, &held))
-        return Refuse(held, SIO_OPENFAIL);
-    auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(path);
-    // QSerialPort locks the name it was given, so a port that another
-    // program holds fails here and is left out of the port list.
-    if (!serial->open(QIODevice::ReadWrite)) {
-        const int error = errno;
-        return Refuse(openFailureOf(path, *serial, error), SIO_OPENFAIL);
-    }
-    if (!lock->Hold(serial->handle(), &held))
-        return Refuse(held, SIO_OPENFAIL);
-    OpenPort &p = m_open[port];
-    p.lock = std::move(lock);
-    p.serial = std::move(serial);
-#ifdef Q_OS_LINUX
-    p.lowLatencySet = setLowLatency(*p.serial, true);
-#endif
-    return SIO_OK;
-}
-
-int QSerialBackend::OpenNetwork(int port, const QString &path)
-{
-    const NetworkAddress address = NetworkAddress::FromPath(path);
-    if (!address.IsValid())
-        return Refuse(OpenFailure(OpenFailure::Reason::BadAddress, path), SIO_OPENFAIL);
-    auto tcp = std::make_unique<TcpPort>(address);
-    OpenFailure failure;
-    if (!tcp->Open(failure))
-        return Refuse(failure, SIO_OPENFAIL);
-    m_open[port].tcp = std::move(tcp);
-    return SIO_OK;
-}
-
-int QSerialBackend::Close(int port)
-{
-    const auto it = m_open.find(port);
-    if (it == m_open.end())
-        return SIO_BADPORT;
-#ifdef Q_OS_LINUX
-    // The mode outlives the descriptor; the next program finds the driver as
-    // this one found it.
-    OpenPort &p = it->second;
-    if (p.serial && p.lowLatencySet)
-        setLowLatency(*p.serial, false);
-#endif
-    m_open.erase(it);
-    return SIO_OK;
-}
-
-int QSerialBackend::Ioctl(int port, int baudCode, int mode)
-{
-    OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    const long rate = Global::BaudRateOfCode(baudCode);
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    if (rate <= 0 || !parityOf(mode, parity))
-        return SIO_BADPARM;
-    if (p->tcp) {
-        p->tcp->SetRate(rate);
-        return SIO_OK;
-    }
-    QSerialPort &s = *p->serial;
-    const bool ok = s.setBaudRate(static_cast<qint32>(rate)) && applyDataBits(s, dataBitsOf(mode))
-        && s.setStopBits(stopBitsOf(mode)) && applyParity(s, parity);
-    return Result(*p, ok, SIO_FAIL);
-}
-
-int QSerialBackend::FlowCtrl(int port, int mode)
-{
-    OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    if (p->tcp)
-        return SIO_OK;
-    return Result(*p, p->serial->setFlowControl(flowOf(mode)), SIO_FAIL);
-}
-
-int QSerialBackend::SetModemLine(int port, bool (QSerialPort::*set)(bool), int level)
-{
-    OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    if (p->tcp)
-        return SIO_OK;
-    QSerialPort &s = *p->serial;
-    if ((s.*set)(level != 0))
+    QSerialPort &s = SerialOf(device);
+    const bool set = line == ModemLine::Dtr ? s.setDataTerminalReady(on) : s.setRequestToSend(on);
+    if (set)
         return SIO_OK;
     if (hasNoModemLines(s)) {
         s.clearError();
         return SIO_OK;
     }
-    return Result(*p, false, SIO_OUTCONTROL);
+    return SIO_OUTCONTROL;
 }
 
-int QSerialBackend::SetDtr(int port, int level)
+long QSerialBackend::DeviceRate(Device &device)
 {
-    return SetModemLine(port, &QSerialPort::setDataTerminalReady, level);
-}
-
-int QSerialBackend::SetRts(int port, int level)
-{
-    // Under hardware flow control the driver owns RTS.
-    const OpenPort *p = Usable(port);
-    if (p && p->serial && p->serial->flowControl() == QSerialPort::HardwareControl)
-        return SIO_OUTCONTROL;
-    return SetModemLine(port, &QSerialPort::setRequestToSend, level);
-}
-
-long QSerialBackend::GetBaud(int port)
-{
-    const OpenPort *p = Usable(port);
-    if (!p)
-        return 0;
-    return p->tcp ? p->tcp->Rate() : p->serial->baudRate();
-}
-
-int QSerialBackend::GetWriteTimeouts(int port, long &ms)
-{
-    const OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    ms = p->writeTimeoutMs;
-    return SIO_OK;
-}
-
-int QSerialBackend::SetWriteTimeouts(int port, long ms)
-{
-    OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    if (ms < 0)
-        return SIO_BADPARM;
-    p->writeTimeoutMs = ms;
-    return SIO_OK;
-}
-
-int QSerialBackend::Write(int port, const std::uint8_t *data, int count)
-{
-    OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    if (count <= 0)
-        return 0;
-    if (p->tcp)
-        return WriteNetwork(*p, data, count);
-    if (p->serial->write(reinterpret_cast<const char *>(data), count) != count)
-        return Result(*p, false, SIO_FAIL);
-    return WaitWritten(*p, count);
+    return SerialOf(device).baudRate();
 }
 
 // The write is bounded by the port's time-out; what is still unsent then is
 // dropped rather than left to trickle out behind the caller's back.
-int QSerialBackend::WaitWritten(OpenPort &p, int count)
+int QSerialBackend::WriteDevice(Device &device, const std::uint8_t *data, int count, std::chrono::milliseconds timeout)
 {
-    QSerialPort &s = *p.serial;
-    const QDeadlineTimer deadline(std::chrono::milliseconds(p.writeTimeoutMs));
+    QSerialPort &s = SerialOf(device);
+    if (s.write(reinterpret_cast<const char *>(data), count) != count)
+        return SIO_FAIL;
+    const QDeadlineTimer deadline(timeout);
     while (s.bytesToWrite() > 0 && !deadline.hasExpired()) {
         if (!s.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
             break;
     }
-    if (CheckLost(p))
+    if (DeviceLost(device))
         return SIO_NODEVICE;
     if (s.bytesToWrite() > 0) {
         s.clear(QSerialPort::Output);
@@ -508,49 +347,16 @@ int QSerialBackend::WaitWritten(OpenPort &p, int count)
     return count;
 }
 
-int QSerialBackend::WriteNetwork(OpenPort &p, const std::uint8_t *data, int count)
+int QSerialBackend::ReadDevice(Device &device, std::uint8_t *buffer, int max)
 {
-    if (p.tcp->Write(data, count, std::chrono::milliseconds(p.writeTimeoutMs)))
-        return count;
-    return CheckLost(p) ? SIO_NODEVICE : SIO_WRITETIMEOUT;
-}
-
-int QSerialBackend::Read(int port, std::uint8_t *buffer, int max)
-{
-    // A quiet serial line is also one whose device is still there: the one
-    // poll(2) answers for Usable's check of the device as well.
-    const auto open = m_open.find(port);
-    if (open != m_open.end() && open->second.serial && Quiet(*open->second.serial))
-        return 0;
-    OpenPort *p = Usable(port);
-    if (!p)
-        return NotUsable(port);
-    if (max <= 0)
-        return 0;
-    // What came before the connection ended is still handed over; the next
-    // call finds it gone.
-    if (p->tcp) {
-        const qint64 n = p->tcp->Read(buffer, max);
-        return n < 0 ? SIO_FAIL : static_cast<int>(n);
-    }
+    QSerialPort &s = SerialOf(device);
     for (int attempt = 0; attempt < EmptyReadsAtEnd; ++attempt) {
-        const bool readable = (lineEvents(*p->serial) & InputEvents) != 0;
-        const qint64 n = collect(*p->serial, buffer, max);
-        if (CheckLost(*p))
+        const bool readable = (lineEvents(s) & InputEvents) != 0;
+        const qint64 n = collect(s, buffer, max);
+        if (DeviceLost(device))
             return SIO_NODEVICE;
         if (n != 0 || !readable)
             return n < 0 ? SIO_FAIL : static_cast<int>(n);
     }
-    Release(*p);
     return SIO_NODEVICE;
-}
-
-// A serial port's driver holds what the line brings at its rate; only a
-// device server's connection can bring more than the channel takes.
-long QSerialBackend::TakeDiscarded(int port)
-{
-    const auto it = m_open.find(port);
-    if (it == m_open.end() || !it->second.tcp)
-        return 0;
-    return static_cast<long>(it->second.tcp->TakeDiscarded());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "bytearray.h"
+#include "droppedframe.h"
 #include "openfailure.h"
 
 #include <cstdint>
+#include <vector>
 
 // What the serial routines of the PComm layer forward to. Ports are numbered
 // from 1. Results follow the library's convention: 0 on success, non-zero on
@@ -37,5 +40,20 @@ public:
     {
         static_cast<void>(port);
         return 0;
+    }
+    // Bytes the port took off its line and did not hand on, since the last
+    // call; none for a port that hands on every byte.
+    virtual std::vector<DroppedFrame> TakeDropped(int port)
+    {
+        static_cast<void>(port);
+        return {};
+    }
+    // How bytes written to the port (sent) or read from it looked on the
+    // wire; the bytes themselves for a port that passes them unchanged.
+    virtual ByteArray WireForm(int port, const ByteArray &bytes, bool sent)
+    {
+        static_cast<void>(port);
+        static_cast<void>(sent);
+        return bytes;
     }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "bytearray.h"
 #include "ccomm.h"
+#include "droppedframe.h"
 #include "networkaddress.h"
 #include "openfailure.h"
 
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 // A serial line reached through a serial device server in raw TCP mode: the
 // server puts the bytes of the TCP stream on its RS-485 line unchanged and
@@ -38,24 +41,39 @@ public:
 
     // A valid address.
     explicit TcpPort(const NetworkAddress &address);
+    virtual ~TcpPort() = default;
+    TcpPort(const TcpPort &) = delete;
+    TcpPort &operator=(const TcpPort &) = delete;
 
     // Connects within ConnectTimeout; false with the reason in failure.
     bool Open(OpenFailure &failure);
     // The connection is gone and nothing it brought is left to read.
     // Looks at the socket without waiting.
-    bool Lost();
+    virtual bool Lost();
     // Bytes that arrived, up to max; never waits. 0 for none.
-    qint64 Read(std::uint8_t *buffer, int max);
+    virtual qint64 Read(std::uint8_t *buffer, int max);
     // Hands the bytes on; false when they are not on their way within the
     // time-out.
-    bool Write(const std::uint8_t *data, int count, std::chrono::milliseconds timeout);
+    virtual bool Write(const std::uint8_t *data, int count, std::chrono::milliseconds timeout);
 
     // Bytes thrown away since the last call because the port held
     // HeldBytes already; the count starts again at 0.
     qint64 TakeDiscarded();
+    // Bytes taken off the connection and not handed on, since the last call.
+    virtual std::vector<DroppedFrame> TakeDropped() { return {}; }
+    // How bytes that Write took or Read gave looked on the connection: the
+    // same bytes, as a device server passes them unchanged.
+    virtual ByteArray WireForm(const ByteArray &bytes, bool sent) const
+    {
+        static_cast<void>(sent);
+        return bytes;
+    }
 
     long Rate() const { return m_rate; }
     void SetRate(long rate) { m_rate = rate; }
+
+protected:
+    void AddDiscarded(qint64 count) { m_discarded += count; }
 
 private:
     bool Resolve(QHostAddress &address, std::chrono::milliseconds wait, OpenFailure &failure);

@@ -3,8 +3,11 @@
 #include "showmessage.h"
 
 #include <QDialogButtonBox>
+#include <QButtonGroup>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,12 +27,21 @@ constexpr int HostCharacters = 40;
 
 NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     : QDialog(parent)
+    , RawTcpButton(new QRadioButton(tr("串口设备服务器 (RTU over TCP)"), this))
+    , ModbusTcpButton(new QRadioButton(tr("Modbus TCP 网关"), this))
     , HostEdit(new QLineEdit(this))
     , PortEdit(new QLineEdit(this))
     , AllowanceEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("networkPortDialog"));
     setWindowTitle(tr("添加网络串口"));
+    RawTcpButton->setObjectName(QStringLiteral("rawTcpButton"));
+    ModbusTcpButton->setObjectName(QStringLiteral("modbusTcpButton"));
+    RawTcpButton->setChecked(true);
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(RawTcpButton);
+    kinds->addButton(ModbusTcpButton);
+    connect(kinds, &QButtonGroup::buttonToggled, this, &NetworkPortDialog::ShowKind);
     HostEdit->setObjectName(QStringLiteral("hostEdit"));
     HostEdit->setPlaceholderText(HostPlaceholder);
     HostEdit->setMinimumWidth(HostEdit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * HostCharacters);
@@ -41,7 +53,11 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     AllowanceEdit->setPlaceholderText(QString::number(NetworkAddress::DefaultAllowance.count()));
     AllowanceEdit->setMaxLength(AllowanceDigits);
 
+    auto *kindRow = new QHBoxLayout;
+    kindRow->addWidget(RawTcpButton);
+    kindRow->addWidget(ModbusTcpButton);
     auto *form = new QFormLayout;
+    form->addRow(tr("类型:"), kindRow);
     form->addRow(tr("主机 (名称或 IP 地址):"), HostEdit);
     form->addRow(tr("TCP 端口:"), PortEdit);
     form->addRow(tr("网络延时余量 (ms):"), AllowanceEdit);
@@ -54,9 +70,22 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
     layout->addWidget(buttons);
 }
 
+NetworkAddress::Kind NetworkPortDialog::Kind() const
+{
+    return ModbusTcpButton->isChecked() ? NetworkAddress::Kind::ModbusTcp : NetworkAddress::Kind::RawTcp;
+}
+
+// A gateway's port may be left blank: Modbus TCP's own port is meant.
+void NetworkPortDialog::ShowKind()
+{
+    PortEdit->setPlaceholderText(Kind() == NetworkAddress::Kind::ModbusTcp
+                                     ? QString::number(NetworkAddress::ModbusTcpPort)
+                                     : PortPlaceholder);
+}
+
 NetworkAddress NetworkPortDialog::Address() const
 {
-    return NetworkAddress::FromParts(HostEdit->text(), PortEdit->text()).WithAllowance(AllowanceEdit->text());
+    return NetworkAddress::FromParts(HostEdit->text(), PortEdit->text(), Kind()).WithAllowance(AllowanceEdit->text());
 }
 
 void NetworkPortDialog::accept()
@@ -80,7 +109,7 @@ QString NetworkPortDialog::ProblemText(NetworkAddress::Problem problem)
 {
     switch (problem) {
     case NetworkAddress::Problem::NoHost:
-        return tr("请填写设备服务器的主机名或 IP 地址。");
+        return tr("请填写设备服务器或网关的主机名或 IP 地址。");
     case NetworkAddress::Problem::BadHost:
         return tr("主机无效: 应为主机名 (字母、数字和连字符) 或 IP 地址 (如 192.168.1.10 或 fe80::1)。");
     case NetworkAddress::Problem::NoPort:

@@ -5,10 +5,12 @@
 #include <QDialog>
 
 class QLineEdit;
+class QRadioButton;
 
-// 添加网络串口: the host and TCP port of a serial device server in raw TCP
-// mode, and what its network adds to every answer's wait. OK takes them only when they make an address; otherwise a message
-// says what is wrong and the dialog stays.
+// 添加网络串口: the kind of the far end (a serial device server in raw TCP
+// mode, or a Modbus TCP gateway), its host and TCP port, and what its
+// network adds to every answer's wait. OK takes them only when they make an
+// address; otherwise a message says what is wrong and the dialog stays.
 class NetworkPortDialog : public QDialog
 {
     Q_OBJECT
@@ -23,7 +25,13 @@ public:
 
     void accept() override;
 
+    QRadioButton *RawTcpButton = nullptr;
+    QRadioButton *ModbusTcpButton = nullptr;
     QLineEdit *HostEdit = nullptr;
     QLineEdit *PortEdit = nullptr;
     QLineEdit *AllowanceEdit = nullptr;
+
+private:
+    NetworkAddress::Kind Kind() const;
+    void ShowKind();
 };

@@ -1,6 +1,5 @@
 #include "lineports.h"
 
-#include "global.h"
 #include "pcomm.h"
 #include "portmap.h"
 #include "portwatcher.h"
@@ -53,12 +52,6 @@ std::optional<std::int32_t> Resolve(const QString &name)
 QStringList SplitList(const QString &text)
 {
     return PortMap::SplitEnvList(text);
-}
-
-// The serial layer opens a port only at a rate of its code table.
-bool OpensAtRate(std::int32_t baudrate)
-{
-    return Global::GetBaudCode(baudrate) != Global::NoBaudCode;
 }
 
 QMetaObject::Connection WhenChanged(QObject *context, std::function<void()> handler)

@@ -25,7 +25,8 @@ QString DevicePath(std::int32_t port);
 QString SystemDescription(std::int32_t port);
 // Device path and description in one, for a list entry's tooltip.
 QString Description(std::int32_t port);
-// A serial device server's TCP port (tcp://HOST:PORT).
+// A port reached over the network: a serial device server's TCP port
+// (tcp://HOST:PORT) or a Modbus TCP gateway (modbus-tcp://HOST:PORT).
 bool IsNetwork(std::int32_t port);
 // The number of a device path, mapped after the others when no listing
 // holds it; 0 for an empty path.
@@ -37,8 +38,6 @@ std::int32_t Add(const QString &path);
 std::optional<std::int32_t> Resolve(const QString &name);
 // Device paths from a comma-separated list, blanks and empty entries dropped.
 QStringList SplitList(const QString &text);
-// Whether the PC's serial layer can open a port at the rate at all.
-bool OpensAtRate(std::int32_t baudrate);
 // Calls handler (in context's thread, while context lives) whenever serial
 // devices came or went and the numbering was taken anew. No connection
 // without an application object.

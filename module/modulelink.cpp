@@ -49,6 +49,8 @@ bool ModuleLink::Open(const LineSettings &line)
 {
     m_Settings = line;
     m_Comm->OpenComm(line.Port, line.Baud, line.StopBits, line.Parity);
+    if (m_Comm->PortOpen())
+        m_Engine->PortOpened();
     return m_Comm->PortOpen();
 }
 

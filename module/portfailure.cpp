@@ -14,7 +14,7 @@ QString networkSentence(const QString &device, const OpenFailure &failure)
     const QString host = NetworkAddress::FromPath(failure.device).Host();
     switch (failure.reason) {
     case OpenFailure::Reason::BadAddress:
-        return QCoreApplication::translate("PortFailure", "%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。")
+        return QCoreApplication::translate("PortFailure", "%1 无法打开: 网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 %2-%3)。")
             .arg(device)
             .arg(NetworkAddress::MinPort)
             .arg(NetworkAddress::MaxPort);

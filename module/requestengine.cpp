@@ -41,6 +41,26 @@ QString echoRemovedText(const ByteArray &request)
     return QCoreApplication::translate("RequestEngine", "(已去除适配器回显的请求 %1)").arg(Module1::GetHEXString(request));
 }
 
+QString droppedText(const DroppedFrame &frame)
+{
+    const QString bytes = Module1::GetHEXString(frame.Bytes);
+    switch (frame.Why) {
+    case DroppedFrame::Reason::WrongTransaction:
+        return QCoreApplication::translate("RequestEngine", "(已丢弃事务标识与请求不符的 Modbus TCP 应答 %1)").arg(bytes);
+    case DroppedFrame::Reason::BadHeader:
+        return QCoreApplication::translate("RequestEngine", "(已丢弃报头无效的 Modbus TCP 数据 %1)").arg(bytes);
+    case DroppedFrame::Reason::Unfinished:
+        return QCoreApplication::translate("RequestEngine", "(已丢弃未收完的 Modbus TCP 应答 %1)").arg(bytes);
+    }
+    return {};
+}
+
+QString modbusTcpText()
+{
+    return QCoreApplication::translate(
+        "RequestEngine", "(Modbus TCP 端口: 请求带 MBAP 报头、以站地址为单元标识符、不带 CRC 发出; 监视器显示网络上的原样字节)");
+}
+
 QString overflowText()
 {
     return QCoreApplication::translate("RequestEngine", "(接收缓冲区已满 %1 字节: 其后收到的字节已丢弃，本次应答不完整)")
@@ -79,6 +99,8 @@ RequestEngine::RequestEngine(cComm *comm, QTimer *responseTimer, QObject *parent
         connect(oComm, &cComm::OnComm, this, &RequestEngine::oComm_OnComm);
         connect(oComm, &cComm::OnReceive, this, &RequestEngine::oComm_OnReceive);
         connect(oComm, &cComm::OnOverflow, this, [this] { emit MonitorEntry(overflowText()); });
+        connect(oComm, &cComm::OnDropped, this,
+                [this](const DroppedFrame &frame) { emit MonitorEntry(droppedText(frame)); });
     }
     if (Timer1)
         connect(Timer1, &QTimer::timeout, this, &RequestEngine::Timer1_Timer);
@@ -147,7 +169,7 @@ void RequestEngine::DiscardWaiting()
 {
     const ByteArray waiting = oComm->TakeWaiting();
     if (!waiting.empty())
-        emit MonitorEntry(discardedText(waiting));
+        emit MonitorEntry(discardedText(Received(waiting)));
 }
 
 // The channel knows when the poll that found the first byte ran: bytes found
@@ -156,7 +178,7 @@ bool RequestEngine::DiscardStale()
 {
     if (oComm->DataLen() == 0 || oComm->FirstRxTick() - m_SentAt >= static_cast<std::uint32_t>(m_Earliest.count()))
         return false;
-    emit MonitorEntry(staleText(oComm->GetData()));
+    emit MonitorEntry(staleText(Received(oComm->GetData())));
     return true;
 }
 
@@ -164,7 +186,7 @@ bool RequestEngine::DiscardStale()
 void RequestEngine::DiscardUnsolicited()
 {
     m_QuietSince = oComm->LastRxTick();
-    emit MonitorEntry(discardedText(oComm->GetData()));
+    emit MonitorEntry(discardedText(Received(oComm->GetData())));
 }
 
 void RequestEngine::MarkUnanswered(const ByteArray &frame)
@@ -207,7 +229,7 @@ void RequestEngine::QuietCheck()
         return;
     const ByteArray waiting = oComm->TakeWaiting();
     if (!waiting.empty()) {
-        emit MonitorEntry(discardedText(waiting));
+        emit MonitorEntry(discardedText(Received(waiting)));
         m_QuietSince = Now();
     }
     const auto now = Now();
@@ -400,16 +422,19 @@ void RequestEngine::StartLineTimer(std::chrono::milliseconds wait)
     m_LineTimer.start();
 }
 
+// The monitor shows what went over the wire: on a Modbus TCP gateway's port
+// that is not the RTU frame the engine works with.
 void RequestEngine::LogSend(const ByteArray &frame)
 {
-    const QString hex = Module1::GetHEXString(frame);
+    const ByteArray wire = oComm ? oComm->WireForm(frame, true) : frame;
+    const QString hex = Module1::GetHEXString(wire);
     emit FrameLogged(true, hex);
     emit MonitorEntry(SendPrefix + hex);
 }
 
 void RequestEngine::LogReceive(const ByteArray &answer)
 {
-    const QString hex = Module1::GetHEXString(answer);
+    const QString hex = Module1::GetHEXString(Received(answer));
     emit FrameLogged(false, hex);
     emit MonitorEntry(ReceivePrefix + hex);
 }
@@ -417,6 +442,17 @@ void RequestEngine::LogReceive(const ByteArray &answer)
 bool RequestEngine::IsFrameEntry(const QString &text)
 {
     return text.startsWith(SendPrefix) || text.startsWith(ReceivePrefix);
+}
+
+ByteArray RequestEngine::Received(const ByteArray &bytes) const
+{
+    return oComm ? oComm->WireForm(bytes, false) : bytes;
+}
+
+void RequestEngine::PortOpened()
+{
+    if (oComm && oComm->SpeaksModbusTcp())
+        emit MonitorEntry(modbusTcpText());
 }
 
 // ---- Programs ----

@@ -87,6 +87,9 @@ public:
     DeviceReply *Submit(std::vector<DeviceFunctions::DeviceRequest> requests);
     // The port was closed or lost: whatever waits or is on the line ends so.
     void AbandonAll(RequestError why);
+    // The port just opened: the monitor hears what kind of port it is when
+    // that changes what it shows (a Modbus TCP gateway's).
+    void PortOpened();
 
     // How long a program's request of requestBytes whose answer may be
     // answerBytes long waits at the channel's current rate and framing before
@@ -156,6 +159,8 @@ private:
     void StartLineTimer(std::chrono::milliseconds wait);
     void LogSend(const ByteArray &frame);
     void LogReceive(const ByteArray &answer);
+    // Received bytes as the wire carried them.
+    ByteArray Received(const ByteArray &bytes) const;
     void DropQueuedReplies(RequestError why);
 
     QPointer<cComm> oComm;

@@ -33,6 +33,9 @@ if [ "$purpose" = bench ]; then
     # chart was measured against. Debian 12's Qt Charts CMake package looks for
     # Qt OpenGL's, which qt6-charts-dev does not bring.
     packages+=(qt6-charts-dev libqt6opengl6-dev)
+    # The command line's benchmarks time mbpoll's same read beside the tool's,
+    # over a serial line and through pymodbus's Modbus TCP server.
+    packages+=(mbpoll python3-pymodbus)
 fi
 
 if [ "$purpose" = windows ]; then

@@ -4,6 +4,7 @@
 
 #include "controlinput.h"
 #include "devicelink.h"
+#include "modbustcpend.h"
 #include "modulebus.h"
 #include "ptyend.h"
 #include "rtuline.h"
@@ -110,7 +111,13 @@ int servePseudoTerminal(ModuleBus &bus, const SimulatorOptions &options)
 int serveTcp(ModuleBus &bus, const SimulatorOptions &options)
 {
     const auto port = static_cast<std::uint16_t>(options.TcpPort);
-    auto end = std::make_unique<TcpEnd>(port, options.Settings.BaudRate(), options.Settings.Parity());
+    const long rate = options.Settings.BaudRate();
+    const char parity = options.Settings.Parity();
+    std::unique_ptr<LineEnd> end;
+    if (options.ModbusTcp)
+        end = std::make_unique<ModbusTcpEnd>(port, rate, parity);
+    else
+        end = std::make_unique<TcpEnd>(port, rate, parity);
     const QString place = QStringLiteral("127.0.0.1:%1").arg(options.TcpPort);
     return serve(bus, options, std::move(end),
                  {QStringLiteral("cannot listen at ") + place + QStringLiteral(": %1"), QStringLiteral("cannot listen again: %1")});

@@ -21,6 +21,7 @@ namespace {
 
 const QString LinkOption = QStringLiteral("link");
 const QString TcpOption = QStringLiteral("tcp");
+const QString ModbusTcpOption = QStringLiteral("modbus-tcp");
 constexpr long long MaxTcpPort = 65535;
 const QString AddressOption = QStringLiteral("address");
 const QString ModuleOption = QStringLiteral("module");
@@ -39,7 +40,7 @@ const QStringList ParityNames{QStringLiteral("none"), QStringLiteral("odd"), QSt
 
 void addOptions(QCommandLineParser &parser)
 {
-    for (const QString &name : {LinkOption, TcpOption, AddressOption, ModuleOption, BaudOption, ParityOption, StopOption,
+    for (const QString &name : {LinkOption, TcpOption, ModbusTcpOption, AddressOption, ModuleOption, BaudOption, ParityOption, StopOption,
                                 OpenSensorOption, FaultOption, SeedOption})
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(VerboseOption));
@@ -85,6 +86,12 @@ std::vector<std::pair<QString, Reader>> readers(SimulatorOptions &o)
         {TcpOption, [&o](const QString &v) {
              const auto n = number(v, 0, MaxTcpPort);
              o.TcpPort = static_cast<int>(n.value_or(o.TcpPort));
+             return n.has_value();
+         }},
+        {ModbusTcpOption, [&o](const QString &v) {
+             const auto n = number(v, 0, MaxTcpPort);
+             o.TcpPort = static_cast<int>(n.value_or(o.TcpPort));
+             o.ModbusTcp = true;
              return n.has_value();
          }},
         {AddressOption, [&s](const QString &v) {
@@ -167,6 +174,11 @@ SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &
     // The link names a pseudo-terminal, which a TCP port has none of.
     if (parser.isSet(LinkOption) && parser.isSet(TcpOption))
         error = QStringLiteral("--link and --tcp do not go together (see --help)");
+    if (parser.isSet(LinkOption) && parser.isSet(ModbusTcpOption))
+        error = QStringLiteral("--link and --modbus-tcp do not go together (see --help)");
+    // One end a simulator: a device server's or a gateway's.
+    if (parser.isSet(TcpOption) && parser.isSet(ModbusTcpOption))
+        error = QStringLiteral("--tcp and --modbus-tcp do not go together (see --help)");
     return options;
 }
 
@@ -200,7 +212,8 @@ QString SimulatorOptions::HelpText()
     return QStringLiteral(R"(Usage: htx7520-sim [options]
 
 Plays an HTX7520 ten-channel temperature module (Modbus RTU slave) on a
-pseudo-terminal, or behind a serial device server on TCP (--tcp). Prints
+pseudo-terminal, behind a serial device server on TCP (--tcp) or behind a
+Modbus TCP gateway (--modbus-tcp). Prints
 "htx7520-sim: ready on DEVICE" when it listens, and ends on SIGINT or
 SIGTERM. The tool finds it through HTX7520_PORTS=DEVICE.
 
@@ -213,6 +226,13 @@ Options:
                       RTU frames pass unchanged, one client at a time: a
                       second is refused (closed at once). The server's line
                       runs at --baud and --parity; not with --link
+  --modbus-tcp PORT   listen at 127.0.0.1:PORT as a Modbus TCP gateway
+                      (0: a free port); DEVICE is then
+                      modbus-tcp://127.0.0.1:PORT. Each request's unit
+                      identifier is the station on the gateway's line; an
+                      answer with a bad CRC, or noise, is dropped by the
+                      gateway (no answer). One client at a time, as --tcp;
+                      not with --link or --tcp
   --address N         station address, 1 to 254 (default 1)
   --module A[:H]      a module at station A (1 to 254) with hardware number
                       H (0 to 65535, default 13579); repeatable, one module a

@@ -25,6 +25,8 @@ struct SimulatorOptions
     // --tcp: the loopback port to listen at instead of a pseudo-terminal, 0
     // for a free one; NoTcpPort for the pseudo-terminal.
     int TcpPort = NoTcpPort;
+    // --modbus-tcp: TcpPort is a Modbus TCP gateway's, not a device server's.
+    bool ModbusTcp = false;
     // The line settings of every module; the address is the single module's.
     ModuleLineSettings Settings;
     // Empty for the single module of --address.

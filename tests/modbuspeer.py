@@ -2,15 +2,16 @@
 """An independent Modbus RTU slave for the command line's tests: pymodbus's
 serial server with holding registers set from the command line, or with
 --tcp its TCP server speaking RTU frames, as a serial device server passes
-them, on a free loopback port.
+them, or with --modbus-tcp its Modbus TCP server (MBAP header, no CRC), as
+a gateway speaks, on a free loopback port.
 
 pymodbus opens its port by name, as the tool does, and a pseudo-terminal's
 master side has none; so two pseudo-terminals are joined master to master,
 and the server and the tool each open one of the slave sides.
 
-Usage: modbuspeer.py [--tcp] STATION [ADDRESS=VALUE ...]
+Usage: modbuspeer.py [--tcp | --modbus-tcp] STATION [ADDRESS=VALUE ...]
 Prints "modbuspeer: ready on DEVICE" for the tool's side (tcp://127.0.0.1:PORT
-with --tcp). Standard input takes "get ADDRESS", answered with
+with --tcp, modbus-tcp://127.0.0.1:PORT with --modbus-tcp). Standard input takes "get ADDRESS", answered with
 "modbuspeer: ADDRESS VALUE".
 """
 import asyncio
@@ -25,7 +26,7 @@ import tty
 from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                 ModbusSlaveContext)
 from pymodbus.server import StartAsyncSerialServer, StartAsyncTcpServer
-from pymodbus.transaction import ModbusRtuFramer
+from pymodbus.transaction import ModbusRtuFramer, ModbusSocketFramer
 
 REGISTERS = 0x400  # the module's registers end below 0x0302
 RATE = 9600
@@ -75,7 +76,8 @@ def main():
     # closes its connection after each command.
     logging.disable(logging.ERROR)
     arguments = sys.argv[1:]
-    over_tcp = arguments[:1] == ["--tcp"]
+    framers = {"--tcp": ("tcp", ModbusRtuFramer), "--modbus-tcp": ("modbus-tcp", ModbusSocketFramer)}
+    over_tcp = framers.get(arguments[0]) if arguments else None
     if over_tcp:
         arguments = arguments[1:]
     station = int(arguments[0])
@@ -88,8 +90,8 @@ def main():
                                   single=False)
     threading.Thread(target=answer_commands, args=(context, station), daemon=True).start()
     if over_tcp:
-        port = free_loopback_port()
-        asyncio.run(serve_tcp(context, port))
+        scheme, framer = over_tcp
+        asyncio.run(serve_tcp(context, free_loopback_port(), scheme, framer))
         return
     (server_side, tool_side), _ = joined_ptys()
     print(f"modbuspeer: ready on {tool_side}", flush=True)
@@ -97,7 +99,7 @@ def main():
                                        baudrate=RATE, timeout=0.005))
 
 
-async def serve_tcp(context, port):
+async def serve_tcp(context, port, scheme, framer):
     async def tell_ready():
         # Said once the server listens, so that the tool never finds the
         # port closed.
@@ -108,11 +110,11 @@ async def serve_tcp(context, port):
                 await asyncio.sleep(0.01)
                 continue
             writer.close()
-            print(f"modbuspeer: ready on tcp://127.0.0.1:{port}", flush=True)
+            print(f"modbuspeer: ready on {scheme}://127.0.0.1:{port}", flush=True)
             return
 
     asyncio.get_running_loop().create_task(tell_ready())
-    await StartAsyncTcpServer(context=context, framer=ModbusRtuFramer, address=("127.0.0.1", port))
+    await StartAsyncTcpServer(context=context, framer=framer, address=("127.0.0.1", port))
 
 
 if __name__ == "__main__":

@@ -241,6 +241,7 @@ private slots:
     void independentModbusPeer_data();
     void independentModbusPeer();
     void deviceServerOverTcp();
+    void gatewayOverModbusTcp();
     void stationZeroReachesEveryModule();
     void serverThatClosesAtOnceIsSaid();
     void logOnAFullDiskEndsInAWholeRow();
@@ -610,6 +611,8 @@ void tst_Cli::independentModbusPeer_data()
     QTest::newRow("serial line") << QStringList{};
     // RTU frames passed unchanged over TCP, as a serial device server does.
     QTest::newRow("device server") << QStringList{QStringLiteral("--tcp")};
+    // pymodbus's own Modbus TCP framing: MBAP header, no CRC.
+    QTest::newRow("Modbus TCP gateway") << QStringList{QStringLiteral("--modbus-tcp")};
 }
 
 void tst_Cli::independentModbusPeer()
@@ -690,6 +693,51 @@ void tst_Cli::deviceServerOverTcp()
     QVERIFY_RUN(gone, 3);
     QVERIFY2(gone.Err.contains(QStringLiteral("refused the connection")), qPrintable(describe(gone)));
     QVERIFY(gone.Out.isEmpty());
+}
+
+// Modules behind a Modbus TCP gateway: the same commands, the bus scan and
+// the search through it, and the monitor shows the frames as they went over
+// the network.
+void tst_Cli::gatewayOverModbusTcp()
+{
+    SimulatorProcess gateway;
+    QVERIFY(gateway.Start({QStringLiteral("--module"), QStringLiteral("2"), QStringLiteral("--module"),
+                           QStringLiteral("5:777"), QStringLiteral("--modbus-tcp"), QStringLiteral("0")}));
+    QVERIFY(gateway.device.startsWith(QStringLiteral("modbus-tcp://127.0.0.1:")));
+    const QStringList at{QStringLiteral("--port"), gateway.device, QStringLiteral("--station"), QStringLiteral("5")};
+
+    const CliResult id = runCli(QStringList{QStringLiteral("id"), QStringLiteral("--json"), QStringLiteral("--verbose")} + at, {});
+    QVERIFY_RUN(id, 0);
+    QCOMPARE(json(id)[QStringLiteral("hardware_number")].toInt(), 777);
+    // Transaction 1, protocol 0, six bytes, unit 5, then the PDU; no CRC.
+    QVERIFY2(id.Err.contains(QStringLiteral("00 01 00 00 00 06 05 03 00 21 00 01\n")), qPrintable(describe(id)));
+    QVERIFY2(id.Err.contains(QStringLiteral("00 01 00 00 00 05 05 03 02 03 09\n")), qPrintable(describe(id)));
+    QVERIFY(id.Err.contains(QStringLiteral("Modbus TCP")));
+
+    QVERIFY(gateway.Command(QStringLiteral("module 5 temperature 2 -45")));
+    const CliResult read = runCli(QStringList{QStringLiteral("read"), QStringLiteral("--json")} + at, {});
+    QVERIFY_RUN(read, 0);
+    QVERIFY(std::abs(readingsByChannel(json(read))[QStringLiteral("CH2")][QStringLiteral("celsius")].toDouble() + 4.5)
+            < DriftLimit);
+
+    const CliResult scan = runCli({QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("1"),
+                                   QStringLiteral("--to"), QStringLiteral("6"), QStringLiteral("--json"),
+                                   QStringLiteral("--port"), gateway.device},
+                                  {});
+    QVERIFY_RUN(scan, 0);
+    const QJsonArray found = json(scan).array();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0][QStringLiteral("station")].toInt(), 2);
+    QCOMPARE(found[1][QStringLiteral("hardware_number")].toInt(), 777);
+
+    // The search's probe goes to station 0: one module behind the gateway.
+    SimulatorProcess single;
+    QVERIFY(single.Start({QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--modbus-tcp"),
+                          QStringLiteral("0")}));
+    const CliResult search = runCli({QStringLiteral("search"), QStringLiteral("--json")}, {},
+                                    {QStringLiteral("HTX7520_PORTS=") + single.device});
+    QVERIFY_RUN(search, 0);
+    QCOMPARE(json(search)[QStringLiteral("device")].toString(), single.device);
 }
 
 // Station 0 reaches every module on the line: a new station address or line

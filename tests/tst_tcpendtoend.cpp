@@ -22,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +76,8 @@ private slots:
     void dialogChecksTheAddress();
     void dialogTakesTheAllowance_data();
     void dialogTakesTheAllowance();
+    void dialogOffersBothKinds();
+    void readsTheModuleThroughAGateway();
 
 private:
     MainShell &StartShell();
@@ -189,7 +192,7 @@ void tst_TcpEndToEnd::openFailuresAreTold_data()
     QTest::newRow("nothing listens") << QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort())
                                      << QStringLiteral("127.0.0.1 拒绝连接");
     QTest::newRow("no such port number") << QStringLiteral("tcp://127.0.0.1:70000")
-                                         << QStringLiteral("网络地址无效，应为 tcp://主机:端口 (端口 1-65535)");
+                                         << QStringLiteral("网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 1-65535)");
 }
 
 void tst_TcpEndToEnd::openFailuresAreTold()
@@ -289,6 +292,51 @@ void tst_TcpEndToEnd::dialogTakesTheAllowance()
     QCOMPARE(m_messages.size(), std::size_t{1});
     QCOMPARE(m_messages[0].Text, NetworkPortDialog::ProblemText(Problem::BadTimeout));
     QCOMPARE(dialog.focusWidget(), dialog.AllowanceEdit);
+}
+
+// A gateway's port may be left blank: Modbus TCP's 502 is meant. A device
+// server has no such port.
+void tst_TcpEndToEnd::dialogOffersBothKinds()
+{
+    NetworkPortDialog dialog;
+    dialog.show();
+    QVERIFY(dialog.RawTcpButton->isChecked());
+    dialog.HostEdit->setText(QStringLiteral("192.0.2.7"));
+    QCOMPARE(int(dialog.Address().Fault()), int(Problem::NoPort));
+    dialog.ModbusTcpButton->click();
+    QCOMPARE(dialog.PortEdit->placeholderText(), QStringLiteral("502"));
+    QCOMPARE(dialog.Address().Path(), QStringLiteral("modbus-tcp://192.0.2.7:502"));
+    dialog.PortEdit->setText(QStringLiteral("1502"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Address().Path(), QStringLiteral("modbus-tcp://192.0.2.7:1502"));
+    QVERIFY(m_messages.empty());
+}
+
+// The window through a Modbus TCP gateway: the values arrive, and the
+// monitor shows the frames as they went over the network.
+void tst_TcpEndToEnd::readsTheModuleThroughAGateway()
+{
+    m_simulator = std::make_unique<SimulatorProcess>();
+    QVERIFY2(m_simulator->Start({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--modbus-tcp"),
+                                 QStringLiteral("0")}),
+             m_simulator->err.constData());
+    MainShell &shell = StartShell();
+    frmMain &w = *shell.Form();
+    const std::int32_t port = shell.AddNetworkPort(NetworkAddress::FromPath(m_simulator->device));
+    QCOMPARE(w.ComboPort->itemData(w.ComboPort->currentIndex(), Qt::ToolTipRole).toString(),
+             m_simulator->device + QStringLiteral(": Modbus TCP 网关"));
+    QVERIFY(Open(port));
+    QVERIFY(w.MonitorText().contains(QStringLiteral("Modbus TCP 端口")));
+
+    w.Slaveaddr->setText(QStringLiteral("7"));
+    QTest::mouseClick(w.Command45, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.PT_T[ChannelCount - 1]->text() != QStringLiteral(" "), HandlingTimeoutMs);
+    // Transaction 1, six bytes, unit 7, ten registers from 0x0028; no CRC.
+    QVERIFY2(w.MonitorText().contains(QStringLiteral("00 01 00 00 00 06 07 03 00 28 00 0A\r\n")),
+             qPrintable(w.MonitorText()));
+    QVERIFY(w.MonitorText().contains(QStringLiteral("00 01 00 00 00 17 07 03 14 ")));
+    QVERIFY(m_messages.empty());
 }
 
 QTEST_MAIN(tst_TcpEndToEnd)

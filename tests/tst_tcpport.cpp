@@ -144,6 +144,13 @@ void tst_TcpPort::addresses_data()
     bad("empty allowance", "tcp://host:4001?timeout=", Problem::BadTimeout);
     bad("allowance beyond a minute", "tcp://host:4001?timeout=60001", Problem::BadTimeout);
     bad("another query", "tcp://host:4001?wait=800", Problem::BadTimeout);
+    // A Modbus TCP gateway's port may be left out: 502 is meant, and written.
+    ok("gateway at 502", "MODBUS-TCP://Gateway", "modbus-tcp://gateway:502");
+    ok("gateway's own port", "modbus-tcp://192.0.2.7:1502", "modbus-tcp://192.0.2.7:1502");
+    ok("gateway on IPv6", "modbus-tcp://[fe80::1]?timeout=800", "modbus-tcp://[fe80::1]:502?timeout=800");
+    bad("gateway with an empty port", "modbus-tcp://192.0.2.7:", Problem::NoPort);
+    bad("gateway without a host", "modbus-tcp://", Problem::NoHost);
+    bad("gateway on IPv6 without brackets", "modbus-tcp://fe80::1", Problem::BadHost);
 }
 
 void tst_TcpPort::addresses()

@@ -737,10 +737,6 @@ Qt version: %4 (built with %5)
         <translation>Network allowance (ms):</translation>
     </message>
     <message>
-        <source>请填写设备服务器的主机名或 IP 地址。</source>
-        <translation>Enter the device server&apos;s host name or IP address.</translation>
-    </message>
-    <message>
         <source>主机无效: 应为主机名 (字母、数字和连字符) 或 IP 地址 (如 192.168.1.10 或 fe80::1)。</source>
         <translation>Host not valid: it must be a host name (letters, digits and hyphens) or an IP address (such as 192.168.1.10 or fe80::1).</translation>
     </message>
@@ -756,13 +752,25 @@ Qt version: %4 (built with %5)
         <source>网络延时余量无效: 应为 0 到 %1 之间的毫秒数，留空则为 %2。</source>
         <translation>Network allowance not valid: it must be 0 to %1 milliseconds, or blank for %2.</translation>
     </message>
+    <message>
+        <source>串口设备服务器 (RTU over TCP)</source>
+        <translation>Serial device server (RTU over TCP)</translation>
+    </message>
+    <message>
+        <source>Modbus TCP 网关</source>
+        <translation>Modbus TCP gateway</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <source>请填写设备服务器或网关的主机名或 IP 地址。</source>
+        <translation>Enter the host name or IP address of the device server or gateway.</translation>
+    </message>
 </context>
 <context>
     <name>PortFailure</name>
-    <message>
-        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 (端口 %2-%3)。</source>
-        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT (port %2-%3).</translation>
-    </message>
     <message>
         <source>%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。</source>
         <translation>%1 cannot be opened: host %2 not found. Check the host name or IP address.</translation>
@@ -811,12 +819,20 @@ Qt version: %4 (built with %5)
         <source>%1 正被其他程序 (进程号 %2) 占用，请先关闭该程序。</source>
         <translation>%1 is in use by another program (process %2); close that program first.</translation>
     </message>
+    <message>
+        <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 %2-%3)。</source>
+        <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT or modbus-tcp://HOST[:PORT] (port %2-%3).</translation>
+    </message>
 </context>
 <context>
     <name>PortMap</name>
     <message>
         <source>%1: 网络串口</source>
         <translation>%1: network port</translation>
+    </message>
+    <message>
+        <source>%1: Modbus TCP 网关</source>
+        <translation>%1: Modbus TCP gateway</translation>
     </message>
 </context>
 <context>
@@ -1023,6 +1039,22 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>(已丢弃在请求到达模块之前就开始的应答 %1)</source>
         <translation>(discarded an answer that began before the request could reach the module: %1)</translation>
+    </message>
+    <message>
+        <source>(已丢弃事务标识与请求不符的 Modbus TCP 应答 %1)</source>
+        <translation>(Modbus TCP answer discarded, its transaction identifier is not the request&apos;s: %1)</translation>
+    </message>
+    <message>
+        <source>(已丢弃报头无效的 Modbus TCP 数据 %1)</source>
+        <translation>(Modbus TCP bytes with an invalid header discarded: %1)</translation>
+    </message>
+    <message>
+        <source>(已丢弃未收完的 Modbus TCP 应答 %1)</source>
+        <translation>(Unfinished Modbus TCP answer discarded: %1)</translation>
+    </message>
+    <message>
+        <source>(Modbus TCP 端口: 请求带 MBAP 报头、以站地址为单元标识符、不带 CRC 发出; 监视器显示网络上的原样字节)</source>
+        <translation>(Modbus TCP port: requests go with the MBAP header, the station as unit identifier and no CRC; the monitor shows the bytes as they went over the network)</translation>
     </message>
 </context>
 <context>
