@@ -2,20 +2,16 @@
 
 #include "modbusprotocol.h"
 #include "moduleidentity.h"
+#include "modulelists.h"
 #include "moduleregisters.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 using namespace ModuleRegisters;
 using namespace ModuleIdentity;
-
-// Input-type codes the module knows: resistance thermometers 0 to 10,
-// thermocouples K, J, R, S, T, E, B, N as 16 to 23.
-constexpr std::uint16_t LastRtdCode = 10;
-constexpr std::uint16_t FirstThermocoupleCode = 16;
-constexpr std::uint16_t LastThermocoupleCode = 23;
 
 // Sensors fitted at delivery, matching the set points of the drift: PT100 in
 // the rooms and the cold store, PT1000 and J on the ovens, K on the kiln,
@@ -194,7 +190,9 @@ bool ModuleRegisterBank::IsValidChannel(int channel)
 
 bool ModuleRegisterBank::IsValidInputType(std::uint16_t code)
 {
-    return code <= LastRtdCode || (code >= FirstThermocoupleCode && code <= LastThermocoupleCode);
+    // The register is a word; the module's sensor table has byte codes.
+    constexpr std::uint16_t LargestCode = UINT8_MAX;
+    return code <= LargestCode && ModuleLists::InputTypePosition(static_cast<std::uint8_t>(code)).has_value();
 }
 
 // The channel (1 to 10) whose register in the block starting at first is
