@@ -30,6 +30,7 @@ std::size_t at(int channel)
 ModuleRegisterBank::ModuleRegisterBank(std::uint32_t seed)
     : m_drift(seed)
     , m_inputType(DefaultInputTypes)
+    , m_noiseRandom(seed)
 {
 }
 
@@ -144,6 +145,12 @@ void ModuleRegisterBank::SetChannelTemperature(int channel, std::int16_t tenths)
         m_drift.Set(channel, tenths);
 }
 
+void ModuleRegisterBank::HoldChannelTemperature(int channel, std::int16_t tenths)
+{
+    if (IsValidChannel(channel))
+        m_drift.Hold(channel, tenths);
+}
+
 std::int16_t ModuleRegisterBank::ColdJunctionTemperature() const
 {
     return m_drift.Value(0);
@@ -158,8 +165,30 @@ std::int16_t ModuleRegisterBank::ChannelReading(int channel) const
 {
     if (IsOpenSensor(channel))
         return OpenSensor;
-    const int reading = ChannelTemperature(channel) + Offset(channel);
+    const int reading = ChannelTemperature(channel) + Offset(channel) + NoiseSample(channel);
     return static_cast<std::int16_t>(std::clamp<int>(reading, INT16_MIN, INT16_MAX));
+}
+
+void ModuleRegisterBank::SetNoise(int channel, std::int16_t tenths)
+{
+    if (IsValidChannel(channel))
+        m_noise[at(channel)] = std::clamp<std::int16_t>(tenths, 0, MaxNoise);
+}
+
+std::int16_t ModuleRegisterBank::Noise(int channel) const
+{
+    return IsValidChannel(channel) ? m_noise[at(channel)] : 0;
+}
+
+// The generator's raw output picks the noise, as the drift's picks its moves:
+// the same seed gives the same readings wherever the tests run.
+int ModuleRegisterBank::NoiseSample(int channel) const
+{
+    const int amplitude = Noise(channel);
+    if (amplitude == 0)
+        return 0;
+    const auto choices = static_cast<std::uint32_t>(2 * amplitude + 1);
+    return static_cast<int>(m_noiseRandom() % choices) - amplitude;
 }
 
 void ModuleRegisterBank::SetOpenSensor(int channel, bool open)

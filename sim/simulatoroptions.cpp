@@ -6,6 +6,8 @@
 #include "moduleregisters.h"
 #include "registerhelp.h"
 #include "rtuline.h"
+#include "temperaturedrift.h"
+#include "valuepolicy.h"
 
 #include <QCommandLineParser>
 
@@ -263,8 +265,16 @@ wired-AND bus, so the frame nearly always fails its CRC; identical answers
 
 Commands on standard input, one a line, each answered on standard output:
   fault MODE[:ARG]  open-sensor N  connect-sensor N  temperature N TENTHS
-  (N 0 is the cold junction). A command goes to every module; after
-  "module A" only to the module at station A, as in "module 17 fault drop".
+  hold N TENTHS  noise N TENTHS
+  A channel reads its true temperature plus its stored offset plus its
+  noise. temperature sets the true temperature (N 0 is the cold junction),
+  which then wanders by up to %4 degrees as a process does; hold sets it
+  and keeps it there, as a calibrator or a bath does, until the next
+  temperature N; noise makes each reading stray by up to TENTHS either way
+  (0 to %5, default 0). A command goes to every module; after "module A"
+  only to the module at station A, as in "module 17 fault drop".
 )")
-        .arg(BaudOptionHelp(), QString::number(RtuLine::Turnaround.count()), RegisterHelp::Text(HelpWidth));
+        .arg(BaudOptionHelp(), QString::number(RtuLine::Turnaround.count()), RegisterHelp::Text(HelpWidth),
+             QString::number(static_cast<double>(TemperatureDrift::MaxExcursion) / ValuePolicy::TenthsPerDegree, 'f', 1),
+             QString::number(ModuleRegisterBank::MaxNoise));
 }
