@@ -141,7 +141,7 @@ QString CalibrationRun::SettingsProblem(const CalibrationSettings &settings) con
         return tr("稳定带和容差须为正数。");
     if (settings.StabilityTimeout <= std::chrono::milliseconds::zero()
         || settings.StabilityTimeout > LongestStabilityTimeout)
-        return tr("稳定等待时间须在 1 小时以内。");
+        return tr("稳定等待时间须为 1 到 %1 s。").arg(std::chrono::duration_cast<std::chrono::seconds>(LongestStabilityTimeout).count());
     return {};
 }
 

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>CalibrateCommand</name>
+    <message>
+        <source>Calibration cancelled; no offset was written.</source>
+        <translation>校准已取消, 没有写入偏移值。</translation>
+    </message>
+    <message>
+        <source>Calibration cancelled; offsets written: %1.</source>
+        <translation>校准已取消, 已写入的偏移值: %1。</translation>
+    </message>
+    <message>
+        <source>Nothing was written; --confirm writes the offsets shown.</source>
+        <translation>没有写入任何值; 加 --confirm 写入所示的偏移值。</translation>
+    </message>
+</context>
+<context>
     <name>EnglishText</name>
     <message>
         <source>the port was closed or lost</source>
