@@ -343,6 +343,177 @@
     </message>
 </context>
 <context>
+    <name>CalibrationWindow</name>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>选择通道并施加参考温度, 然后点&quot;开始&quot;。</source>
+        <translation>Choose the channels and apply the reference temperature, then click &quot;Start&quot;.</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>参考温度 (全部通道)</source>
+        <translation>Reference (all channels)</translation>
+    </message>
+    <message>
+        <source>采样数</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>稳定带</source>
+        <translation>Stability band</translation>
+    </message>
+    <message>
+        <source>容差 ±</source>
+        <translation>Tolerance ±</translation>
+    </message>
+    <message>
+        <source>最长等待</source>
+        <translation>Longest wait</translation>
+    </message>
+    <message>
+        <source>校准人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考 °C</source>
+        <translation>Reference °C</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>校准前 °C</source>
+        <translation>As found °C</translation>
+    </message>
+    <message>
+        <source>波动</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>误差</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>当前偏移</source>
+        <translation>Offset now</translation>
+    </message>
+    <message>
+        <source>新偏移</source>
+        <translation>New offset</translation>
+    </message>
+    <message>
+        <source>校准后 °C</source>
+        <translation>As left °C</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>写入偏移值</source>
+        <translation>Write offsets</translation>
+    </message>
+    <message>
+        <source>不写入</source>
+        <translation>Do not write</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存记录…</source>
+        <translation>Save record…</translation>
+    </message>
+    <message>
+        <source>保存 PDF…</source>
+        <translation>Save PDF…</translation>
+    </message>
+    <message>
+        <source>正在读取模块的硬件编号和偏移值…</source>
+        <translation>Reading the module&apos;s hardware number and offsets…</translation>
+    </message>
+    <message>
+        <source>正在写入偏移值 (每个都读回核对)…</source>
+        <translation>Writing the offsets (each read back)…</translation>
+    </message>
+    <message>
+        <source>等待读数稳定…</source>
+        <translation>Waiting for stable readings…</translation>
+    </message>
+    <message>
+        <source>请核对&quot;新偏移&quot;与&quot;当前偏移&quot;。点&quot;写入偏移值&quot;写入模块 (站地址 %1), 或点&quot;不写入&quot;只保留测量结果。</source>
+        <translation>Check &quot;New offset&quot; against &quot;Offset now&quot;. &quot;Write offsets&quot; writes them to the module (station %1); &quot;Do not write&quot; keeps the measurements only.</translation>
+    </message>
+    <message>
+        <source>没有写入偏移值。</source>
+        <translation>No offset was written.</translation>
+    </message>
+    <message>
+        <source>已写入: %1。</source>
+        <translation>Written: %1.</translation>
+    </message>
+    <message>
+        <source>仅测量, 没有写入偏移值。</source>
+        <translation>Measured only; no offset was written.</translation>
+    </message>
+    <message>
+        <source>校准已取消。</source>
+        <translation>The calibration was cancelled. </translation>
+    </message>
+    <message>
+        <source>校准结束: %1 个通道合格, %2 个不合格。</source>
+        <translation>Calibration done: %1 channels passed, %2 failed. </translation>
+    </message>
+    <message>
+        <source>保存校准记录</source>
+        <translation>Save calibration record</translation>
+    </message>
+    <message>
+        <source>保存 PDF</source>
+        <translation>Save PDF</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>还没有校准结果。</source>
+        <translation>There is no calibration result yet.</translation>
+    </message>
+    <message>
+        <source>校准记录已加入 %1。</source>
+        <translation>The calibration record was added to %1.</translation>
+    </message>
+    <message>
+        <source>PDF 已保存: %1。</source>
+        <translation>PDF saved: %1.</translation>
+    </message>
+</context>
+<context>
     <name>CommissioningWorkflow</name>
     <message>
         <source>没有重新打开端口的办法</source>
@@ -898,6 +1069,10 @@ Qt version: %4 (built with %5)
     <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>校准…</source>
+        <translation>Calibration…</translation>
     </message>
 </context>
 <context>
