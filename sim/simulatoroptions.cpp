@@ -32,6 +32,7 @@ const QString StopOption = QStringLiteral("stop");
 const QString OpenSensorOption = QStringLiteral("open-sensor");
 const QString FaultOption = QStringLiteral("fault");
 const QString SeedOption = QStringLiteral("seed");
+const QString SteadyOption = QStringLiteral("steady");
 const QString VerboseOption = QStringLiteral("verbose");
 const QString HelpOption = QStringLiteral("help");
 
@@ -45,6 +46,7 @@ void addOptions(QCommandLineParser &parser)
                                 OpenSensorOption, FaultOption, SeedOption})
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(VerboseOption));
+    parser.addOption(QCommandLineOption(SteadyOption));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), HelpOption}));
 }
 
@@ -161,6 +163,7 @@ SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &
     }
     options.Help = parser.isSet(HelpOption);
     options.Verbose = parser.isSet(VerboseOption);
+    options.Steady = parser.isSet(SteadyOption);
     if (!readValues(parser, options, error))
         return options;
     // Each module of the bus has its own address.
@@ -238,6 +241,8 @@ Options:
                                          pseudo-terminal (the link follows);
                                          happens once
   --seed N            seed of the temperature drift (default 7520)
+  --steady            every channel holds its temperature (no drift), as
+                      sensors in a calibrator do; see hold below
   --verbose           one hex line per frame in and out, on standard error
   -h, --help          this text
 
