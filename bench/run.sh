@@ -103,6 +103,8 @@ run chartbench --seconds "$chart_seconds"
 run profilebench
 # A scan of stations 1 to 247 with one module on the line, at two rates.
 run scanbench
+# A ten-channel calibration against the steady simulator, over the line's floor.
+run calibrationbench
 # htx7520-cli id from start-up to its answer, against mbpoll and the line.
 run clibench
 # One read through a Modbus TCP gateway (pymodbus's server) beside mbpoll's.

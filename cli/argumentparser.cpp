@@ -1,6 +1,7 @@
 #include "argumentparser.h"
 
 #include "busscanner.h"
+#include "calibratecommand.h"
 #include "logcommand.h"
 #include "modulelists.h"
 #include "readingssampler.h"
@@ -39,6 +40,7 @@ enum OptionSet : unsigned {
     RangeOptions = 0x20,
     LogOptions = 0x40,
     RestartOption = 0x80,
+    CalibrateOptions = 0x100,
 };
 
 struct CommandDefinition
@@ -80,6 +82,11 @@ const std::vector<CommandDefinition> Definitions{
      FormatOptions, 0, 0},
     {"log", "log", "Log the readings to a CSV file until the duration ends or SIGINT/SIGTERM.",
      LineOptions | LogOptions, 0, 0},
+    {"calibrate", "calibrate",
+     "Calibrate channels against references: read each until stable, print the as-found table and the offsets "
+     "that would correct it; with --confirm write them at the module's own station, check again and judge each "
+     "channel against the tolerance. A channel that fails exits 1.",
+     LineOptions | FormatOptions | CalibrateOptions, 0, 0},
 };
 
 const QStringList ProfileActions{QStringLiteral("save"), QStringLiteral("apply"), QStringLiteral("verify")};
@@ -145,6 +152,8 @@ QList<QCommandLineOption> optionsOf(const CommandDefinition &definition)
         options << FromOption << ToOption;
     if (definition.Options & LogOptions)
         options << IntervalOption << DurationOption << CsvFileOption;
+    if (definition.Options & CalibrateOptions)
+        options << CalibrateCommand::Options();
     if (definition.Options & FormatOptions)
         options << JsonOption << CsvFormatOption;
     if (definition.Options & LineOptions)
@@ -467,6 +476,8 @@ QString readOptions(const CommandDefinition &definition, const QCommandLineParse
         error = reader.Range();
     if (error.isEmpty() && (definition.Options & LogOptions))
         error = reader.Log();
+    if (error.isEmpty() && (definition.Options & CalibrateOptions))
+        error = CalibrateCommand::ReadOptions(parser, invocation);
     return error;
 }
 

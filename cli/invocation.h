@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibrationrecord.h"
 #include "outputtable.h"
 
 #include <QString>
@@ -64,4 +65,10 @@ struct Invocation
     std::chrono::milliseconds Interval{0};
     std::optional<std::chrono::milliseconds> Duration;
     QString CsvPath;
+    // calibrate: the channels, references and rules, who and against what,
+    // and where the record goes (empty: nowhere).
+    CalibrationSettings Calibration;
+    CalibrationWitness Witness;
+    QString RecordPath;
+    QString PdfPath;
 };

@@ -1,6 +1,7 @@
 // htx7520-cli: the module's functions for scripts, a service engineer's
 // shell and unattended test rigs, on the window's module layer.
 #include "argumentparser.h"
+#include "calibratecommand.h"
 #include "console.h"
 #include "exitstatus.h"
 #include "language.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -28,6 +30,7 @@ int run(const Invocation &invocation)
         {QStringLiteral("id"), &ValueCommands::Id},        {QStringLiteral("restart"), &ValueCommands::Restart},
         {QStringLiteral("profile"), &ProfileCommands::Run}, {QStringLiteral("scan"), &ScanCommand::Run},
         {QStringLiteral("search"), &SearchCommand::Run},   {QStringLiteral("log"), &LogCommand::Run},
+        {QStringLiteral("calibrate"), &CalibrateCommand::Run},
     };
     return commands.at(invocation.Command)(invocation);
 }
@@ -36,16 +39,16 @@ int run(const Invocation &invocation)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = CalibrateCommand::Application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("htx7520-cli"));
     // English is the command line's own language; a Chinese system gets its
     // messages in Chinese. What scripts parse (values, JSON, CSV) stays. The
     // module's messages are written once, in Chinese, and come in English
     // through the window's translation.
     if (Language::FromSystem(QLocale::system().uiLanguages()) == Language::Tongue::Chinese)
-        Language::Install(&app, QStringLiteral("htx7520-cli_zh_CN"));
+        Language::Install(app.get(), QStringLiteral("htx7520-cli_zh_CN"));
     else
-        Language::Install(&app, QStringLiteral("htx7520_en"));
+        Language::Install(app.get(), QStringLiteral("htx7520_en"));
 
     const ArgumentParser::Result parsed = ArgumentParser::Parse(QCoreApplication::arguments());
     if (!parsed.Help.isEmpty()) {

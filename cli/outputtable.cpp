@@ -1,5 +1,7 @@
 #include "outputtable.h"
 
+#include "csvrowfile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,18 +23,6 @@ QString cellText(const QVariant &value)
     if (value.typeId() == QMetaType::Double)
         return QString::number(value.toDouble(), 'f', DegreeDecimals);
     return value.toString();
-}
-
-// RFC 4180: a field with a separator, a quote or a line break is quoted, its
-// quotes doubled.
-QString csvField(const QString &text)
-{
-    static const QString needsQuotes = QStringLiteral(",\"\r\n");
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return needsQuotes.contains(c); }))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
 }
 
 QJsonValue jsonValue(const QVariant &value)
@@ -95,12 +85,12 @@ QString OutputTable::RenderCsv() const
 {
     QStringList header;
     for (const QString &column : m_Columns)
-        header.append(csvField(column));
+        header.append(CsvRowFile::Field(column));
     QString text = header.join(u',') + u'\n';
     for (const QVariantList &row : m_Rows) {
         QStringList cells;
         for (const QVariant &value : row)
-            cells.append(csvField(cellText(value)));
+            cells.append(CsvRowFile::Field(cellText(value)));
         text += cells.join(u',') + u'\n';
     }
     return text;

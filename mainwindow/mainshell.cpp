@@ -126,6 +126,8 @@ void MainShell::BuildMenus()
     m_SearchAction->setObjectName(QStringLiteral("searchAction"));
     m_ToolsMenu->addAction(tr("扫描总线…"), this, &MainShell::BusScan_Click)
         ->setObjectName(QStringLiteral("scanAction"));
+    m_ToolsMenu->addAction(tr("校准…"), this, &MainShell::Calibration_Click)
+        ->setObjectName(QStringLiteral("calibrationAction"));
     m_AddNetworkPortAction = m_ToolsMenu->addAction(tr("添加网络串口…"), this,
                                                     &MainShell::AddNetworkPort_Click);
     m_AddNetworkPortAction->setObjectName(QStringLiteral("addNetworkPortAction"));
@@ -336,6 +338,21 @@ void MainShell::BusScan_Click()
     ShowBusScan();
 }
 
+// The calibration starts at the form's 地址; the window is made on first use.
+void MainShell::Calibration_Click()
+{
+    if (!m_Calibration) {
+        m_Calibration = new CalibrationWindow(m_Form->Engine(), this);
+        m_Calibration->setWindowIcon(windowIcon());
+        FitAndCentre(m_Calibration);
+    }
+    if (const auto station = FormStation())
+        m_Calibration->SetStation(*station);
+    m_Calibration->show();
+    m_Calibration->raise();
+    m_Calibration->activateWindow();
+}
+
 void MainShell::AddNetworkPort_Click()
 {
     if (!m_Form->Command1->isEnabled()) {
@@ -412,6 +429,8 @@ void MainShell::closeEvent(QCloseEvent *event)
         m_Configuration->close();
     if (m_BusScan)
         m_BusScan->close();
+    if (m_Calibration)
+        m_Calibration->close();
     m_Form->close();
     event->accept();
 }

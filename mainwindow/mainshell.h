@@ -1,6 +1,7 @@
 #pragma once
 
 #include "busscanwindow.h"
+#include "calibrationwindow.h"
 #include "configurationwindow.h"
 #include "languagesetting.h"
 #include "readingswindow.h"
@@ -79,6 +80,7 @@ private:
     void ReadConfiguration_Click();
     void ApplyConfiguration_Click();
     void BusScan_Click();
+    void Calibration_Click();
     void AddNetworkPort_Click();
     void About_Click();
     void BuildLanguageMenu();
@@ -98,6 +100,7 @@ private:
     QPointer<ReadingsWindow> m_Readings;
     QPointer<ConfigurationWindow> m_Configuration;
     QPointer<BusScanWindow> m_BusScan;
+    QPointer<CalibrationWindow> m_Calibration;
     QPointer<QProgressDialog> m_SearchProgress;
     bool m_Centred = false;
 };

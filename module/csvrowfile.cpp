@@ -17,6 +17,16 @@ CsvRowFile::CsvRowFile(QString headerRow, QString kind)
 {
 }
 
+QString CsvRowFile::Field(const QString &text)
+{
+    static const QString needsQuotes = QStringLiteral(",\"\r\n");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return needsQuotes.contains(c); }))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
 bool CsvRowFile::Open(const QString &path, OpenMode mode, QString *error)
 {
     Close();

@@ -18,6 +18,10 @@ public:
 
     CsvRowFile(QString headerRow, QString kind);
 
+    // A cell as RFC 4180 has it: text with a separator, a quote or a line
+    // break is quoted, its quotes doubled.
+    static QString Field(const QString &text);
+
     // False with a sentence for the user: the file cannot be opened or
     // written, or is no file of ours (another header) and would be mixed
     // with one; such a file is left as it is.

@@ -24,6 +24,8 @@ if [ "$purpose" = test ]; then
     # pymodbus's serial server: an independent Modbus slave that the command
     # line's tests read and write (it needs pyserial and its asyncio part).
     packages+=(python3-pymodbus python3-serial python3-serial-asyncio)
+    # pdftotext: the calibration's PDF record is read back as text.
+    packages+=(poppler-utils)
 fi
 if [ "$purpose" = bench ]; then
     # The start-up benchmark runs the tool on its own Xvfb and watches the

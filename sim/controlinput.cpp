@@ -95,8 +95,10 @@ QString ControlInput::ExecuteFor(const QStringList &words, const Modules &module
         return SetSensor(words[1], true, modules, scope);
     if (command == QLatin1String("connect-sensor") && words.size() == 2)
         return SetSensor(words[1], false, modules, scope);
-    if (command == QLatin1String("temperature") && words.size() == 3)
+    if ((command == QLatin1String("temperature") || command == QLatin1String("hold")) && words.size() == 3)
         return SetTemperature(words, modules, scope);
+    if (command == QLatin1String("noise") && words.size() == 3)
+        return SetNoise(words, modules, scope);
     return failed(QStringLiteral("unknown command: %1").arg(words.join(u' ')));
 }
 
@@ -129,11 +131,30 @@ QString ControlInput::SetTemperature(const QStringList &words, const Modules &mo
     const short tenths = words[2].toShort(&valueOk);
     if (!channelOk || !valueOk || (channel != 0 && !ModuleRegisterBank::IsValidChannel(channel)))
         return failed(QStringLiteral("bad temperature: %1 %2").arg(words[1], words[2]));
+    const bool hold = words[0] == QLatin1String("hold");
+    if (hold && channel == 0)
+        return failed(QStringLiteral("bad channel: %1").arg(words[1]));
     for (ModuleModel *module : modules) {
         if (channel == 0)
             module->Registers().SetColdJunctionTemperature(tenths);
+        else if (hold)
+            module->Registers().HoldChannelTemperature(channel, tenths);
         else
             module->Registers().SetChannelTemperature(channel, tenths);
     }
-    return ok(scope + QStringLiteral("temperature %1 %2").arg(channel).arg(tenths));
+    return ok(scope + QStringLiteral("%1 %2 %3").arg(words[0]).arg(channel).arg(tenths));
+}
+
+QString ControlInput::SetNoise(const QStringList &words, const Modules &modules, const QString &scope)
+{
+    bool channelOk = false;
+    bool valueOk = false;
+    const int channel = words[1].toInt(&channelOk);
+    const short tenths = words[2].toShort(&valueOk);
+    if (!channelOk || !valueOk || !ModuleRegisterBank::IsValidChannel(channel) || tenths < 0
+        || tenths > ModuleRegisterBank::MaxNoise)
+        return failed(QStringLiteral("bad noise: %1 %2").arg(words[1], words[2]));
+    for (ModuleModel *module : modules)
+        module->Registers().SetNoise(channel, tenths);
+    return ok(scope + QStringLiteral("noise %1 %2").arg(channel).arg(tenths));
 }

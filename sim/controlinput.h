@@ -16,7 +16,12 @@ class ModuleModel;
 //   fault MODE[:ARG]         as --fault
 //   open-sensor N            channel N reports an open sensor
 //   connect-sensor N         channel N measures again
-//   temperature N TENTHS     sets channel N's temperature (0: cold junction)
+//   temperature N TENTHS     sets channel N's true temperature (0: cold
+//                            junction); it wanders around it from there
+//   hold N TENTHS            holds channel N's true temperature at TENTHS,
+//                            as a calibrator does, until "temperature N"
+//   noise N TENTHS           each reading of channel N strays by up to
+//                            TENTHS either way (0: none)
 // A command goes to every module on the line; "module A COMMAND" gives it to
 // the module at station A (its address in effect) alone.
 // Each command is acknowledged on standard output with "htx7520-sim: ok ..."
@@ -44,6 +49,7 @@ private:
     QString SetFault(const QString &argument, const Modules &modules, const QString &scope);
     QString SetSensor(const QString &argument, bool open, const Modules &modules, const QString &scope);
     QString SetTemperature(const QStringList &words, const Modules &modules, const QString &scope);
+    QString SetNoise(const QStringList &words, const Modules &modules, const QString &scope);
 
     ModuleBus &m_bus;
     int m_fd;

@@ -1,6 +1,7 @@
 #include "linepacer.h"
 
 #include "lineend.h"
+#include "timerwait.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,12 +11,6 @@ namespace {
 using std::chrono::microseconds;
 
 constexpr qint64 NanosecondsPerMicrosecond = 1000;
-constexpr qint64 MicrosecondsPerMillisecond = 1000;
-
-int roundUpToMs(microseconds wait)
-{
-    return static_cast<int>((wait.count() + MicrosecondsPerMillisecond - 1) / MicrosecondsPerMillisecond);
-}
 
 } // namespace
 
@@ -125,7 +120,7 @@ void LinePacer::ScheduleNext()
     microseconds wait = -SinceStart();
     if (wait.count() <= 0 && segment.PerByte.count() > 0)
         wait = segment.PerByte * static_cast<std::int64_t>(m_sent + 1) - SinceStart();
-    m_timer.start(std::max(roundUpToMs(wait), static_cast<int>(MinTick.count())));
+    m_timer.start(std::max(TimerWait(wait), MinTick));
 }
 
 microseconds LinePacer::SinceStart() const

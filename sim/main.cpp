@@ -6,6 +6,7 @@
 #include "devicelink.h"
 #include "modbustcpend.h"
 #include "modulebus.h"
+#include "moduleregisters.h"
 #include "ptyend.h"
 #include "rtuline.h"
 #include "signalwatcher.h"
@@ -39,6 +40,8 @@ void setUpModel(ModuleModel &model, const SimulatorOptions &options, std::uint16
     model.Registers().SetLineSettings(settings);
     for (int channel : options.OpenSensors)
         model.Registers().SetOpenSensor(channel, true);
+    for (int channel = 1; options.Steady && channel <= ModuleRegisters::ChannelCount; ++channel)
+        model.Registers().HoldChannelTemperature(channel, model.Registers().ChannelTemperature(channel));
     model.SetFault(options.Fault);
 }
 

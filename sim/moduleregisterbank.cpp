@@ -2,20 +2,16 @@
 
 #include "modbusprotocol.h"
 #include "moduleidentity.h"
+#include "modulelists.h"
 #include "moduleregisters.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 using namespace ModuleRegisters;
 using namespace ModuleIdentity;
-
-// Input-type codes the module knows: resistance thermometers 0 to 10,
-// thermocouples K, J, R, S, T, E, B, N as 16 to 23.
-constexpr std::uint16_t LastRtdCode = 10;
-constexpr std::uint16_t FirstThermocoupleCode = 16;
-constexpr std::uint16_t LastThermocoupleCode = 23;
 
 // Sensors fitted at delivery, matching the set points of the drift: PT100 in
 // the rooms and the cold store, PT1000 and J on the ovens, K on the kiln,
@@ -34,6 +30,7 @@ std::size_t at(int channel)
 ModuleRegisterBank::ModuleRegisterBank(std::uint32_t seed)
     : m_drift(seed)
     , m_inputType(DefaultInputTypes)
+    , m_noiseRandom(seed)
 {
 }
 
@@ -148,6 +145,12 @@ void ModuleRegisterBank::SetChannelTemperature(int channel, std::int16_t tenths)
         m_drift.Set(channel, tenths);
 }
 
+void ModuleRegisterBank::HoldChannelTemperature(int channel, std::int16_t tenths)
+{
+    if (IsValidChannel(channel))
+        m_drift.Hold(channel, tenths);
+}
+
 std::int16_t ModuleRegisterBank::ColdJunctionTemperature() const
 {
     return m_drift.Value(0);
@@ -162,8 +165,30 @@ std::int16_t ModuleRegisterBank::ChannelReading(int channel) const
 {
     if (IsOpenSensor(channel))
         return OpenSensor;
-    const int reading = ChannelTemperature(channel) + Offset(channel);
+    const int reading = ChannelTemperature(channel) + Offset(channel) + NoiseSample(channel);
     return static_cast<std::int16_t>(std::clamp<int>(reading, INT16_MIN, INT16_MAX));
+}
+
+void ModuleRegisterBank::SetNoise(int channel, std::int16_t tenths)
+{
+    if (IsValidChannel(channel))
+        m_noise[at(channel)] = std::clamp<std::int16_t>(tenths, 0, MaxNoise);
+}
+
+std::int16_t ModuleRegisterBank::Noise(int channel) const
+{
+    return IsValidChannel(channel) ? m_noise[at(channel)] : 0;
+}
+
+// The generator's raw output picks the noise, as the drift's picks its moves:
+// the same seed gives the same readings wherever the tests run.
+int ModuleRegisterBank::NoiseSample(int channel) const
+{
+    const int amplitude = Noise(channel);
+    if (amplitude == 0)
+        return 0;
+    const auto choices = static_cast<std::uint32_t>(2 * amplitude + 1);
+    return static_cast<int>(m_noiseRandom() % choices) - amplitude;
 }
 
 void ModuleRegisterBank::SetOpenSensor(int channel, bool open)
@@ -194,7 +219,9 @@ bool ModuleRegisterBank::IsValidChannel(int channel)
 
 bool ModuleRegisterBank::IsValidInputType(std::uint16_t code)
 {
-    return code <= LastRtdCode || (code >= FirstThermocoupleCode && code <= LastThermocoupleCode);
+    // The register is a word; the module's sensor table has byte codes.
+    constexpr std::uint16_t LargestCode = UINT8_MAX;
+    return code <= LargestCode && ModuleLists::InputTypePosition(static_cast<std::uint8_t>(code)).has_value();
 }
 
 // The channel (1 to 10) whose register in the block starting at first is

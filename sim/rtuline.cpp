@@ -1,6 +1,7 @@
 #include "rtuline.h"
 
 #include "modulebus.h"
+#include "timerwait.h"
 
 #include <QStringList>
 
@@ -17,11 +18,6 @@ constexpr qint64 NanosecondsPerMicrosecond = 1000;
 // Nothing longer than an RTU frame can be one; a babbling master must not
 // make the module hoard its bytes.
 constexpr std::size_t MaxGatheredBytes = 4096;
-
-int roundUpToMs(qint64 micros)
-{
-    return static_cast<int>(std::max<qint64>(0, (micros + MicrosecondsPerMillisecond - 1) / MicrosecondsPerMillisecond));
-}
 
 QString lineText(long rate, char parity)
 {
@@ -70,7 +66,7 @@ void RtuLine::Receive(const ByteArray &bytes)
     m_receivedUntilUs = std::max(now, m_receivedUntilUs) + travel;
     const auto silence = std::max<qint64>(static_cast<qint64>(character.count() * FrameSilenceCharacters),
                                           microseconds(MinFrameSilence).count());
-    m_frameTimer.start(roundUpToMs(m_receivedUntilUs + silence - now));
+    m_frameTimer.start(TimerWait(microseconds(m_receivedUntilUs + silence - now)));
 }
 
 void RtuLine::EndOfFrame()

@@ -6,6 +6,8 @@
 #include "moduleregisters.h"
 #include "registerhelp.h"
 #include "rtuline.h"
+#include "temperaturedrift.h"
+#include "valuepolicy.h"
 
 #include <QCommandLineParser>
 
@@ -31,6 +33,7 @@ const QString StopOption = QStringLiteral("stop");
 const QString OpenSensorOption = QStringLiteral("open-sensor");
 const QString FaultOption = QStringLiteral("fault");
 const QString SeedOption = QStringLiteral("seed");
+const QString SteadyOption = QStringLiteral("steady");
 const QString VerboseOption = QStringLiteral("verbose");
 const QString HelpOption = QStringLiteral("help");
 
@@ -44,6 +47,7 @@ void addOptions(QCommandLineParser &parser)
                                 OpenSensorOption, FaultOption, SeedOption})
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(VerboseOption));
+    parser.addOption(QCommandLineOption(SteadyOption));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), HelpOption}));
 }
 
@@ -166,6 +170,7 @@ SimulatorOptions SimulatorOptions::Parse(const QStringList &arguments, QString &
     }
     options.Help = parser.isSet(HelpOption);
     options.Verbose = parser.isSet(VerboseOption);
+    options.Steady = parser.isSet(SteadyOption);
     if (!readValues(parser, options, error))
         return options;
     // Each module of the bus has its own address.
@@ -256,6 +261,8 @@ Options:
                                          pseudo-terminal (the link follows);
                                          happens once
   --seed N            seed of the temperature drift (default 7520)
+  --steady            every channel holds its temperature (no drift), as
+                      sensors in a calibrator do; see hold below
   --verbose           one hex line per frame in and out, on standard error
   -h, --help          this text
 
@@ -283,8 +290,16 @@ wired-AND bus, so the frame nearly always fails its CRC; identical answers
 
 Commands on standard input, one a line, each answered on standard output:
   fault MODE[:ARG]  open-sensor N  connect-sensor N  temperature N TENTHS
-  (N 0 is the cold junction). A command goes to every module; after
-  "module A" only to the module at station A, as in "module 17 fault drop".
+  hold N TENTHS  noise N TENTHS
+  A channel reads its true temperature plus its stored offset plus its
+  noise. temperature sets the true temperature (N 0 is the cold junction),
+  which then wanders by up to %4 degrees as a process does; hold sets it
+  and keeps it there, as a calibrator or a bath does, until the next
+  temperature N; noise makes each reading stray by up to TENTHS either way
+  (0 to %5, default 0). A command goes to every module; after "module A"
+  only to the module at station A, as in "module 17 fault drop".
 )")
-        .arg(BaudOptionHelp(), QString::number(RtuLine::Turnaround.count()), RegisterHelp::Text(HelpWidth));
+        .arg(BaudOptionHelp(), QString::number(RtuLine::Turnaround.count()), RegisterHelp::Text(HelpWidth),
+             QString::number(static_cast<double>(TemperatureDrift::MaxExcursion) / ValuePolicy::TenthsPerDegree, 'f', 1),
+             QString::number(ModuleRegisterBank::MaxNoise));
 }

@@ -35,6 +35,8 @@ struct SimulatorOptions
     ModuleFaultSetting Fault;
     std::uint32_t Seed = 0;
     bool Verbose = false;
+    // --steady: the channels hold their temperatures.
+    bool Steady = false;
     bool Help = false;
 
     // Arguments as QCoreApplication::arguments() gives them, program name

@@ -44,12 +44,26 @@ void TemperatureDrift::Set(int index, std::int16_t tenths)
 {
     m_setPoint.at(static_cast<std::size_t>(index)) = tenths;
     m_value.at(static_cast<std::size_t>(index)) = tenths;
+    m_held.at(static_cast<std::size_t>(index)) = false;
+}
+
+void TemperatureDrift::Hold(int index, std::int16_t tenths)
+{
+    Set(index, tenths);
+    m_held.at(static_cast<std::size_t>(index)) = true;
+}
+
+bool TemperatureDrift::IsHeld(int index) const
+{
+    return m_held.at(static_cast<std::size_t>(index));
 }
 
 void TemperatureDrift::Step()
 {
     for (int i = 0; i < ValueCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
+        if (m_held[at])
+            continue;
         const int next = m_value[at] + NextMove(i);
         m_value[at] = static_cast<std::int16_t>(std::clamp<int>(next, INT16_MIN, INT16_MAX));
     }

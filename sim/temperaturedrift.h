@@ -22,8 +22,13 @@ public:
 
     void Advance(std::chrono::milliseconds step);
     std::int16_t Value(int index) const;
-    // Moves the set point and the present value to tenths.
+    // Moves the set point and the present value to tenths; the value
+    // wanders around it again.
     void Set(int index, std::int16_t tenths);
+    // Puts the value at tenths and keeps it there, as a calibrator or a bath
+    // with its reference thermometer holds a sensor, until the next Set.
+    void Hold(int index, std::int16_t tenths);
+    bool IsHeld(int index) const;
 
 private:
     void Step();
@@ -33,4 +38,5 @@ private:
     std::chrono::milliseconds m_pending{0};
     std::array<std::int16_t, ValueCount> m_setPoint;
     std::array<std::int16_t, ValueCount> m_value;
+    std::array<bool, ValueCount> m_held{};
 };

@@ -2,9 +2,12 @@
 #include "modulebus.h"
 #include "modulefault.h"
 #include "modulemodel.h"
+#include "modbusprotocol.h"
 #include "moduleregisters.h"
 
 #include <QtTest>
+
+#include <set>
 
 #include <utility>
 
@@ -58,6 +61,7 @@ private slots:
     void answers();
     void restartAppliesWrittenSettingsAfterSilence();
     void temperaturesDriftDeterministicallyWithinBounds();
+    void heldTemperatureWithNoiseAndOffset();
     void faultsOnAnAnswer_data();
     void faultsOnAnAnswer();
     void floodAndHangUp();
@@ -185,6 +189,39 @@ void tst_ModuleModel::temperaturesDriftDeterministicallyWithinBounds()
     QVERIFY(moved);
     // The open sensor keeps reporting -2048 however the raw value moves.
     QCOMPARE(answerTo(first, "01 03 00 2E 00 01 E4 03"), QString("01 03 02 F8 00 FB 84"));
+}
+
+// A calibrator holds the true temperature; the reading is it plus the
+// stored offset plus noise within its amplitude, fresh on every read, and
+// none once the noise is set back to 0.
+void tst_ModuleModel::heldTemperatureWithNoiseAndOffset()
+{
+    ModuleModel module;
+    ModuleRegisterBank &registers = module.Registers();
+    registers.HoldChannelTemperature(2, 250);
+    QCOMPARE(int{registers.Write(ModuleRegisters::Offset1 + 1, static_cast<std::uint16_t>(-7))}, int{ModbusException::None});
+    module.Advance(TemperatureDrift::StepInterval * 100);
+    QCOMPARE(registers.ChannelTemperature(2), std::int16_t{250});
+    QCOMPARE(registers.ChannelReading(2), std::int16_t{243});
+
+    registers.SetNoise(2, 3);
+    std::set<int> seen;
+    for (int read = 0; read < 200; ++read) {
+        const int reading = registers.ChannelReading(2);
+        QVERIFY2(std::abs(reading - 243) <= 3, qPrintable(QString::number(reading)));
+        seen.insert(reading);
+    }
+    QCOMPARE(seen.size(), std::size_t{7});
+    registers.SetNoise(2, 0);
+    QCOMPARE(registers.ChannelReading(2), std::int16_t{243});
+    // Setting the temperature lets it wander again.
+    registers.SetChannelTemperature(2, 250);
+    bool moved = false;
+    for (int step = 0; step < 100 && !moved; ++step) {
+        module.Advance(TemperatureDrift::StepInterval);
+        moved = registers.ChannelTemperature(2) != 250;
+    }
+    QVERIFY(moved);
 }
 
 void tst_ModuleModel::faultsOnAnAnswer_data()

@@ -1,38 +1,84 @@
 // Renders the tool's windows to PNG files, for the documentation:
-//   htx7520-windowshot main|shell|splash|network OUTPUT.png
+//   htx7520-windowshot main|shell|splash|network|calibration OUTPUT.png
 // in the language of the per-user settings, as the tool starts.
+// calibration runs a calibration of channels 1 to 4 of the module at
+// station 1 on COM1 at 9600 baud (the simulator, its channels held at
+// 25.0 °C) and shows the window at its end.
 // Ports come from the system and HTX7520_PORTS as in the tool; messages that
 // would block (no port found) are skipped.
+#include "calibrationwindow.h"
 #include "frmmain.h"
 #include "frmsplash.h"
 #include "languagesetting.h"
 #include "mainshell.h"
+#include "modulelink.h"
 #include "networkportdialog.h"
 #include "showmessage.h"
 #include "songfont.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+
+namespace {
+
+constexpr int CalibratedChannels = 4;
+constexpr std::chrono::minutes CalibrationLimit{2};
+
+// A finished calibration against the simulator, its offsets confirmed.
+std::unique_ptr<QWidget> calibrationWindow(ModuleLink &link)
+{
+    link.ListPorts();
+    if (!link.Open({1, LineSettings::DefaultBaud, 0, 0}))
+        return nullptr;
+    auto window = std::make_unique<CalibrationWindow>(link.Engine());
+    for (int row = CalibratedChannels; row < CalibrationWindow::ChannelCount; ++row)
+        window->channelChecks[row]->setChecked(false);
+    window->technicianEdit->setText(QStringLiteral("Li Wei"));
+    window->instrumentEdit->setText(QStringLiteral("Fluke 9142 SN B23412"));
+    QObject::connect(window.get(), &CalibrationWindow::OffsetsComputed, window.get(),
+                     [w = window.get()] { w->writeButton->click(); });
+    QEventLoop loop;
+    QObject::connect(window.get(), &CalibrationWindow::CalibrationEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(CalibrationLimit, &loop, &QEventLoop::quit);
+    window->show();
+    window->StartCalibration();
+    loop.exec();
+    return window;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString which = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QStringList windows{QStringLiteral("main"), QStringLiteral("shell"), QStringLiteral("splash"),
-                              QStringLiteral("network")};
+                              QStringLiteral("network"), QStringLiteral("calibration")};
     if (!windows.contains(which)) {
-        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash|network OUTPUT.png\n";
+        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash|network|calibration OUTPUT.png\n";
         return 2;
     }
     SongFont::InstallSubstitutions();
     LanguageSetting::Apply(&app);
     SetMessageSink([](const MessageRecord &) {});
     std::unique_ptr<QWidget> window;
-    if (which == QLatin1String("main")) {
+    ModuleLink link;
+    if (which == QLatin1String("calibration")) {
+        window = calibrationWindow(link);
+        if (!window) {
+            QTextStream(stderr) << "htx7520-windowshot: COM1 does not open\n";
+            return 1;
+        }
+    } else if (which == QLatin1String("main")) {
         window = std::make_unique<frmMain>();
     } else if (which == QLatin1String("shell")) {
         window = std::make_unique<MainShell>();

@@ -8,8 +8,8 @@
         <translation>%1 需要一个值。</translation>
     </message>
     <message>
-        <source>--port is needed: a COM number (3 or COM3), a device path or tcp://HOST:PORT.</source>
-        <translation>需要 --port: COM 号 (3 或 COM3)、设备路径或 tcp://主机:端口。</translation>
+        <source>--port is needed: a COM number (3 or COM3), a device path, tcp://HOST:PORT or modbus-tcp://HOST[:PORT].</source>
+        <translation>需要 --port: COM 号 (3 或 COM3)、设备路径、tcp://主机:端口 或 modbus-tcp://主机[:端口]。</translation>
     </message>
     <message>
         <source>--port: the port is empty.</source>
@@ -94,6 +94,21 @@
     <message>
         <source>&apos;%1&apos; is not a command of %2.</source>
         <translation>&apos;%1&apos; 不是 %2 的命令。</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrateCommand</name>
+    <message>
+        <source>Calibration cancelled; no offset was written.</source>
+        <translation>校准已取消, 没有写入偏移值。</translation>
+    </message>
+    <message>
+        <source>Calibration cancelled; offsets written: %1.</source>
+        <translation>校准已取消, 已写入的偏移值: %1。</translation>
+    </message>
+    <message>
+        <source>Nothing was written; --confirm writes the offsets shown.</source>
+        <translation>没有写入任何值; 加 --confirm 写入所示的偏移值。</translation>
     </message>
 </context>
 <context>

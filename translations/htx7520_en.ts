@@ -143,6 +143,377 @@
     </message>
 </context>
 <context>
+    <name>CalibrationChannel</name>
+    <message>
+        <source>等待</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>等待稳定 (校准前)</source>
+        <translation>Settling (as found)</translation>
+    </message>
+    <message>
+        <source>已测校准前值</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>偏移值已写入</source>
+        <translation>Offset written</translation>
+    </message>
+    <message>
+        <source>等待稳定 (校准后)</source>
+        <translation>Settling (as left)</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>仅测量, 未写入</source>
+        <translation>Measured, not written</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationPdf</name>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>输入类型</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>参考 °C</source>
+        <translation>Reference °C</translation>
+    </message>
+    <message>
+        <source>校准前 °C</source>
+        <translation>As found °C</translation>
+    </message>
+    <message>
+        <source>波动 °C</source>
+        <translation>Spread °C</translation>
+    </message>
+    <message>
+        <source>误差 °C</source>
+        <translation>Error °C</translation>
+    </message>
+    <message>
+        <source>原偏移 °C</source>
+        <translation>Offset before °C</translation>
+    </message>
+    <message>
+        <source>新偏移 °C</source>
+        <translation>Offset after °C</translation>
+    </message>
+    <message>
+        <source>校准后 °C</source>
+        <translation>As left °C</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>%1 个通道合格, %2 个不合格。</source>
+        <translation>%1 channels passed, %2 failed.</translation>
+    </message>
+    <message>
+        <source>仅测量: 偏移值未写入。</source>
+        <translation>Measured only: no offset was written.</translation>
+    </message>
+    <message>
+        <source>校准被取消。</source>
+        <translation>The calibration was cancelled.</translation>
+    </message>
+    <message>
+        <source>HTX7520 校准记录</source>
+        <translation>HTX7520 Calibration record</translation>
+    </message>
+    <message>
+        <source>无法写入 PDF 文件 %1: %2。</source>
+        <translation>Cannot write the PDF file %1: %2.</translation>
+    </message>
+    <message>
+        <source>最近 %1 个读数相差不超过 %2 °C; 容差 ±%3 °C</source>
+        <translation>the last %1 readings lie within %2 °C; tolerance ±%3 °C</translation>
+    </message>
+    <message>
+        <source>硬件编号:</source>
+        <translation>Hardware number:</translation>
+    </message>
+    <message>
+        <source>站地址:</source>
+        <translation>Station:</translation>
+    </message>
+    <message>
+        <source>日期:</source>
+        <translation>Date:</translation>
+    </message>
+    <message>
+        <source>校准人员:</source>
+        <translation>Technician:</translation>
+    </message>
+    <message>
+        <source>参考仪器:</source>
+        <translation>Reference instrument:</translation>
+    </message>
+    <message>
+        <source>稳定判据:</source>
+        <translation>Stable when:</translation>
+    </message>
+    <message>
+        <source>* 未写入模块。</source>
+        <translation>* Not written to the module.</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationRecord</name>
+    <message>
+        <source>校准记录</source>
+        <translation>calibration record</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationRun</name>
+    <message>
+        <source>校准只在模块自己的站地址 (%1 到 %2) 进行: 站地址 0 会把偏移值写入线上的每个模块。</source>
+        <translation>A calibration goes to the module&apos;s own station (%1 to %2): station 0 would write the offsets of every module on the line.</translation>
+    </message>
+    <message>
+        <source>没有选择通道。</source>
+        <translation>No channel is chosen.</translation>
+    </message>
+    <message>
+        <source>通道 %1 无效或重复。</source>
+        <translation>Channel %1 is not 1 to 10, or is given twice.</translation>
+    </message>
+    <message>
+        <source>CH%1 的参考温度无效。</source>
+        <translation>The reference of CH%1 is no temperature.</translation>
+    </message>
+    <message>
+        <source>采样数须为 %1 到 %2。</source>
+        <translation>The samples must be %1 to %2.</translation>
+    </message>
+    <message>
+        <source>稳定带和容差须为正数。</source>
+        <translation>The stability band and the tolerance must be positive.</translation>
+    </message>
+    <message>
+        <source>模块没有给出硬件编号: %1</source>
+        <translation>The module gave no hardware number: %1</translation>
+    </message>
+    <message>
+        <source>无法读取当前偏移值: %1</source>
+        <translation>The present offset could not be read: %1</translation>
+    </message>
+    <message>
+        <source>传感器开路</source>
+        <translation>open sensor</translation>
+    </message>
+    <message>
+        <source>%1 s 内没有读数</source>
+        <translation>no reading within %1 s</translation>
+    </message>
+    <message>
+        <source>读数在 %1 s 内未稳定: 最近 %2 个读数相差 %3 °C, 稳定带 %4 °C</source>
+        <translation>not stable within %1 s: the last %2 readings spread %3 °C, band %4 °C</translation>
+    </message>
+    <message>
+        <source>所需偏移值 %1 °C 超出模块的范围 %2, 未写入</source>
+        <translation>the offset needed, %1 °C, is outside the module&apos;s range %2; not written</translation>
+    </message>
+    <message>
+        <source>校准后误差 %1 °C 超出容差 ±%2 °C</source>
+        <translation>as-left error %1 °C outside the tolerance ±%2 °C</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>稳定等待时间须为 1 到 %1 s。</source>
+        <translation>The wait for a stable reading must be 1 to %1 s.</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationWindow</name>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>选择通道并施加参考温度, 然后点&quot;开始&quot;。</source>
+        <translation>Choose the channels and apply the reference temperature, then click &quot;Start&quot;.</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>参考温度 (全部通道)</source>
+        <translation>Reference (all channels)</translation>
+    </message>
+    <message>
+        <source>采样数</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>稳定带</source>
+        <translation>Stability band</translation>
+    </message>
+    <message>
+        <source>容差 ±</source>
+        <translation>Tolerance ±</translation>
+    </message>
+    <message>
+        <source>最长等待</source>
+        <translation>Longest wait</translation>
+    </message>
+    <message>
+        <source>校准人员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考 °C</source>
+        <translation>Reference °C</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>校准前 °C</source>
+        <translation>As found °C</translation>
+    </message>
+    <message>
+        <source>波动</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>误差</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>当前偏移</source>
+        <translation>Offset now</translation>
+    </message>
+    <message>
+        <source>新偏移</source>
+        <translation>New offset</translation>
+    </message>
+    <message>
+        <source>校准后 °C</source>
+        <translation>As left °C</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>写入偏移值</source>
+        <translation>Write offsets</translation>
+    </message>
+    <message>
+        <source>不写入</source>
+        <translation>Do not write</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存记录…</source>
+        <translation>Save record…</translation>
+    </message>
+    <message>
+        <source>保存 PDF…</source>
+        <translation>Save PDF…</translation>
+    </message>
+    <message>
+        <source>正在读取模块的硬件编号和偏移值…</source>
+        <translation>Reading the module&apos;s hardware number and offsets…</translation>
+    </message>
+    <message>
+        <source>正在写入偏移值 (每个都读回核对)…</source>
+        <translation>Writing the offsets (each read back)…</translation>
+    </message>
+    <message>
+        <source>等待读数稳定…</source>
+        <translation>Waiting for stable readings…</translation>
+    </message>
+    <message>
+        <source>请核对&quot;新偏移&quot;与&quot;当前偏移&quot;。点&quot;写入偏移值&quot;写入模块 (站地址 %1), 或点&quot;不写入&quot;只保留测量结果。</source>
+        <translation>Check &quot;New offset&quot; against &quot;Offset now&quot;. &quot;Write offsets&quot; writes them to the module (station %1); &quot;Do not write&quot; keeps the measurements only.</translation>
+    </message>
+    <message>
+        <source>没有写入偏移值。</source>
+        <translation>No offset was written.</translation>
+    </message>
+    <message>
+        <source>已写入: %1。</source>
+        <translation>Written: %1.</translation>
+    </message>
+    <message>
+        <source>仅测量, 没有写入偏移值。</source>
+        <translation>Measured only; no offset was written.</translation>
+    </message>
+    <message>
+        <source>校准已取消。</source>
+        <translation>The calibration was cancelled. </translation>
+    </message>
+    <message>
+        <source>校准结束: %1 个通道合格, %2 个不合格。</source>
+        <translation>Calibration done: %1 channels passed, %2 failed. </translation>
+    </message>
+    <message>
+        <source>保存校准记录</source>
+        <translation>Save calibration record</translation>
+    </message>
+    <message>
+        <source>保存 PDF</source>
+        <translation>Save PDF</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>还没有校准结果。</source>
+        <translation>There is no calibration result yet.</translation>
+    </message>
+    <message>
+        <source>校准记录已加入 %1。</source>
+        <translation>The calibration record was added to %1.</translation>
+    </message>
+    <message>
+        <source>PDF 已保存: %1。</source>
+        <translation>PDF saved: %1.</translation>
+    </message>
+</context>
+<context>
     <name>CommissioningWorkflow</name>
     <message>
         <source>没有重新打开端口的办法</source>
@@ -698,6 +1069,10 @@ Qt version: %4 (built with %5)
     <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>校准…</source>
+        <translation>Calibration…</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,233 @@
+// htx7520-cli calibrate against the simulator playing two modules on one
+// line: the offsets land at the calibrated module's own station and nowhere
+// else, the CSV and PDF records name the module, a failing channel exits 1,
+// and Ctrl+C ends the run saying what was written.
+#include "simulatorprocess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int RunTimeoutMs = 120000;
+const QString Neighbour = QStringLiteral("1");
+const QString Target = QStringLiteral("2");
+const QString TargetNumber = QStringLiteral("22222");
+
+struct Run
+{
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+QProcessEnvironment englishEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("LC_ALL"));
+    return env;
+}
+
+Run finish(QProcess &process)
+{
+    Run run;
+    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        run.Err = QStringLiteral("did not end normally");
+        return run;
+    }
+    run.Status = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+Run cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(englishEnvironment());
+    process.start(QStringLiteral(HTX_CLI_PATH), arguments);
+    return finish(process);
+}
+
+QString describe(const Run &run)
+{
+    return QStringLiteral("status %1\nout: %2\nerr: %3").arg(run.Status).arg(run.Out, run.Err);
+}
+
+// The offset a module holds on a channel, in degrees, as the command line
+// reads it.
+double offsetAt(const QString &device, const QString &station, int channel)
+{
+    const Run run = cli({QStringLiteral("get"), QStringLiteral("offset"), QStringLiteral("--channel"),
+                         QString::number(channel), QStringLiteral("--port"), device, QStringLiteral("--station"), station,
+                         QStringLiteral("--json")});
+    const QJsonDocument json = QJsonDocument::fromJson(run.Out.toUtf8());
+    const QJsonValue row = json.isArray() ? json.array().first() : json.object();
+    return row.toObject().value(QStringLiteral("value")).toDouble(-999);
+}
+
+QJsonArray rowsOf(const Run &run)
+{
+    return QJsonDocument::fromJson(run.Out.toUtf8()).array();
+}
+
+} // namespace
+
+class tst_CalibrationEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void offsetsLandAtTheModulesOwnStation();
+    void withoutConfirmNothingIsWritten();
+    void failingChannelExitsOne();
+    void interruptSaysWhatWasWritten();
+
+private:
+    QStringList At(const QString &station) const
+    {
+        return {QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"), station};
+    }
+    void SetOffset(const QString &station, int channel, const QString &degrees);
+
+    std::unique_ptr<SimulatorProcess> m_Simulator;
+};
+
+void tst_CalibrationEndToEnd::init()
+{
+    m_Simulator = std::make_unique<SimulatorProcess>();
+    QVERIFY(m_Simulator->Start({QStringLiteral("--module"), Neighbour + QStringLiteral(":11111"),
+                                QStringLiteral("--module"), Target + u':' + TargetNumber}));
+    for (int channel = 1; channel <= 3; ++channel)
+        QVERIFY(m_Simulator->Command(QStringLiteral("hold %1 250").arg(channel)));
+}
+
+void tst_CalibrationEndToEnd::cleanup()
+{
+    m_Simulator.reset();
+}
+
+void tst_CalibrationEndToEnd::SetOffset(const QString &station, int channel, const QString &degrees)
+{
+    const Run run = cli(QStringList{QStringLiteral("set"), QStringLiteral("offset"), degrees, QStringLiteral("--channel"),
+                                    QString::number(channel)}
+                        + At(station));
+    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+}
+
+void tst_CalibrationEndToEnd::offsetsLandAtTheModulesOwnStation()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed; scripts/install-deps.sh test installs it");
+    SetOffset(Neighbour, 1, QStringLiteral("0.5"));
+    SetOffset(Target, 1, QStringLiteral("-1.5"));
+    SetOffset(Target, 2, QStringLiteral("0.8"));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("record.csv"));
+    const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
+
+    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25,25.0"),
+                                    QStringLiteral("--channels"), QStringLiteral("1,2"), QStringLiteral("--confirm"),
+                                    QStringLiteral("--record"), csv, QStringLiteral("--pdf"), pdf,
+                                    QStringLiteral("--technician"), QStringLiteral("Wang Fang"), QStringLiteral("--json")}
+                        + At(Target));
+    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const QJsonArray rows = rowsOf(run);
+    QCOMPARE(rows.size(), 2);
+    for (const QJsonValue &row : rows) {
+        QCOMPARE(row[QStringLiteral("result")].toString(), QStringLiteral("pass"));
+        QVERIFY(std::abs(row[QStringLiteral("as_left_error")].toDouble()) <= 0.1);
+    }
+    QCOMPARE(offsetAt(m_Simulator->device, Target, 1), 0.0);
+    QCOMPARE(offsetAt(m_Simulator->device, Target, 2), 0.0);
+    QCOMPARE(offsetAt(m_Simulator->device, Neighbour, 1), 0.5);
+
+    QFile record(csv);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[1].startsWith(TargetNumber + QStringLiteral(",2,1,")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].contains(QStringLiteral(",0.8,0.0,yes,")), qPrintable(lines[2]));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(RunTimeoutMs));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("Calibration record")), qPrintable(printed));
+    QVERIFY2(printed.contains(TargetNumber), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("Wang Fang")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("2 channels passed")), qPrintable(printed));
+}
+
+void tst_CalibrationEndToEnd::withoutConfirmNothingIsWritten()
+{
+    SetOffset(Target, 3, QStringLiteral("1.2"));
+
+    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                    QStringLiteral("--channels"), QStringLiteral("3"), QStringLiteral("--csv")}
+                        + At(Target));
+    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("CH3,25.0,26.2,0.0,1.2,1.2,0.0,no,,,measured")), qPrintable(lines[1]));
+    QVERIFY2(run.Err.contains(QStringLiteral("--confirm")), qPrintable(describe(run)));
+    QCOMPARE(offsetAt(m_Simulator->device, Target, 3), 1.2);
+}
+
+void tst_CalibrationEndToEnd::failingChannelExitsOne()
+{
+    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 open-sensor 3")));
+
+    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                    QStringLiteral("--channels"), QStringLiteral("1,3"), QStringLiteral("--confirm"),
+                                    QStringLiteral("--json")}
+                        + At(Target));
+    QVERIFY2(run.Status == 1, qPrintable(describe(run)));
+    const QJsonArray rows = rowsOf(run);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][QStringLiteral("result")].toString(), QStringLiteral("pass"));
+    QCOMPARE(rows[1][QStringLiteral("result")].toString(), QStringLiteral("fail"));
+    QVERIFY2(rows[1][QStringLiteral("reason")].toString().contains(QStringLiteral("open")), qPrintable(describe(run)));
+}
+
+// A reading that never settles keeps the run in its as-found stage: SIGINT
+// ends it there, with the table so far and nothing written.
+void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
+{
+    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
+    QProcess process;
+    process.setProcessEnvironment(englishEnvironment());
+    process.start(QStringLiteral(HTX_CLI_PATH), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
+                                                            QStringLiteral("25"), QStringLiteral("--channels"),
+                                                            QStringLiteral("1,2"), QStringLiteral("--confirm"),
+                                                            QStringLiteral("--verbose")}
+                                                    + At(Target));
+    QVERIFY(process.waitForStarted());
+    // With --verbose the frames show on standard error: once they do, the
+    // run is under way (its signal handling is set up before the port opens).
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    Run run = finish(process);
+    run.Err.prepend(QString::fromUtf8(told));
+    QVERIFY2(run.Status == 1, qPrintable(describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(describe(run)));
+    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+}
+
+QTEST_GUILESS_MAIN(tst_CalibrationEndToEnd)
+#include "tst_calibrationendtoend.moc"
