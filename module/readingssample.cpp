@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int TenthsPerDegree = 10;
-// The two requests of a sample, in this order.
+// The requests of a sample, in this order.
 constexpr std::size_t ChannelsRequest = 0;
 constexpr std::size_t ColdJunctionRequest = 1;
 

@@ -50,6 +50,7 @@ struct ReadingsSample
     static QString ValueName(int value);
 
     // A sample's requests, in this order: the ten channels, the cold junction.
+    static constexpr int RequestCount = 2;
     static std::vector<DeviceFunctions::DeviceRequest> Requests(std::int32_t station);
     // The sample those requests brought; what they did not bring is missing
     // with its request's error.
