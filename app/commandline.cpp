@@ -15,6 +15,9 @@ namespace {
 
 const QCommandLineOption LogOption(QStringLiteral("log"), QStringLiteral("Start continuous readings logged to FILE (appended to)."),
                                    QStringLiteral("FILE"));
+const QCommandLineOption OpenOption(QStringLiteral("open"),
+                                    QStringLiteral("Show the saved readings log FILE, read-only (repeatable)."),
+                                    QStringLiteral("FILE"));
 const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Port number as listed (COM number), with --log."),
                                     QStringLiteral("N"));
 const QCommandLineOption BaudOption(QStringLiteral("baud"), QStringLiteral("Line rate, with --log."),
@@ -31,7 +34,7 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral("HTX7520 configuration and test tool."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({LogOption, PortOption, BaudOption, StationOption, IntervalOption});
+    parser.addOptions({OpenOption, LogOption, PortOption, BaudOption, StationOption, IntervalOption});
 }
 
 std::optional<std::int32_t> wholeNumber(const QString &text)
@@ -106,6 +109,7 @@ CommandLine CommandLine::Parse(const QStringList &arguments)
         result.Error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return result;
     }
+    result.SavedLogs = parser.values(OpenOption);
     const bool lineOptions = parser.isSet(PortOption) || parser.isSet(BaudOption) || parser.isSet(StationOption)
         || parser.isSet(IntervalOption);
     if (!parser.isSet(LogOption)) {

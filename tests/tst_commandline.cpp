@@ -13,6 +13,7 @@ class tst_CommandLine : public QObject
 
 private slots:
     void readingsWithLog();
+    void savedLogsToOpen();
     void refused_data();
     void refused();
     void answeredWithoutDisplay_data();
@@ -41,6 +42,18 @@ void tst_CommandLine::readingsWithLog()
                                            QStringLiteral("--port=2"), QStringLiteral("--baud=9600")});
     QVERIFY2(least.Error.isEmpty(), qPrintable(least.Error));
     QVERIFY(!least.Readings->Station && !least.Readings->Interval);
+}
+
+void tst_CommandLine::savedLogsToOpen()
+{
+    const auto two = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--open"), QStringLiteral("a.csv"),
+                                         QStringLiteral("--open=b c.csv")});
+    QVERIFY2(two.Error.isEmpty(), qPrintable(two.Error));
+    QCOMPARE(two.SavedLogs, QStringList({QStringLiteral("a.csv"), QStringLiteral("b c.csv")}));
+    QVERIFY(!two.Readings);
+    const auto none = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--open")});
+    QVERIFY(none.Error.contains(QStringLiteral("open")));
+    QVERIFY(CommandLine::HelpText().contains(QStringLiteral("--open <FILE>")));
 }
 
 void tst_CommandLine::refused_data()
