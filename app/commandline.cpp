@@ -23,7 +23,7 @@ const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Port
 const QCommandLineOption BaudOption(QStringLiteral("baud"), QStringLiteral("Line rate, with --log."),
                                     QStringLiteral("RATE"));
 const QCommandLineOption StationOption(QStringLiteral("station"),
-                                       QStringLiteral("Station address 0-247 (default: the window's)."),
+                                       QStringLiteral("Station address 0-247, or several on one line: 1,3,17 (default: the window's)."),
                                        QStringLiteral("S"));
 const QCommandLineOption IntervalOption(QStringLiteral("interval"),
                                         QStringLiteral("Seconds between samples, 0.1 to 3600 (default 1)."),
@@ -69,10 +69,15 @@ QString readingsError(const QCommandLineParser &parser, UnattendedReadings &read
         return QStringLiteral("--baud: '%1' is not one of the module's rates.").arg(parser.value(BaudOption));
     readings.Baud = *baud;
     if (parser.isSet(StationOption)) {
-        const auto station = wholeNumber(parser.value(StationOption));
-        if (!station || !ValuePolicy::IsAddressable(*station))
-            return QStringLiteral("--station: '%1' is not 0 to %2.").arg(parser.value(StationOption)).arg(ValuePolicy::HighestStation);
-        readings.Station = station;
+        QString refusal;
+        const auto stations = ReadingsSampler::ParseStations(parser.value(StationOption), &refusal);
+        if (!stations)
+            return QStringLiteral("--station: '%1' is not 0 to %2, nor a list of %3 at most of 1 to %2.")
+                .arg(parser.value(StationOption))
+                .arg(ValuePolicy::HighestStation)
+                .arg(ReadingsSampler::MostStations);
+        readings.Station = stations->front();
+        readings.Stations = *stations;
     }
     if (parser.isSet(IntervalOption)) {
         const QString text = parser.value(IntervalOption);

@@ -309,6 +309,12 @@ bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QStri
     if (request.Station)
         m_Form->Slaveaddr->setText(QString::number(*request.Station));
     ReadingsWindow *readings = ShowReadings();
+    if (request.Stations.size() > 1) {
+        QStringList stations;
+        for (const std::int32_t station : request.Stations)
+            stations << QString::number(station);
+        readings->stationsEdit->setText(stations.join(QStringLiteral(", ")));
+    }
     if (request.Interval)
         readings->SetInterval(*request.Interval);
     readings->SetLogFile(request.LogPath, ReadingsLog::OpenMode::Append);

@@ -42,6 +42,13 @@ void tst_CommandLine::readingsWithLog()
                                            QStringLiteral("--port=2"), QStringLiteral("--baud=9600")});
     QVERIFY2(least.Error.isEmpty(), qPrintable(least.Error));
     QVERIFY(!least.Readings->Station && !least.Readings->Interval);
+
+    const auto line = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--log=c.csv"),
+                                          QStringLiteral("--port=2"), QStringLiteral("--baud=9600"),
+                                          QStringLiteral("--station=17,3,200")});
+    QVERIFY2(line.Error.isEmpty(), qPrintable(line.Error));
+    QCOMPARE(line.Readings->Station, std::optional<std::int32_t>(17));
+    QCOMPARE(line.Readings->Stations, (std::vector<std::int32_t>{17, 3, 200}));
 }
 
 void tst_CommandLine::savedLogsToOpen()
@@ -70,6 +77,8 @@ void tst_CommandLine::refused_data()
     QTest::newRow("rate not the module's") << log + QStringList{QStringLiteral("--port"), QStringLiteral("1"),
                                                                 QStringLiteral("--baud"), QStringLiteral("14400")}
                                            << "--baud";
+    QTest::newRow("station 0 in a list") << log + line + QStringList{QStringLiteral("--station"), QStringLiteral("1,0")}
+                                         << "--station";
     QTest::newRow("station too high") << log + line + QStringList{QStringLiteral("--station"), QStringLiteral("248")}
                                       << "--station";
     QTest::newRow("interval too short") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("0.05")}
