@@ -174,6 +174,12 @@ void ReadingsChart::ShowAll()
         MoveTimeAxis(AllowedSpan(QCPRange(OldestKey(), NewestKey())));
 }
 
+void ReadingsChart::ReleaseSpareRoom()
+{
+    for (int graph = 0; graph < m_Plot->graphCount(); ++graph)
+        m_Plot->graph(graph)->data()->squeeze(true, true);
+}
+
 void ReadingsChart::Clear()
 {
     for (int graph = 0; graph < m_Plot->graphCount(); ++graph) {

@@ -58,6 +58,9 @@ public:
     bool TraceVisible(int trace, int group = 0) const;
     // The time axis over all points, not following: for a log opened again.
     void ShowAll();
+    // Gives back the room the traces keep for points to come: a log opened
+    // again gets none, and its points are held at 16 bytes each.
+    void ReleaseSpareRoom();
     // All points gone, the default span, following again.
     void Clear();
 

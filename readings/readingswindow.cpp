@@ -342,10 +342,14 @@ bool ReadingsWindow::OpenSavedLog(const QString &path)
     Pause();
     m_ReadOnly = true;
     ShowReadOnly(path);
+    // Following would move the time axis with every row read.
+    m_Chart->SetFollowing(false);
     const ReadingsLogReader::Result result = SavedLogLoader::Load(
         this, path, [this](const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber) {
             TakeSample(sample, hardwareNumber);
         });
+    m_Chart->ReleaseSpareRoom();
+    SavedLogLoader::ReturnFreedMemory();
     FillValueTable();
     m_Chart->ShowAll();
     if (result.Cancelled)
@@ -355,7 +359,8 @@ bool ReadingsWindow::OpenSavedLog(const QString &path)
     else if (result.IncompleteLastRow)
         ShowProblem(tr("记录的最后一行不完整 (仍在写入, 或写入时中断), 未显示"));
     UpdateStatus();
-    return result.Ok;
+    // Called off, what was read stays shown, and the window says how much.
+    return result.Ok || result.Cancelled;
 }
 
 // Nothing here reads the line or writes a file: what is left are the chart,

@@ -47,8 +47,8 @@ public:
     void SetScannedStations(ScannedStations source) { m_ScannedStations = std::move(source); }
 
     // Shows a saved log, read-only: no readings are taken in this window.
-    // False with the reason shown (ProblemText) when the file is refused or
-    // the reading is called off.
+    // False with the reason shown (ProblemText) when the file is refused; a
+    // reading called off shows the rows read so far.
     bool OpenSavedLog(const QString &path);
     bool ReadOnly() const { return m_ReadOnly; }
     const StationGroups &Groups() const { return m_Groups; }

@@ -5,6 +5,10 @@
 
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,6 +38,17 @@ ReadingsLogReader::Result Load(QWidget *parent, const QString &path, const Readi
         return !progress.wasCanceled();
     };
     return ReadingsLogReader::Read(path, sink, step);
+}
+
+// The traces grow by reallocation while a log is read; glibc keeps the
+// buffers they outgrew (and the rows' temporaries) in the heap, resident,
+// once its threshold for returning large blocks has risen. A day's log
+// would hold half its chart again in freed memory.
+void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace SavedLogLoader

@@ -10,5 +10,8 @@ class QWidget;
 namespace SavedLogLoader {
 
 ReadingsLogReader::Result Load(QWidget *parent, const QString &path, const ReadingsLogReader::RowSink &sink);
+// What the reading freed goes back to the system where the C library keeps
+// it.
+void ReturnFreedMemory();
 
 } // namespace SavedLogLoader
