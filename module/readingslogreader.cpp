@@ -24,11 +24,6 @@ constexpr qint64 LongestLine = 4096;
 // that moves, seldom enough to cost nothing.
 constexpr qint64 ProgressRows = 2048;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ReadingsLogReader", text);
-}
-
 // Plain digits, no sign, at most five: as every number of a row is.
 std::optional<int> wholeNumberOf(QByteArrayView text, int highest)
 {
@@ -88,7 +83,7 @@ bool takeValues(const std::array<QByteArrayView, ColumnCount> &cells, ReadingsSa
             continue;
         const auto tenths = tenthsOf(cell);
         if (!tenths) {
-            *reason = tr("的 %1 值 \"%2\" 不是温度").arg(ReadingsSample::ValueName(value), QString::fromUtf8(cell));
+            *reason = QCoreApplication::translate("ReadingsLogReader", "的 %1 值 \"%2\" 不是温度").arg(ReadingsSample::ValueName(value), QString::fromUtf8(cell));
             return false;
         }
         sample.Tenths[value] = *tenths;
@@ -108,7 +103,7 @@ ReadingsLogReader::Result refused(const QString &path, qint64 line, const QStrin
 {
     ReadingsLogReader::Result result;
     result.ErrorLine = line;
-    result.Error = tr("无法打开记录 %1: 第 %2 行%3。").arg(QDir::toNativeSeparators(path)).arg(line).arg(reason);
+    result.Error = QCoreApplication::translate("ReadingsLogReader", "无法打开记录 %1: 第 %2 行%3。").arg(QDir::toNativeSeparators(path)).arg(line).arg(reason);
     return result;
 }
 
@@ -120,19 +115,19 @@ bool ReadingsLogReader::ParseRow(QByteArrayView line, ReadingsSample &sample,
     std::array<QByteArrayView, ColumnCount> cells;
     int found = 0;
     if (!splitCells(line, cells, &found)) {
-        *reason = tr("有 %1 列, 应有 %2 列").arg(found).arg(ColumnCount);
+        *reason = QCoreApplication::translate("ReadingsLogReader", "有 %1 列, 应有 %2 列").arg(found).arg(ColumnCount);
         return false;
     }
     sample = ReadingsSample();
     const auto time = IsoTime::Parse(cells[0]);
     if (!time) {
-        *reason = tr("的时间 \"%1\" 无效").arg(QString::fromUtf8(cells[0]));
+        *reason = QCoreApplication::translate("ReadingsLogReader", "的时间 \"%1\" 无效").arg(QString::fromUtf8(cells[0]));
         return false;
     }
     sample.Time = *time;
     const auto station = wholeNumberOf(cells[1], ValuePolicy::HighestStation);
     if (!station) {
-        *reason = tr("的站地址 \"%1\" 无效").arg(QString::fromUtf8(cells[1]));
+        *reason = QCoreApplication::translate("ReadingsLogReader", "的站地址 \"%1\" 无效").arg(QString::fromUtf8(cells[1]));
         return false;
     }
     sample.Station = *station;
@@ -140,7 +135,7 @@ bool ReadingsLogReader::ParseRow(QByteArrayView line, ReadingsSample &sample,
     if (!cells[2].isEmpty()) {
         const auto number = wholeNumberOf(cells[2], HighestHardwareNumber);
         if (!number) {
-            *reason = tr("的硬件编号 \"%1\" 无效").arg(QString::fromUtf8(cells[2]));
+            *reason = QCoreApplication::translate("ReadingsLogReader", "的硬件编号 \"%1\" 无效").arg(QString::fromUtf8(cells[2]));
             return false;
         }
         hardwareNumber = *number;
@@ -157,7 +152,7 @@ ReadingsLogReader::Result ReadingsLogReader::Read(const QString &path, const Row
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Result result;
-        result.Error = tr("无法打开记录 %1: %2。").arg(QDir::toNativeSeparators(path), file.errorString());
+        result.Error = QCoreApplication::translate("ReadingsLogReader", "无法打开记录 %1: %2。").arg(QDir::toNativeSeparators(path), file.errorString());
         return result;
     }
     const qint64 total = file.size();
@@ -170,7 +165,7 @@ ReadingsLogReader::Result ReadingsLogReader::Read(const QString &path, const Row
     while (!file.atEnd()) {
         const qint64 length = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
         if (length < 0)
-            return refused(path, lineNumber + 1, tr(": %1").arg(file.errorString()));
+            return refused(path, lineNumber + 1, QCoreApplication::translate("ReadingsLogReader", ": %1").arg(file.errorString()));
         ++lineNumber;
         const QByteArrayView line(buffer.data(), length);
         if (!line.endsWith('\n')) {
@@ -179,11 +174,11 @@ ReadingsLogReader::Result ReadingsLogReader::Read(const QString &path, const Row
                 result.IncompleteLastRow = true;
                 break;
             }
-            return refused(path, lineNumber, tr("长于 %1 字节, 不是记录的一行").arg(LongestLine));
+            return refused(path, lineNumber, QCoreApplication::translate("ReadingsLogReader", "长于 %1 字节, 不是记录的一行").arg(LongestLine));
         }
         if (lineNumber == 1) {
             if (withoutLineEnd(line) != ReadingsLog::HeaderRow().toUtf8())
-                return refused(path, lineNumber, tr("不是连续采集记录的表头"));
+                return refused(path, lineNumber, QCoreApplication::translate("ReadingsLogReader", "不是连续采集记录的表头"));
             continue;
         }
         if (!ParseRow(withoutLineEnd(line), sample, hardwareNumber, &reason))
@@ -196,7 +191,7 @@ ReadingsLogReader::Result ReadingsLogReader::Read(const QString &path, const Row
         }
     }
     if (lineNumber == 0 || (lineNumber == 1 && result.IncompleteLastRow))
-        return refused(path, 1, tr("缺少表头: 文件是空的"));
+        return refused(path, 1, QCoreApplication::translate("ReadingsLogReader", "缺少表头: 文件是空的"));
     result.Ok = true;
     return result;
 }
