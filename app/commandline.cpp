@@ -15,12 +15,15 @@ namespace {
 
 const QCommandLineOption LogOption(QStringLiteral("log"), QStringLiteral("Start continuous readings logged to FILE (appended to)."),
                                    QStringLiteral("FILE"));
+const QCommandLineOption OpenOption(QStringLiteral("open"),
+                                    QStringLiteral("Show the saved readings log FILE, read-only (repeatable)."),
+                                    QStringLiteral("FILE"));
 const QCommandLineOption PortOption(QStringLiteral("port"), QStringLiteral("Port number as listed (COM number), with --log."),
                                     QStringLiteral("N"));
 const QCommandLineOption BaudOption(QStringLiteral("baud"), QStringLiteral("Line rate, with --log."),
                                     QStringLiteral("RATE"));
 const QCommandLineOption StationOption(QStringLiteral("station"),
-                                       QStringLiteral("Station address 0-247 (default: the station of the window's last readings)."),
+                                       QStringLiteral("Station address 0-247, or several on one line: 1,3,17 (default: the station of the window's last readings)."),
                                        QStringLiteral("S"));
 const QCommandLineOption IntervalOption(QStringLiteral("interval"),
                                         QStringLiteral("Seconds between samples, 0.1 to 3600 (default 1)."),
@@ -31,7 +34,7 @@ void addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral("HTX7520 configuration and test tool."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({LogOption, PortOption, BaudOption, StationOption, IntervalOption});
+    parser.addOptions({OpenOption, LogOption, PortOption, BaudOption, StationOption, IntervalOption});
 }
 
 std::optional<std::int32_t> wholeNumber(const QString &text)
@@ -66,10 +69,15 @@ QString readingsError(const QCommandLineParser &parser, UnattendedReadings &read
         return QStringLiteral("--baud: '%1' is not one of the module's rates.").arg(parser.value(BaudOption));
     readings.Baud = *baud;
     if (parser.isSet(StationOption)) {
-        const auto station = wholeNumber(parser.value(StationOption));
-        if (!station || !ValuePolicy::IsAddressable(*station))
-            return QStringLiteral("--station: '%1' is not 0 to %2.").arg(parser.value(StationOption)).arg(ValuePolicy::HighestStation);
-        readings.Station = station;
+        QString refusal;
+        const auto stations = ReadingsSampler::ParseStations(parser.value(StationOption), &refusal);
+        if (!stations)
+            return QStringLiteral("--station: '%1' is not 0 to %2, nor a list of %3 at most of 1 to %2.")
+                .arg(parser.value(StationOption))
+                .arg(ValuePolicy::HighestStation)
+                .arg(ReadingsSampler::MostStations);
+        readings.Station = stations->front();
+        readings.Stations = *stations;
     }
     if (parser.isSet(IntervalOption)) {
         const QString text = parser.value(IntervalOption);
@@ -118,6 +126,7 @@ CommandLine CommandLine::Parse(const QStringList &arguments)
         result.Error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return result;
     }
+    result.SavedLogs = parser.values(OpenOption);
     const bool lineOptions = parser.isSet(PortOption) || parser.isSet(BaudOption) || parser.isSet(StationOption)
         || parser.isSet(IntervalOption);
     if (!parser.isSet(LogOption)) {

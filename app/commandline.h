@@ -12,6 +12,8 @@ struct CommandLine
 {
     // Set with --log: start continuous readings with a log at once.
     std::optional<UnattendedReadings> Readings;
+    // Set with --open: saved readings logs to show, each in its own window.
+    QStringList SavedLogs;
     // A sentence for the user when the arguments make no sense.
     QString Error;
     bool HelpShown = false;

@@ -23,20 +23,34 @@ void tellUser(const QString &text)
     std::fprintf(stderr, "htx7520: %s\n", qPrintable(text));
 }
 
+// Whoever started the tool from a script reads it there, a user at the
+// screen in the window.
+void tellFailure(QWidget *window, const QString &text)
+{
+    tellUser(text);
+    ShowMessage(window, text, QMessageBox::Warning);
+}
+
 // The main window lives until the user closes it; the splash only starts it.
-// Readings asked for on the command line start once it is up.
+// Readings asked for on the command line start once it is up, and saved logs
+// open then.
 QWidget *CreateMainWindow(const CommandLine &commandLine)
 {
     auto *window = new MainShell;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &path : commandLine.SavedLogs) {
+        QTimer::singleShot(0, window, [window, path] {
+            QString error;
+            if (!window->OpenReadingsLog(path, &error))
+                tellFailure(window, error);
+        });
+    }
     if (commandLine.Readings) {
         const UnattendedReadings readings = *commandLine.Readings;
         QTimer::singleShot(0, window, [window, readings] {
             QString error;
-            if (window->StartUnattendedReadings(readings, &error))
-                return;
-            tellUser(error);
-            ShowMessage(window, error, QMessageBox::Warning);
+            if (!window->StartUnattendedReadings(readings, &error))
+                tellFailure(window, error);
         });
     }
     return window;

@@ -35,6 +35,8 @@ public:
     bool StartScan();
     void CancelScan();
     bool Running() const { return m_Scanner->Running(); }
+    // The modules the last scan found so far, in station order.
+    const std::vector<BusStation> &FoundStations() const { return m_Scanner->Result().Found; }
     QString StatusText() const;
 
     QSpinBox *fromBox = nullptr;

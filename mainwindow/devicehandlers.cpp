@@ -6,6 +6,7 @@
 #include "fieldformats.h"
 #include "stalemarks.h"
 #include "modulelists.h"
+#include "readingssample.h"
 #include "requestengine.h"
 #include "showmessage.h"
 #include "valuepolicy.h"
@@ -82,6 +83,20 @@ std::optional<std::int32_t> frmMain::RequestStation()
         return std::nullopt;
     }
     return station;
+}
+
+void frmMain::ShowReadingsSample(const ReadingsSample &sample)
+{
+    if (ParseRoundedNumber(Slaveaddr->text()) != sample.Station)
+        return;
+    // A value the sample lacks (no answer) leaves its field as it was.
+    const auto show = [&sample](QLineEdit *field, int value) {
+        if (sample.States[value] != ReadingsSample::ValueState::Missing)
+            field->setText(ReadingText(sample.Tenths[value], sample.States[value] == ReadingsSample::ValueState::OpenSensor));
+    };
+    for (int channel = 0; channel < ReadingsSample::ChannelCount; ++channel)
+        show(PT_T[static_cast<std::size_t>(channel)], channel);
+    show(device_Temp, ReadingsSample::ColdJunction);
 }
 
 void frmMain::Request(FunctionId function, std::int32_t station, int channelIndex, std::int32_t value)

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+struct ReadingsSample;
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -58,6 +60,9 @@ public:
     bool SaveMonitor(const QString &path, QString *error);
     // Hands the request to the engine; says so when the port is not open.
     void SendCommand(const DeviceFunctions::DeviceRequest &request);
+    // A sample of the continuous readings: when it is the station in 地址,
+    // 实时温度 shows it, as a read of all channels would.
+    void ShowReadingsSample(const ReadingsSample &sample);
 
     // The port and rate search, as the hidden search button starts it; a
     // running search can be called off, which closes the port it was trying.

@@ -102,6 +102,8 @@ void MainShell::BuildMenus()
     m_FileMenu->setObjectName(QStringLiteral("fileMenu"));
     AddShortcutAction(m_FileMenu, tr("保存监视记录…"), "saveMonitorAction", QKeySequence::Save,
                       [this] { SaveMonitor_Click(); });
+    m_FileMenu->addAction(tr("打开采集记录…"), this, &MainShell::OpenReadingsLog_Click)
+        ->setObjectName(QStringLiteral("openReadingsLogAction"));
     m_FileMenu->addAction(tr("读取模块配置…"), this, &MainShell::ReadConfiguration_Click)
         ->setObjectName(QStringLiteral("readConfigurationAction"));
     m_FileMenu->addAction(tr("将配置写入模块…"), this, &MainShell::ApplyConfiguration_Click)
@@ -199,12 +201,38 @@ ReadingsWindow *MainShell::ShowReadings()
                 ConnectionPanel::RememberStation(*station);
             return station;
         });
+        m_Readings->SetScannedStations([this] {
+            std::vector<std::int32_t> stations;
+            if (m_BusScan) {
+                for (const BusStation &found : m_BusScan->FoundStations())
+                    stations.push_back(found.Station);
+            }
+            return stations;
+        });
         connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
+        connect(m_Readings, &ReadingsWindow::SampleShown, m_Form, &frmMain::ShowReadingsSample);
     }
     m_Readings->show();
     m_Readings->raise();
     m_Readings->activateWindow();
     return m_Readings;
+}
+
+ReadingsWindow *MainShell::OpenReadingsLog(const QString &path, QString *error)
+{
+    auto *window = new ReadingsWindow(nullptr, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(windowIcon());
+    FitAndCentre(window);
+    window->show();
+    if (!window->OpenSavedLog(path)) {
+        *error = window->ProblemText();
+        window->close();
+        return nullptr;
+    }
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 ConfigurationWindow *MainShell::ShowConfiguration()
@@ -290,6 +318,12 @@ bool MainShell::StartUnattendedReadings(const UnattendedReadings &request, QStri
     if (request.Station)
         m_Form->Slaveaddr->setText(QString::number(*request.Station));
     ReadingsWindow *readings = ShowReadings();
+    if (request.Stations.size() > 1) {
+        QStringList stations;
+        for (const std::int32_t station : request.Stations)
+            stations << QString::number(station);
+        readings->stationsEdit->setText(stations.join(QStringLiteral(", ")));
+    }
     if (request.Interval)
         readings->SetInterval(*request.Interval);
     readings->SetLogFile(request.LogPath, ReadingsLog::OpenMode::Append);
@@ -315,6 +349,17 @@ void MainShell::SaveMonitor_Click()
         return;
     QString error;
     if (!m_Form->SaveMonitor(path, &error))
+        ShowMessage(this, error, QMessageBox::Warning);
+}
+
+void MainShell::OpenReadingsLog_Click()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("打开采集记录"), QString(),
+                                                      tr("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!OpenReadingsLog(path, &error))
         ShowMessage(this, error, QMessageBox::Warning);
 }
 

@@ -42,6 +42,9 @@ public:
     // The continuous-readings window, made on first use and raised after.
     ReadingsWindow *ShowReadings();
     ReadingsWindow *Readings() const { return m_Readings; }
+    // A saved readings log in a window of its own, read-only; none, with a
+    // message, when the file is refused.
+    ReadingsWindow *OpenReadingsLog(const QString &path, QString *error);
     // The configuration window, made on first use and raised after.
     ConfigurationWindow *ShowConfiguration();
     ConfigurationWindow *Configuration() const { return m_Configuration; }
@@ -76,6 +79,7 @@ private:
     void AddShortcutAction(QMenu *menu, const QString &text, const char *name, const QKeySequence &keys,
                            const std::function<void()> &slot);
     void SaveMonitor_Click();
+    void OpenReadingsLog_Click();
     void Readings_Click();
     void ReadConfiguration_Click();
     void ApplyConfiguration_Click();

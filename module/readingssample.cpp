@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int TenthsPerDegree = 10;
-// The two requests of a sample, in this order.
+// The requests of a sample, in this order.
 constexpr std::size_t ChannelsRequest = 0;
 constexpr std::size_t ColdJunctionRequest = 1;
 
@@ -23,6 +23,25 @@ QString errorToken(RequestError error)
     case RequestError::Cancelled: return QStringLiteral("cancelled");
     }
     return {};
+}
+
+const QString ChannelsPrefix = QStringLiteral("channels: ");
+const QString ColdJunctionPrefix = QStringLiteral("cold junction: ");
+const QString OpenSensorPrefix = QStringLiteral("open sensor: ");
+const QString StatusOk = QStringLiteral("ok");
+const QString PartSeparator = QStringLiteral("; ");
+constexpr RequestError TokenErrors[] = {
+    RequestError::PortClosed, RequestError::SearchRunning, RequestError::NoAnswer,
+    RequestError::Exception,  RequestError::InvalidAnswer, RequestError::Cancelled,
+};
+
+RequestError errorOfToken(QStringView token)
+{
+    for (const RequestError error : TokenErrors) {
+        if (token == errorToken(error))
+            return error;
+    }
+    return RequestError::None;
 }
 
 } // namespace
@@ -56,17 +75,41 @@ QString ReadingsSample::StatusText() const
 {
     QStringList problems;
     if (ChannelsError != RequestError::None)
-        problems << QStringLiteral("channels: ") + errorToken(ChannelsError);
+        problems << ChannelsPrefix + errorToken(ChannelsError);
     if (ColdJunctionError != RequestError::None)
-        problems << QStringLiteral("cold junction: ") + errorToken(ColdJunctionError);
+        problems << ColdJunctionPrefix + errorToken(ColdJunctionError);
     QStringList open;
     for (int value = 0; value < ValueCount; ++value) {
         if (States[value] == ValueState::OpenSensor)
             open << ValueName(value);
     }
     if (!open.isEmpty())
-        problems << QStringLiteral("open sensor: ") + open.join(u' ');
-    return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "));
+        problems << OpenSensorPrefix + open.join(u' ');
+    return problems.isEmpty() ? StatusOk : problems.join(PartSeparator);
+}
+
+void ReadingsSample::TakeStatusText(QStringView status)
+{
+    if (status == StatusOk)
+        return;
+    for (const QStringView part : status.split(PartSeparator)) {
+        if (part.startsWith(ChannelsPrefix))
+            ChannelsError = errorOfToken(part.mid(ChannelsPrefix.size()));
+        else if (part.startsWith(ColdJunctionPrefix))
+            ColdJunctionError = errorOfToken(part.mid(ColdJunctionPrefix.size()));
+        else if (part.startsWith(OpenSensorPrefix))
+            TakeOpenSensors(part.mid(OpenSensorPrefix.size()));
+    }
+}
+
+void ReadingsSample::TakeOpenSensors(QStringView names)
+{
+    for (const QStringView name : names.split(u' ')) {
+        for (int value = 0; value < ValueCount; ++value) {
+            if (States[value] == ValueState::Missing && name == ValueName(value))
+                States[value] = ValueState::OpenSensor;
+        }
+    }
 }
 
 std::vector<DeviceFunctions::DeviceRequest> ReadingsSample::Requests(std::int32_t station)

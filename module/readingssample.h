@@ -42,13 +42,21 @@ struct ReadingsSample
     QString DegreesText(int value) const;
     // "ok", or what is missing and why, for a log's status column.
     QString StatusText() const;
+    // The status column read back: the open sensors among the values with
+    // no temperature, and the requests' errors. Parts it does not know (a
+    // later tool's notes) are passed over.
+    void TakeStatusText(QStringView status);
     // The name a value goes by: "CH1".."CH10", "CJ".
     static QString ValueName(int value);
 
     // A sample's requests, in this order: the ten channels, the cold junction.
+    static constexpr int RequestCount = 2;
     static std::vector<DeviceFunctions::DeviceRequest> Requests(std::int32_t station);
     // The sample those requests brought; what they did not bring is missing
     // with its request's error.
     static ReadingsSample FromOutcomes(const QDateTime &time, std::int32_t station,
                                        const std::vector<RequestOutcome> &outcomes);
+
+private:
+    void TakeOpenSensors(QStringView names);
 };

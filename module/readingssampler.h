@@ -10,16 +10,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DeviceReply;
 class RequestEngine;
 
 // Continuous readings through the engine's program interface: every interval
-// the ten channels and the cold junction, one sample at a time. A sample never
-// starts before the last has ended; when the line needs longer than the
-// interval the next starts as soon as the last ends, and Pace says so.
+// the ten channels and the cold junction of each station on the line, one
+// station after the other (a round). A round never starts before the last has
+// ended; when the line needs longer than the interval for all stations, the
+// next round starts as soon as the last ends, and Pace says so.
 class ReadingsSampler : public QObject
 {
     Q_OBJECT
@@ -35,8 +38,19 @@ public:
     explicit ReadingsSampler(RequestEngine *engine, QObject *parent = nullptr);
     ~ReadingsSampler() override;
 
-    void SetStation(std::int32_t station) { m_Station = station; }
-    std::int32_t Station() const { return m_Station; }
+    // Several modules share an RS-485 line; each is read at its own station.
+    // A list beyond this many would make a round of many seconds at 9600.
+    static constexpr std::size_t MostStations = 32;
+
+    void SetStation(std::int32_t station) { m_Stations = {station}; }
+    void SetStations(std::vector<std::int32_t> stations) { m_Stations = std::move(stations); }
+    std::int32_t Station() const { return m_Stations.front(); }
+    const std::vector<std::int32_t> &Stations() const { return m_Stations; }
+    // "1, 3, 17" (commas, spaces or semicolons between): the stations in the
+    // order given, each once; nothing, with a sentence, for a list the
+    // readings cannot take. Station 0 reaches every module at once: it is
+    // a list's only member or none.
+    static std::optional<std::vector<std::int32_t>> ParseStations(const QString &text, QString *error);
     // Shorter intervals than the shortest are raised to it, longer ones
     // lowered to the longest.
     void SetInterval(std::chrono::milliseconds interval);
@@ -46,16 +60,20 @@ public:
     using TickSource = std::function<std::uint32_t()>;
     void SetTickSource(TickSource source) { m_Tick = std::move(source); }
 
-    // Reads the hardware number first (for the log), then samples.
+    // Reads each station's hardware number first (for the log), then samples.
     void Start();
     // No further sample; one on the line finishes unseen.
     void Stop();
     bool Running() const { return m_Running; }
     bool KeepingUp() const { return m_KeepingUp; }
-    std::optional<std::int32_t> HardwareNumber() const { return m_HardwareNumber; }
+    // The first station's; none when the module did not give it.
+    std::optional<std::int32_t> HardwareNumber() const { return HardwareNumberOf(Station()); }
+    std::optional<std::int32_t> HardwareNumberOf(std::int32_t station) const;
 
 signals:
+    // The first station's hardware number; HardwareNumberOf tells the rest.
     void Started(std::optional<std::int32_t> hardwareNumber);
+    // One station's sample, as soon as its requests have ended.
     void SampleTaken(const ReadingsSample &sample);
     // The readings ended by themselves: the port was closed or lost
     // (PortClosed), or the port search took the line (SearchRunning).
@@ -66,7 +84,9 @@ private:
     void SubmitIdentity();
     void IdentityFinished();
     void SubmitSample();
+    void StationAnswered(int done);
     void SampleFinished();
+    void DropReply();
     void IntervalElapsed();
     void SetKeepingUp(bool keepingUp);
     bool EndsReadings(RequestError error);
@@ -76,10 +96,11 @@ private:
     QPointer<RequestEngine> m_Engine;
     std::unique_ptr<DeviceReply> m_Reply;
     QTimer m_IntervalTimer;
+    // When the station now on the line was asked for its sample.
     QDateTime m_SampleTime;
-    std::int32_t m_Station = 1;
+    std::vector<std::int32_t> m_Stations{1};
     std::chrono::milliseconds m_Interval = DefaultInterval;
-    std::optional<std::int32_t> m_HardwareNumber;
+    std::map<std::int32_t, std::int32_t> m_HardwareNumbers;
     bool m_FramesLogged = true;
     bool m_Running = false;
     TickSource m_Tick;

@@ -37,6 +37,8 @@ constexpr std::size_t CompactionBatch = ReadingsChart::MaxSamples / 16;
 
 // One pixel wide: the fastest line to draw, and the traces stay apart.
 constexpr int TraceWidth = 1;
+// A group's line style tells its station apart; a channel keeps its colour.
+constexpr std::array<Qt::PenStyle, 4> GroupStyles{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
 // A channel number is its trace's index plus one.
 constexpr int FirstChannel = 1;
 
@@ -98,7 +100,7 @@ ReadingsChart::ReadingsChart(QWidget *parent)
     , m_Plot(new QCustomPlot(this))
 {
     SetUpPlot();
-    SetUpTraces();
+    SetGroupCount(1);
     SetUpValueAxis();
     SetUpTimeAxis();
 }
@@ -115,39 +117,76 @@ QString ReadingsChart::TraceName(int trace)
     return validTrace(trace) ? QStringLiteral("CH%1").arg(trace + FirstChannel) : QString();
 }
 
-void ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values)
+// The groups that stay keep their traces as the user set them (hidden or
+// shown).
+void ReadingsChart::SetGroupCount(int groups)
 {
-    if (!time.isValid())
+    groups = std::max(groups, 1);
+    while (m_Plot->graphCount() > groups * TraceCount)
+        m_Plot->removeGraph(m_Plot->graphCount() - 1);
+    m_GroupCount = std::min(m_GroupCount, groups);
+    m_DroppedSinceCompaction.resize(static_cast<std::size_t>(m_GroupCount));
+    while (m_GroupCount < groups)
+        AddGroup();
+    Clear();
+}
+
+int ReadingsChart::AddGroup()
+{
+    const int group = m_GroupCount++;
+    m_DroppedSinceCompaction.push_back(0);
+    for (int trace = 0; trace < TraceCount; ++trace)
+        SetUpTrace(trace, GroupStyles[static_cast<std::size_t>(group) % GroupStyles.size()]);
+    Redraw();
+    return group;
+}
+
+void ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values, int group)
+{
+    if (!time.isValid() || !ValidTrace(0, group))
         return;
     const double key = toKey(time);
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace)->addData(key, valueOrGap(values[static_cast<std::size_t>(trace)]));
-    DropOldest();
+        Trace(trace, group)->addData(key, valueOrGap(values[static_cast<std::size_t>(trace)]));
+    DropOldest(group);
     if (m_Following)
         ShowLatest(m_Plot->xAxis->range().size());
     Redraw();
 }
 
-void ReadingsChart::SetTraceVisible(int trace, bool visible)
+void ReadingsChart::SetTraceVisible(int trace, bool visible, int group)
 {
-    if (!validTrace(trace))
+    if (!ValidTrace(trace, group))
         return;
-    Trace(trace)->setVisible(visible);
+    Trace(trace, group)->setVisible(visible);
     Redraw();
 }
 
-bool ReadingsChart::TraceVisible(int trace) const
+bool ReadingsChart::TraceVisible(int trace, int group) const
 {
-    return validTrace(trace) && Trace(trace)->visible();
+    return ValidTrace(trace, group) && Trace(trace, group)->visible();
+}
+
+void ReadingsChart::ShowAll()
+{
+    ChangeFollowing(false);
+    if (HasSamples())
+        MoveTimeAxis(AllowedSpan(QCPRange(OldestKey(), NewestKey())));
+}
+
+void ReadingsChart::ReleaseSpareRoom()
+{
+    for (int graph = 0; graph < m_Plot->graphCount(); ++graph)
+        m_Plot->graph(graph)->data()->squeeze(true, true);
 }
 
 void ReadingsChart::Clear()
 {
-    for (int trace = 0; trace < TraceCount; ++trace) {
-        Trace(trace)->data()->clear();
-        Trace(trace)->data()->squeeze();
+    for (int graph = 0; graph < m_Plot->graphCount(); ++graph) {
+        m_Plot->graph(graph)->data()->clear();
+        m_Plot->graph(graph)->data()->squeeze();
     }
-    m_DroppedSinceCompaction = 0;
+    std::fill(m_DroppedSinceCompaction.begin(), m_DroppedSinceCompaction.end(), 0);
     ChangeFollowing(true);
     if (!MoveTimeAxis(endingNow(DefaultSpan)))
         emit VisibleSpanChanged();
@@ -179,21 +218,21 @@ bool ReadingsChart::SavePng(const QString &path) const
     return m_Plot->toPixmap(width(), height()).save(path, "PNG");
 }
 
-std::vector<std::pair<QDateTime, double>> ReadingsChart::TracePoints(int trace) const
+std::vector<std::pair<QDateTime, double>> ReadingsChart::TracePoints(int trace, int group) const
 {
     std::vector<std::pair<QDateTime, double>> points;
-    if (!validTrace(trace))
+    if (!ValidTrace(trace, group))
         return points;
-    const QSharedPointer<QCPGraphDataContainer> data = Trace(trace)->data();
+    const QSharedPointer<QCPGraphDataContainer> data = Trace(trace, group)->data();
     points.reserve(static_cast<std::size_t>(data->size()));
     for (auto point = data->constBegin(); point != data->constEnd(); ++point)
         points.emplace_back(fromKey(point->key), point->value);
     return points;
 }
 
-std::size_t ReadingsChart::SampleCount() const
+std::size_t ReadingsChart::SampleCount(int group) const
 {
-    return static_cast<std::size_t>(Trace(0)->dataCount());
+    return ValidTrace(0, group) ? static_cast<std::size_t>(Trace(0, group)->dataCount()) : 0;
 }
 
 void ReadingsChart::SetUpPlot()
@@ -225,55 +264,76 @@ void ReadingsChart::SetUpValueAxis()
     m_Plot->yAxis->setRange(DefaultLowest, DefaultHighest);
 }
 
-void ReadingsChart::SetUpTraces()
+void ReadingsChart::SetUpTrace(int trace, Qt::PenStyle style)
 {
-    for (int trace = 0; trace < TraceCount; ++trace) {
-        QCPGraph *graph = m_Plot->addGraph();
-        graph->setName(TraceName(trace));
-        graph->setPen(QPen(TraceColour(trace), TraceWidth));
-        // A NaN value breaks the line there.
-        graph->setLineStyle(QCPGraph::lsLine);
-        graph->data()->setAutoSqueeze(false);
-    }
+    QCPGraph *graph = m_Plot->addGraph();
+    graph->setName(TraceName(trace));
+    graph->setPen(QPen(TraceColour(trace), TraceWidth, style));
+    // A NaN value breaks the line there.
+    graph->setLineStyle(QCPGraph::lsLine);
+    graph->data()->setAutoSqueeze(false);
 }
 
-QCPGraph *ReadingsChart::Trace(int trace) const
+QCPGraph *ReadingsChart::Trace(int trace, int group) const
 {
-    return m_Plot->graph(trace);
+    return m_Plot->graph(group * TraceCount + trace);
+}
+
+bool ReadingsChart::ValidTrace(int trace, int group) const
+{
+    return validTrace(trace) && group >= 0 && group < m_GroupCount;
 }
 
 bool ReadingsChart::HasSamples() const
 {
-    return SampleCount() > 0;
+    for (int group = 0; group < m_GroupCount; ++group) {
+        if (SampleCount(group) > 0)
+            return true;
+    }
+    return false;
 }
 
+// Over the groups that have points: a station may have none yet.
 double ReadingsChart::NewestKey() const
 {
-    return (Trace(0)->data()->constEnd() - 1)->key;
+    double newest = -std::numeric_limits<double>::infinity();
+    for (int group = 0; group < m_GroupCount; ++group) {
+        if (SampleCount(group) > 0)
+            newest = std::max(newest, (Trace(0, group)->data()->constEnd() - 1)->key);
+    }
+    return newest;
 }
 
 double ReadingsChart::OldestKey() const
 {
-    return Trace(0)->data()->constBegin()->key;
+    double oldest = std::numeric_limits<double>::infinity();
+    for (int group = 0; group < m_GroupCount; ++group) {
+        if (SampleCount(group) > 0)
+            oldest = std::min(oldest, Trace(0, group)->data()->constBegin()->key);
+    }
+    return oldest;
 }
 
-// Every trace has a point at every sample's time, so one cut fits all.
-void ReadingsChart::DropOldest()
+// Every trace of a group has a point at every sample's time, so one cut fits
+// all of the group.
+void ReadingsChart::DropOldest(int group)
 {
-    const std::size_t count = SampleCount();
-    if (count <= MaxSamples)
+    const std::size_t count = SampleCount(group);
+    const std::size_t cap = MaxSamples / static_cast<std::size_t>(m_GroupCount);
+    if (count <= cap)
         return;
-    const double lastDropped = (Trace(0)->data()->constBegin() + static_cast<int>(count - MaxSamples - 1))->key;
+    const double lastDropped = (Trace(0, group)->data()->constBegin() + static_cast<int>(count - cap - 1))->key;
     // Samples of equal time go together, the cap is never exceeded.
     const double firstKept = std::nextafter(lastDropped, std::numeric_limits<double>::infinity());
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace)->data()->removeBefore(firstKept);
-    m_DroppedSinceCompaction += count - SampleCount();
-    if (m_DroppedSinceCompaction < CompactionBatch)
+        Trace(trace, group)->data()->removeBefore(firstKept);
+    std::size_t &dropped = m_DroppedSinceCompaction[static_cast<std::size_t>(group)];
+    dropped += count - SampleCount(group);
+    if (dropped < CompactionBatch / static_cast<std::size_t>(m_GroupCount))
         return;
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace)->data()->squeeze(true, false);
-    m_DroppedSinceCompaction = 0;
+        Trace(trace, group)->data()->squeeze(true, false);
+    dropped = 0;
 }
 
 void ReadingsChart::Redraw()
@@ -351,11 +411,11 @@ void ReadingsChart::FitValueAxis()
     const QCPRange time = m_Plot->xAxis->range();
     QCPRange values;
     bool found = false;
-    for (int trace = 0; trace < TraceCount; ++trace) {
-        if (!Trace(trace)->visible())
+    for (int graph = 0; graph < m_Plot->graphCount(); ++graph) {
+        if (!m_Plot->graph(graph)->visible())
             continue;
         bool traceFound = false;
-        const QCPRange traceValues = Trace(trace)->getValueRange(traceFound, QCP::sdBoth, time);
+        const QCPRange traceValues = m_Plot->graph(graph)->getValueRange(traceFound, QCP::sdBoth, time);
         if (!traceFound)
             continue;
         values = found ? values.expanded(traceValues) : traceValues;

@@ -12,8 +12,10 @@ void ReadingsHistory::Add(const ReadingsSample &sample)
     Entry entry;
     entry.Time = sample.Time.toMSecsSinceEpoch();
     for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
-        if (sample.States[value] == ReadingsSample::ValueState::Measured)
-            entry.Tenths[value] = sample.Tenths[value];
+        if (sample.States[value] != ReadingsSample::ValueState::Measured)
+            continue;
+        entry.Tenths[value] = sample.Tenths[value];
+        entry.Measured |= static_cast<std::uint16_t>(1U << value);
     }
     m_Samples.push_back(entry);
     while (m_Samples.size() > m_Capacity)
@@ -36,13 +38,13 @@ ReadingsHistory::SpanStatistics ReadingsHistory::Over(const QDateTime &first, co
     std::array<double, ReadingsSample::ValueCount> sums{};
     for (auto it = begin; it < end; ++it) {
         for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
-            const auto &tenths = it->Tenths[value];
-            if (!tenths)
+            if (!it->Has(value))
                 continue;
+            const std::int16_t tenths = it->Tenths[value];
             Statistics &s = statistics[value];
-            s.MinimumTenths = s.Count == 0 ? *tenths : std::min(s.MinimumTenths, *tenths);
-            s.MaximumTenths = s.Count == 0 ? *tenths : std::max(s.MaximumTenths, *tenths);
-            sums[value] += *tenths;
+            s.MinimumTenths = s.Count == 0 ? tenths : std::min(s.MinimumTenths, tenths);
+            s.MaximumTenths = s.Count == 0 ? tenths : std::max(s.MaximumTenths, tenths);
+            sums[value] += tenths;
             ++s.Count;
         }
     }

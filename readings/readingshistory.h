@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
 
 // The samples the window holds, for the statistics over the span the chart
 // shows: the oldest go when the cap is reached, as the chart's points do.
@@ -34,10 +33,14 @@ public:
     SpanStatistics Over(const QDateTime &first, const QDateTime &last) const;
 
 private:
+    // 32 bytes a sample: a day's log opened again is held beside its chart.
     struct Entry
     {
         qint64 Time = 0; // milliseconds since the epoch
-        std::array<std::optional<std::int16_t>, ReadingsSample::ValueCount> Tenths;
+        std::array<std::int16_t, ReadingsSample::ValueCount> Tenths{};
+        std::uint16_t Measured = 0; // a bit for each value that has a temperature
+
+        bool Has(int value) const { return (Measured >> value & 1U) != 0; }
     };
 
     std::size_t m_Capacity;

@@ -2,6 +2,7 @@
 
 #include "readingschart.h"
 #include "readingssampler.h"
+#include "savedlogloader.h"
 #include "valuepolicy.h"
 
 #include <QCheckBox>
@@ -69,7 +70,7 @@ ReadingsWindow::ReadingsWindow(RequestEngine *engine, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_Sampler(new ReadingsSampler(engine, this))
     , m_StatisticsTimer(new QTimer(this))
-    , m_History(ReadingsChart::MaxSamples)
+    , m_Groups(ReadingsChart::MaxSamples)
 {
     setObjectName(QStringLiteral("ReadingsWindow"));
     setWindowTitle(Title());
@@ -103,6 +104,7 @@ void ReadingsWindow::BuildLayout()
     problemLabel->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(BuildControls());
+    layout->addWidget(BuildStationsRow());
     layout->addWidget(BuildLogRow());
     layout->addWidget(splitter, 1);
     layout->addWidget(statusLabel);
@@ -165,28 +167,66 @@ QWidget *ReadingsWindow::BuildLogRow()
     return row;
 }
 
+QWidget *ReadingsWindow::BuildStationsRow()
+{
+    auto *row = new QWidget(this);
+    stationsEdit = new QLineEdit(row);
+    stationsEdit->setObjectName(QStringLiteral("stationsEdit"));
+    stationsEdit->setPlaceholderText(tr("空: 主窗口的地址; 同一线路上的多个站: 1, 3, 17"));
+    scanStationsButton = new QPushButton(tr("扫描到的站"), row);
+    scanStationsButton->setObjectName(QStringLiteral("scanStationsButton"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(tr("站地址"), row));
+    layout->addWidget(stationsEdit, 1);
+    layout->addWidget(scanStationsButton);
+    return row;
+}
+
 void ReadingsWindow::BuildValueTable()
 {
-    valueTable = new QTableWidget(ReadingsSample::ValueCount, ColumnCount, this);
+    valueTable = new QTableWidget(0, ColumnCount, this);
     valueTable->setObjectName(QStringLiteral("valueTable"));
     valueTable->setHorizontalHeaderLabels({tr("通道"), tr("当前"), tr("最小"),
                                            tr("最大"), tr("平均")});
     valueTable->verticalHeader()->hide();
     valueTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int row = 0; row < ReadingsSample::ValueCount; ++row) {
-        auto *name = new QTableWidgetItem(ReadingsChart::TraceName(row));
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        name->setCheckState(Qt::Checked);
-        name->setData(Qt::DecorationRole, ReadingsChart::TraceColour(row));
-        valueTable->setItem(row, NameColumn, name);
-        for (int column = LatestColumn; column < ColumnCount; ++column)
-            valueTable->setItem(row, column, readOnlyItem(NoValueText));
-    }
+    FillValueTable();
     // Values such as "-204.8" and "错误" fit without being cut.
     QHeaderView *header = valueTable->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
     valueTable->setMinimumWidth(ValueTableWidth);
+}
+
+// A row per value of each group, below the group's heading when there are
+// several; a trace hidden before keeps its tick.
+void ReadingsWindow::FillValueTable()
+{
+    const QSignalBlocker quiet(valueTable);
+    valueTable->clearSpans();
+    valueTable->setRowCount(m_Groups.RowCount());
+    for (int group = 0; group < m_Groups.Count(); ++group) {
+        const int heading = m_Groups.HeadingRow(group);
+        if (heading >= 0) {
+            auto *label = new QTableWidgetItem(m_Groups.Label(group));
+            label->setFlags(Qt::ItemIsEnabled);
+            valueTable->setItem(heading, NameColumn, label);
+            valueTable->setSpan(heading, NameColumn, 1, ColumnCount);
+        }
+        for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+            const int row = m_Groups.Row(group, value);
+            auto *name = new QTableWidgetItem(ReadingsChart::TraceName(value));
+            name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            name->setCheckState(m_Chart->TraceVisible(value, group) ? Qt::Checked : Qt::Unchecked);
+            name->setData(Qt::DecorationRole, ReadingsChart::TraceColour(value));
+            valueTable->setItem(row, NameColumn, name);
+            for (int column = LatestColumn; column < ColumnCount; ++column)
+                valueTable->setItem(row, column, readOnlyItem(NoValueText));
+        }
+        ShowLatest(group);
+    }
+    RefreshStatistics();
 }
 
 void ReadingsWindow::ConnectControls()
@@ -206,6 +246,17 @@ void ReadingsWindow::ConnectControls()
         m_Sampler->SetInterval(std::chrono::milliseconds(std::llround(seconds * MillisecondsPerSecond)));
     });
     connect(valueTable, &QTableWidget::cellChanged, this, &ReadingsWindow::ValueTable_Changed);
+    connect(scanStationsButton, &QPushButton::clicked, this, [this] {
+        const std::vector<std::int32_t> found = m_ScannedStations ? m_ScannedStations() : std::vector<std::int32_t>();
+        if (found.empty()) {
+            ShowProblem(tr("没有扫描到的站: 请先用 工具 → 扫描总线… 找出线路上的模块"));
+            return;
+        }
+        QStringList words;
+        for (const std::int32_t station : found)
+            words << QString::number(station);
+        stationsEdit->setText(words.join(QStringLiteral(", ")));
+    });
     connect(m_Sampler, &ReadingsSampler::Started, this, &ReadingsWindow::Sampler_Started);
     connect(m_Sampler, &ReadingsSampler::SampleTaken, this, &ReadingsWindow::Sampler_SampleTaken);
     connect(m_Sampler, &ReadingsSampler::Stopped, this, &ReadingsWindow::Sampler_Stopped);
@@ -230,18 +281,16 @@ void ReadingsWindow::Start()
 {
     if (Running())
         return;
-    const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
-    if (!station || !ValuePolicy::IsAddressable(*station)) {
-        ShowProblem(tr("地址无效: 站地址须是 0 到 %1 的整数").arg(ValuePolicy::HighestStation));
+    const std::optional<std::vector<std::int32_t>> stations = StationsToRead();
+    if (!stations)
         return;
-    }
     if (logBox->isChecked() && !OpenLog())
         return;
     ShowProblem({});
     m_PortLost = false;
-    m_Station = *station;
+    m_Stations = *stations;
     m_KeepingUp = true;
-    m_Sampler->SetStation(m_Station);
+    m_Sampler->SetStations(m_Stations);
     m_Sampler->SetInterval(std::chrono::milliseconds(std::llround(intervalSeconds->value() * MillisecondsPerSecond)));
     m_Sampler->SetFramesLogged(!quietBox->isChecked());
     m_Sampler->Start();
@@ -257,6 +306,24 @@ void ReadingsWindow::Pause()
     UpdateStatus();
 }
 
+// The list typed in 站地址, or else the station in the form's 地址.
+std::optional<std::vector<std::int32_t>> ReadingsWindow::StationsToRead()
+{
+    if (!stationsEdit->text().trimmed().isEmpty()) {
+        QString error;
+        const auto stations = ReadingsSampler::ParseStations(stationsEdit->text(), &error);
+        if (!stations)
+            ShowProblem(error);
+        return stations;
+    }
+    const std::optional<std::int32_t> station = m_StationSource ? m_StationSource() : std::nullopt;
+    if (!station || !ValuePolicy::IsAddressable(*station)) {
+        ShowProblem(tr("地址无效: 站地址须是 0 到 %1 的整数").arg(ValuePolicy::HighestStation));
+        return std::nullopt;
+    }
+    return std::vector<std::int32_t>{*station};
+}
+
 bool ReadingsWindow::Running() const
 {
     return m_Sampler->Running();
@@ -268,26 +335,91 @@ void ReadingsWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+// ---- A saved log ----
+
+bool ReadingsWindow::OpenSavedLog(const QString &path)
+{
+    Pause();
+    m_ReadOnly = true;
+    ShowReadOnly(path);
+    // Following would move the time axis with every row read.
+    m_Chart->SetFollowing(false);
+    const ReadingsLogReader::Result result = SavedLogLoader::Load(
+        this, path, [this](const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber) {
+            TakeSample(sample, hardwareNumber);
+        });
+    m_Chart->ReleaseSpareRoom();
+    SavedLogLoader::ReturnFreedMemory();
+    FillValueTable();
+    m_Chart->ShowAll();
+    if (result.Cancelled)
+        ShowProblem(tr("读取已取消: 只显示了记录的前 %1 行").arg(result.Rows));
+    else if (!result.Ok)
+        ShowProblem(result.Error);
+    else if (result.IncompleteLastRow)
+        ShowProblem(tr("记录的最后一行不完整 (仍在写入, 或写入时中断), 未显示"));
+    UpdateStatus();
+    // Called off, what was read stays shown, and the window says how much.
+    return result.Ok || result.Cancelled;
+}
+
+// Nothing here reads the line or writes a file: what is left are the chart,
+// the table and the picture.
+void ReadingsWindow::ShowReadOnly(const QString &path)
+{
+    setWindowTitle(tr("采集记录 %1").arg(QDir::toNativeSeparators(path)));
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             intervalSeconds, startButton, pauseButton, clearButton, followBox, quietBox, logBox, logPath,
+             chooseLogButton, stationsEdit, scanStationsButton})
+        control->parentWidget()->hide();
+    exportButton->parentWidget()->show();
+    for (QWidget *control : exportButton->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        control->setVisible(control == exportButton);
+}
+
 // ---- The sampler's results ----
 
-void ReadingsWindow::Sampler_Started(std::optional<std::int32_t> hardwareNumber)
+void ReadingsWindow::Sampler_Started(std::optional<std::int32_t>)
 {
-    m_HardwareNumber = hardwareNumber;
     UpdateStatus();
 }
 
 void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
 {
-    ++m_SampleCount;
     WriteLog(sample);
+    TakeSample(sample, m_Sampler->HardwareNumberOf(sample.Station));
+    StatisticsDue();
+    UpdateStatus();
+    emit SampleShown(sample);
+}
+
+void ReadingsWindow::TakeSample(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
+{
+    ++m_SampleCount;
+    const int group = GroupFor(sample, hardwareNumber);
     ReadingsChart::SampleValues values;
     for (int value = 0; value < ReadingsSample::ValueCount; ++value)
         values[value] = sample.Degrees(value);
-    m_Chart->AddSample(sample.Time, values);
-    m_History.Add(sample);
-    ShowLatest(sample);
-    StatisticsDue();
-    UpdateStatus();
+    m_Chart->AddSample(sample.Time, values, group);
+    StationGroups::Group &g = m_Groups.At(group);
+    g.History.Add(sample);
+    g.Latest = sample;
+    if (!m_ReadOnly)
+        ShowLatest(group);
+}
+
+// A station (or module) not seen before gets its traces and rows.
+int ReadingsWindow::GroupFor(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
+{
+    const auto [group, added] = m_Groups.GroupFor(sample.Station, hardwareNumber);
+    if (added) {
+        m_Chart->AddGroup();
+        if (!m_ReadOnly)
+            FillValueTable();
+    } else if (group == 0 && m_Groups.Count() == 1 && !m_ReadOnly) {
+        UpdateStatus();
+    }
+    return group;
 }
 
 void ReadingsWindow::Sampler_Stopped(RequestError reason)
@@ -332,7 +464,7 @@ void ReadingsWindow::WriteLog(const ReadingsSample &sample)
     if (!m_Log.IsOpen())
         return;
     QString error;
-    if (m_Log.Write(sample, m_HardwareNumber, &error))
+    if (m_Log.Write(sample, m_Sampler->HardwareNumberOf(sample.Station), &error))
         return;
     // The readings go on; the log does not pretend to.
     m_Log.Close();
@@ -387,15 +519,18 @@ void ReadingsWindow::ChooseLog_Click()
 
 // ---- Chart and table ----
 
-void ReadingsWindow::ShowLatest(const ReadingsSample &sample)
+void ReadingsWindow::ShowLatest(int group)
 {
+    const std::optional<ReadingsSample> &sample = m_Groups.At(group).Latest;
+    if (!sample)
+        return;
     for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
         QString text = NoValueText;
-        if (sample.States[value] == ReadingsSample::ValueState::OpenSensor)
+        if (sample->States[value] == ReadingsSample::ValueState::OpenSensor)
             text = OpenSensorText();
-        else if (sample.States[value] == ReadingsSample::ValueState::Measured)
-            text = sample.DegreesText(value);
-        valueTable->item(value, LatestColumn)->setText(text);
+        else if (sample->States[value] == ReadingsSample::ValueState::Measured)
+            text = sample->DegreesText(value);
+        valueTable->item(m_Groups.Row(group, value), LatestColumn)->setText(text);
     }
 }
 
@@ -410,31 +545,32 @@ void ReadingsWindow::StatisticsDue()
 void ReadingsWindow::RefreshStatistics()
 {
     const auto [first, last] = m_Chart->VisibleSpan();
-    const ReadingsHistory::SpanStatistics statistics = m_History.Over(first, last);
-    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
-        const ReadingsHistory::Statistics &s = statistics[value];
-        const bool any = s.Count > 0;
-        valueTable->item(value, MinimumColumn)->setText(any ? degreesText(s.MinimumTenths) : NoValueText);
-        valueTable->item(value, MaximumColumn)->setText(any ? degreesText(s.MaximumTenths) : NoValueText);
-        valueTable->item(value, MeanColumn)->setText(any ? degreesText(s.MeanTenths) : NoValueText);
+    for (int group = 0; group < m_Groups.Count(); ++group) {
+        const ReadingsHistory::SpanStatistics statistics = m_Groups.At(group).History.Over(first, last);
+        for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+            const ReadingsHistory::Statistics &s = statistics[value];
+            const bool any = s.Count > 0;
+            const int row = m_Groups.Row(group, value);
+            valueTable->item(row, MinimumColumn)->setText(any ? degreesText(s.MinimumTenths) : NoValueText);
+            valueTable->item(row, MaximumColumn)->setText(any ? degreesText(s.MaximumTenths) : NoValueText);
+            valueTable->item(row, MeanColumn)->setText(any ? degreesText(s.MeanTenths) : NoValueText);
+        }
     }
 }
 
 void ReadingsWindow::ValueTable_Changed(int row, int column)
 {
-    if (column == NameColumn)
-        m_Chart->SetTraceVisible(row, valueTable->item(row, column)->checkState() == Qt::Checked);
+    const auto [group, value] = m_Groups.Locate(row);
+    if (column == NameColumn && value >= 0)
+        m_Chart->SetTraceVisible(value, valueTable->item(row, column)->checkState() == Qt::Checked, group);
 }
 
 void ReadingsWindow::Clear_Click()
 {
-    m_Chart->Clear();
-    m_History.Clear();
+    m_Chart->SetGroupCount(1);
+    m_Groups.Reset();
     m_SampleCount = 0;
-    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
-        for (int column = LatestColumn; column < ColumnCount; ++column)
-            valueTable->item(value, column)->setText(NoValueText);
-    }
+    FillValueTable();
     UpdateStatus();
 }
 
@@ -475,11 +611,17 @@ void ReadingsWindow::UpdateButtons()
 void ReadingsWindow::UpdateStatus()
 {
     QStringList parts;
-    parts << (Running() ? tr("采集中") : tr("已暂停"));
-    if (m_SampleCount > 0 || Running())
-        parts << tr("站地址 %1").arg(m_Station);
-    if (m_HardwareNumber)
-        parts << tr("硬件编号 %1").arg(*m_HardwareNumber);
+    if (!m_ReadOnly)
+        parts << (Running() ? tr("采集中") : tr("已暂停"));
+    if (m_Groups.Count() > 1) {
+        parts << tr("%1 个站").arg(m_Groups.Count());
+    } else if (const StationGroups::Group &only = m_Groups.At(0); only.Station) {
+        parts << tr("站地址 %1").arg(*only.Station);
+        if (only.HardwareNumber)
+            parts << tr("硬件编号 %1").arg(*only.HardwareNumber);
+    } else if (Running()) {
+        parts << tr("站地址 %1").arg(m_Stations.front());
+    }
     parts << tr("采样 %1 个").arg(m_SampleCount);
     if (m_Log.IsOpen())
         parts << tr("记录到 %1").arg(QDir::toNativeSeparators(m_Log.FileName()));

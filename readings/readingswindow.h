@@ -1,7 +1,7 @@
 #pragma once
 
-#include "readingshistory.h"
 #include "readingslog.h"
+#include "stationgroups.h"
 
 #include <QWidget>
 
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -24,7 +25,9 @@ class RequestEngine;
 // 连续采集: the ten channels and the cold junction, read at an interval
 // through the request engine, on a chart with each value's latest reading
 // and its minimum, maximum and mean over the span shown, and, when asked, a
-// CSV log. The form's own requests take their turn on the line meanwhile.
+// CSV log. Several stations of one line are read in turn, each shown as a
+// group. The form's own requests take their turn on the line meanwhile. The
+// same window shows a saved log again, read-only.
 class ReadingsWindow : public QWidget
 {
     Q_OBJECT
@@ -34,10 +37,21 @@ public:
     // is there is not a station address.
     using StationSource = std::function<std::optional<std::int32_t>()>;
 
+    // The stations a bus scan found, for 扫描到的站.
+    using ScannedStations = std::function<std::vector<std::int32_t>()>;
+
     explicit ReadingsWindow(RequestEngine *engine, QWidget *parent = nullptr);
     ~ReadingsWindow() override;
 
     void SetStationSource(StationSource source) { m_StationSource = std::move(source); }
+    void SetScannedStations(ScannedStations source) { m_ScannedStations = std::move(source); }
+
+    // Shows a saved log, read-only: no readings are taken in this window.
+    // False with the reason shown (ProblemText) when the file is refused; a
+    // reading called off shows the rows read so far.
+    bool OpenSavedLog(const QString &path);
+    bool ReadOnly() const { return m_ReadOnly; }
+    const StationGroups &Groups() const { return m_Groups; }
     void SetInterval(std::chrono::milliseconds interval);
     // The log file for the next start; its mode as the user agreed.
     void SetLogFile(const QString &path, ReadingsLog::OpenMode mode);
@@ -69,6 +83,12 @@ public:
     QTableWidget *valueTable = nullptr;
     QLabel *statusLabel = nullptr;
     QLabel *problemLabel = nullptr;
+    QLineEdit *stationsEdit = nullptr;
+    QPushButton *scanStationsButton = nullptr;
+
+signals:
+    // A station's sample as the window took it, for whoever shows it too.
+    void SampleShown(const ReadingsSample &sample);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,7 +97,11 @@ private:
     void BuildLayout();
     QWidget *BuildControls();
     QWidget *BuildLogRow();
+    QWidget *BuildStationsRow();
     void BuildValueTable();
+    void FillValueTable();
+    void ShowReadOnly(const QString &path);
+    std::optional<std::vector<std::int32_t>> StationsToRead();
     void ConnectControls();
 
     void Sampler_Started(std::optional<std::int32_t> hardwareNumber);
@@ -92,7 +116,9 @@ private:
 
     bool OpenLog();
     void WriteLog(const ReadingsSample &sample);
-    void ShowLatest(const ReadingsSample &sample);
+    void TakeSample(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber);
+    int GroupFor(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber);
+    void ShowLatest(int group);
     void StatisticsDue();
     void RefreshStatistics();
     void ShowProblem(const QString &text);
@@ -102,12 +128,13 @@ private:
     ReadingsSampler *m_Sampler = nullptr;
     ReadingsChart *m_Chart = nullptr;
     QTimer *m_StatisticsTimer = nullptr;
-    ReadingsHistory m_History;
+    StationGroups m_Groups;
     ReadingsLog m_Log;
     ReadingsLog::OpenMode m_LogMode = ReadingsLog::OpenMode::Append;
     StationSource m_StationSource;
-    std::optional<std::int32_t> m_HardwareNumber;
-    std::int32_t m_Station = 0;
+    ScannedStations m_ScannedStations;
+    std::vector<std::int32_t> m_Stations;
+    bool m_ReadOnly = false;
     std::size_t m_SampleCount = 0;
     bool m_KeepingUp = true;
     bool m_PortLost = false;

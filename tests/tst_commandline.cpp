@@ -13,6 +13,7 @@ class tst_CommandLine : public QObject
 
 private slots:
     void readingsWithLog();
+    void savedLogsToOpen();
     void refused_data();
     void refused();
     void answeredWithoutDisplay_data();
@@ -42,6 +43,25 @@ void tst_CommandLine::readingsWithLog()
                                            QStringLiteral("--port=2"), QStringLiteral("--baud=9600")});
     QVERIFY2(least.Error.isEmpty(), qPrintable(least.Error));
     QVERIFY(!least.Readings->Station && !least.Readings->Interval);
+
+    const auto line = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--log=c.csv"),
+                                          QStringLiteral("--port=2"), QStringLiteral("--baud=9600"),
+                                          QStringLiteral("--station=17,3,200")});
+    QVERIFY2(line.Error.isEmpty(), qPrintable(line.Error));
+    QCOMPARE(line.Readings->Station, std::optional<std::int32_t>(17));
+    QCOMPARE(line.Readings->Stations, (std::vector<std::int32_t>{17, 3, 200}));
+}
+
+void tst_CommandLine::savedLogsToOpen()
+{
+    const auto two = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--open"), QStringLiteral("a.csv"),
+                                         QStringLiteral("--open=b c.csv")});
+    QVERIFY2(two.Error.isEmpty(), qPrintable(two.Error));
+    QCOMPARE(two.SavedLogs, QStringList({QStringLiteral("a.csv"), QStringLiteral("b c.csv")}));
+    QVERIFY(!two.Readings);
+    const auto none = CommandLine::Parse({QStringLiteral("htx7520"), QStringLiteral("--open")});
+    QVERIFY(none.Error.contains(QStringLiteral("open")));
+    QVERIFY(CommandLine::HelpText().contains(QStringLiteral("--open <FILE>")));
 }
 
 // --log without --station logs at the station the window's readings ran at
@@ -81,6 +101,8 @@ void tst_CommandLine::refused_data()
     QTest::newRow("rate not the module's") << log + QStringList{QStringLiteral("--port"), QStringLiteral("1"),
                                                                 QStringLiteral("--baud"), QStringLiteral("14400")}
                                            << "--baud";
+    QTest::newRow("station 0 in a list") << log + line + QStringList{QStringLiteral("--station"), QStringLiteral("1,0")}
+                                         << "--station";
     QTest::newRow("station too high") << log + line + QStringList{QStringLiteral("--station"), QStringLiteral("248")}
                                       << "--station";
     QTest::newRow("interval too short") << log + line + QStringList{QStringLiteral("--interval"), QStringLiteral("0.05")}

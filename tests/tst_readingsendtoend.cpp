@@ -2,6 +2,7 @@
 // the real serial layer against htx7520-sim, and the tool itself started from
 // the command line with a log and killed. Every value in the log and on the
 // chart is checked against the answers the simulator says it sent.
+#include "busscanwindow.h"
 #include "ccomm.h"
 #include "frmmain.h"
 #include "mainshell.h"
@@ -13,6 +14,7 @@
 #include "simulatorprocess.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -133,6 +135,7 @@ private slots:
     void logAndChartCarryTheModulesValues();
     void lostPortStopsTheReadings();
     void logSurvivesTheToolBeingKilled();
+    void wholeLineFromTheScan();
 
 private:
     MainShell &StartShell(const QStringList &simulatorOptions);
@@ -276,6 +279,65 @@ void tst_ReadingsEndToEnd::logSurvivesTheToolBeingKilled()
     const qsizetype rows = logLines(logPath).size() - 2;
     QVERIFY2(rows >= qsizetype(sent.size()) - 1,
              qPrintable(QStringLiteral("%1 rows, %2 samples answered").arg(rows).arg(sent.size())));
+    // The log as the killed tool left it opens again, to its last whole row.
+    ReadingsWindow saved(nullptr);
+    QVERIFY2(saved.OpenSavedLog(logPath), qPrintable(saved.ProblemText()));
+    QCOMPARE(qsizetype(saved.Chart()->SampleCount()), rows);
+    QVERIFY(saved.StatusText().contains(QStringLiteral("硬件编号 13579")));
+}
+
+// Two modules and empty stations on one line: the scan finds the modules,
+// the readings take them from it, the log has a row per sample and station
+// with its hardware number, the form follows the station in 地址, and the
+// log opens again with both stations.
+void tst_ReadingsEndToEnd::wholeLineFromTheScan()
+{
+    MainShell &shell = StartShell({QStringLiteral("--module"), QStringLiteral("3:24680"), QStringLiteral("--module"),
+                                   QStringLiteral("7:11111")});
+    BusScanWindow *scan = shell.ShowBusScan();
+    scan->fromBox->setValue(1);
+    scan->toBox->setValue(8);
+    QSignalSpy scanned(scan, &BusScanWindow::ScanEnded);
+    QVERIFY(scan->StartScan());
+    QVERIFY(scanned.wait(SampleTimeoutMs));
+    QCOMPARE(scan->FoundStations().size(), std::size_t(2));
+
+    shell.Form()->Slaveaddr->setText(QStringLiteral("7"));
+    const QString logPath = m_files.filePath(QStringLiteral("line.csv"));
+    ReadingsWindow *readings = shell.ShowReadings();
+    readings->scanStationsButton->click();
+    QCOMPARE(readings->stationsEdit->text(), QStringLiteral("3, 7"));
+    readings->SetInterval(ReadingsSampler::ShortestInterval);
+    readings->SetLogFile(logPath, ReadingsLog::OpenMode::Replace);
+    QSignalSpy taken(readings->Sampler(), &ReadingsSampler::SampleTaken);
+    readings->Start();
+    QVERIFY2(readings->Running(), qPrintable(readings->ProblemText()));
+    QTRY_VERIFY_WITH_TIMEOUT(taken.count() >= 6, SampleTimeoutMs);
+    readings->Pause();
+
+    const QStringList lines = logLines(logPath);
+    const QStringList rows = lines.mid(1, lines.size() - 2); // the header; the last line end
+    QCOMPARE(rows.size(), taken.count());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QStringList cells = rows[row].split(u',');
+        QCOMPARE(cells.size(), CellCount);
+        QCOMPARE(cells[1], row % 2 == 0 ? QStringLiteral("3") : QStringLiteral("7"));
+        QCOMPARE(cells[2], row % 2 == 0 ? QStringLiteral("24680") : QStringLiteral("11111"));
+        QCOMPARE(cells.last(), QStringLiteral("ok"));
+    }
+    // 实时温度 shows station 7's latest sample, not station 3's.
+    const ReadingsSample last = taken.last().at(0).value<ReadingsSample>();
+    QCOMPARE(last.Station, 7);
+    QCOMPARE(shell.Form()->PT_T[0]->text(), last.DegreesText(0));
+    QCOMPARE(readings->Groups().Count(), 2);
+
+    QString error;
+    ReadingsWindow *saved = shell.OpenReadingsLog(logPath, &error);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(saved->Groups().Count(), 2);
+    QCOMPARE(saved->Groups().Label(1), QStringLiteral("站 7 · 硬件编号 11111"));
+    QCOMPARE(saved->Chart()->SampleCount(0) + saved->Chart()->SampleCount(1), std::size_t(rows.size()));
+    QVERIFY2(m_messages.empty(), m_messages.empty() ? "" : qPrintable(m_messages.front().Text));
 }
 
 QTEST_MAIN(tst_ReadingsEndToEnd)

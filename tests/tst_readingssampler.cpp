@@ -67,6 +67,10 @@ private slots:
     void samplesCarryTheModulesValuesAtTheInterval();
     void lateTimersDoNotAddUp();
     void slowLineIsSaidNotPiledUp();
+    void severalStationsInTurn();
+    void pausedBetweenTwoStations();
+    void stationLists_data();
+    void stationLists();
     void closedPortEndsTheReadings();
     void pollingKeptOutOfTheMonitor();
     void logRowsAndHeader();
@@ -157,6 +161,95 @@ void tst_ReadingsSampler::slowLineIsSaidNotPiledUp()
     QCOMPARE(b.writtenAt.at(3) - b.writtenAt.at(2), coldJunctionWait);
     QCOMPARE(b.writtenAt.at(4) - b.writtenAt.at(3), channelsWait);
     QCOMPARE(b.writtenAt.at(5) - b.writtenAt.at(4), coldJunctionWait);
+}
+
+// Two modules and an empty station on one line: each station's sample in
+// list order, with its own hardware number; the silent one
+// costs its wait and says so, the others are read all the same.
+void tst_ReadingsSampler::severalStationsInTurn()
+{
+    EngineBench b;
+    b.line = Line::Bus;
+    b.AddModule(3, 24680).Registers().SetChannelTemperature(1, 215);
+    b.AddModule(17, 13579).Registers().SetChannelTemperature(1, -40);
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
+    sampler.SetStations({17, 5, 3});
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 6; }, Limit));
+    const std::vector<ReadingsSample> samples = samplesOf(taken);
+    const std::vector<std::int32_t> order{17, 5, 3, 17, 5, 3};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        QCOMPARE(samples[i].Station, order[i]);
+    QCOMPARE(samples[0].Tenths[0], std::int16_t(-40));
+    QCOMPARE(samples[2].Tenths[0], std::int16_t(215));
+    QCOMPARE(samples[0].StatusText(), QStringLiteral("ok"));
+    QCOMPARE(samples[1].StatusText(), QStringLiteral("channels: no answer; cold junction: no answer"));
+    QCOMPARE(sampler.HardwareNumberOf(3), std::optional<std::int32_t>(24680));
+    QCOMPARE(sampler.HardwareNumberOf(17), std::optional<std::int32_t>(13579));
+    QCOMPARE(sampler.HardwareNumberOf(5), std::nullopt);
+    QCOMPARE(sampler.HardwareNumber(), std::optional<std::int32_t>(13579));
+}
+
+// The window pauses from within a station's sample: the round's other
+// stations are not asked, and nothing is left to answer into.
+void tst_ReadingsSampler::pausedBetweenTwoStations()
+{
+    EngineBench b;
+    b.line = Line::Bus;
+    b.AddModule(3, 24680);
+    b.AddModule(17, 13579);
+    ReadingsSampler sampler(b.engine.get());
+    b.clock.WatchAll(&sampler);
+    sampler.SetTickSource(b.clock.TickSource());
+    sampler.SetStations({3, 17});
+    QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    connect(&sampler, &ReadingsSampler::SampleTaken, &sampler, &ReadingsSampler::Stop);
+    sampler.Start();
+    QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 1; }, Limit));
+    const auto written = b.backend.fake.Written.size();
+    b.clock.Advance(10s);
+    QCOMPARE(taken.count(), 1);
+    QCOMPARE(b.backend.fake.Written.size(), written);
+    QVERIFY(!sampler.Running());
+}
+
+void tst_ReadingsSampler::stationLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::vector<std::int32_t>>("stations");
+    QTest::addColumn<QString>("error");
+    using List = std::vector<std::int32_t>;
+    QTest::newRow("one") << QStringLiteral(" 7 ") << List{7} << QString();
+    QTest::newRow("commas, spaces, semicolons")
+        << QStringLiteral("17, 3;200  1") << List{17, 3, 200, 1} << QString();
+    QTest::newRow("twice is once") << QStringLiteral("3,3,4,3") << List{3, 4} << QString();
+    QTest::newRow("station 0 alone") << QStringLiteral("0") << List{0} << QString();
+    QTest::newRow("station 0 among others") << QStringLiteral("1, 0") << List{}
+                                            << QStringLiteral("站地址 0 让线路上所有模块同时应答");
+    QTest::newRow("beyond") << QStringLiteral("1, 248") << List{} << QStringLiteral("站地址 \"248\" 无效");
+    QTest::newRow("a word") << QStringLiteral("1, x") << List{} << QStringLiteral("站地址 \"x\" 无效");
+    QTest::newRow("nothing") << QStringLiteral(" , ") << List{} << QStringLiteral("没有站地址");
+    QStringList many;
+    for (int station = 1; station <= int(ReadingsSampler::MostStations) + 1; ++station)
+        many << QString::number(station);
+    QTest::newRow("too many") << many.join(u',') << List{} << QStringLiteral("最多同时采集 32 个站");
+}
+
+void tst_ReadingsSampler::stationLists()
+{
+    QFETCH(QString, text);
+    QFETCH(std::vector<std::int32_t>, stations);
+    QFETCH(QString, error);
+    QString said;
+    const auto parsed = ReadingsSampler::ParseStations(text, &said);
+    QCOMPARE(parsed.has_value(), error.isEmpty());
+    if (parsed)
+        QCOMPARE(*parsed, stations);
+    else
+        QVERIFY2(said.contains(error), qPrintable(said));
 }
 
 void tst_ReadingsSampler::closedPortEndsTheReadings()

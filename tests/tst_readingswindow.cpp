@@ -6,7 +6,12 @@
 #include "readingssampler.h"
 #include "readingswindow.h"
 
+#include "readingslogreader.h"
+
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -53,6 +58,12 @@ private slots:
     void refusesToStart();
     void stopTellsCloseFromLoss_data();
     void stopTellsCloseFromLoss();
+    void severalStationsGrouped();
+    void savedLogShownReadOnly();
+    void savedLogRefused();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void tst_ReadingsWindow::latestValuesAndStatisticsOverTheSpan()
@@ -156,6 +167,100 @@ void tst_ReadingsWindow::stopTellsCloseFromLoss()
     b.bench.engine->AbandonAll(RequestError::PortClosed);
     QVERIFY(b.bench.clock.AdvanceUntil([&] { return !b.window.Running(); }, Limit));
     QCOMPARE(b.window.ProblemText(), problem);
+}
+
+// Two modules on the bus, read as a list: each station's rows under a
+// heading with its hardware number, each trace its own to hide, and every
+// sample told to whoever shows it too (the form).
+void tst_ReadingsWindow::severalStationsGrouped()
+{
+    WindowBench b;
+    b.bench.line = Line::Bus;
+    b.bench.AddModule(3, 24680).Registers().SetChannelTemperature(2, 305);
+    b.bench.AddModule(17, 13579).Registers().SetChannelTemperature(2, -12);
+    QSignalSpy shown(&b.window, &ReadingsWindow::SampleShown);
+    b.window.stationsEdit->setText(QStringLiteral("3, 17"));
+    b.window.Start();
+    QVERIFY2(b.window.Running(), qPrintable(b.window.ProblemText()));
+    QVERIFY(b.Samples(4));
+    const StationGroups &groups = b.window.Groups();
+    QCOMPARE(groups.Count(), 2);
+    QCOMPARE(b.window.valueTable->rowCount(), 2 * (ReadingsSample::ValueCount + 1));
+    QCOMPARE(b.Cell(0, NameColumn), QStringLiteral("站 3 · 硬件编号 24680"));
+    QCOMPARE(b.Cell(groups.HeadingRow(1), NameColumn), QStringLiteral("站 17 · 硬件编号 13579"));
+    QCOMPARE(b.Cell(groups.Row(0, 1), LatestColumn), QStringLiteral("30.5"));
+    QCOMPARE(b.Cell(groups.Row(1, 1), LatestColumn), QStringLiteral("-1.2"));
+    QCOMPARE(b.Cell(groups.Row(1, 1), NameColumn), QStringLiteral("CH2"));
+    QCOMPARE(b.window.Chart()->SampleCount(0), b.window.Chart()->SampleCount(1));
+    QCOMPARE(b.window.Chart()->TracePoints(1, 1).back().second, -1.2);
+    b.window.valueTable->item(groups.Row(1, 1), NameColumn)->setCheckState(Qt::Unchecked);
+    QVERIFY(!b.window.Chart()->TraceVisible(1, 1));
+    QVERIFY(b.window.Chart()->TraceVisible(1, 0));
+    QCOMPARE(shown.count(), int(b.taken.count()));
+    QVERIFY(b.window.StatusText().contains(QStringLiteral("2 个站")));
+    // The list is the window's own; a wrong one starts nothing.
+    b.window.Pause();
+    b.window.stationsEdit->setText(QStringLiteral("3, 0"));
+    b.window.Start();
+    QVERIFY(!b.window.Running());
+    QVERIFY(b.window.ProblemText().contains(QStringLiteral("站地址 0")));
+}
+
+// A log the tool wrote, continued with another module at station 1, its last
+// row still being written: shown as two groups, with the statistics over the
+// whole log, and nothing to start or log.
+void tst_ReadingsWindow::savedLogShownReadOnly()
+{
+    const QString path = m_dir.filePath(QStringLiteral("saved.csv"));
+    {
+        ReadingsLog log;
+        QString error;
+        QVERIFY(log.Open(path, ReadingsLog::OpenMode::Replace, &error));
+        const QDateTime start(QDate(2026, 3, 9), QTime(23, 59, 58), Qt::OffsetFromUTC, 3600);
+        for (int second = 0; second < 5; ++second) {
+            ReadingsSample sample;
+            sample.Time = start.addSecs(second);
+            sample.Station = 1;
+            sample.Tenths[0] = static_cast<std::int16_t>(100 + 10 * second);
+            sample.States[0] = ReadingsSample::ValueState::Measured;
+            QVERIFY(log.Write(sample, second < 3 ? 13579 : 11111, &error));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("2026-03-10T00:00:03.000+01:00,1,111");
+    }
+    ReadingsWindow window(nullptr);
+    QVERIFY(window.OpenSavedLog(path));
+    QVERIFY(window.ReadOnly());
+    const StationGroups &groups = window.Groups();
+    QCOMPARE(groups.Count(), 2);
+    QCOMPARE(groups.Label(1), QStringLiteral("站 1 · 硬件编号 11111"));
+    QCOMPARE(window.Chart()->SampleCount(0), std::size_t(3));
+    QCOMPARE(window.Chart()->SampleCount(1), std::size_t(2));
+    const auto cell = [&](int group, int column) { return window.valueTable->item(groups.Row(group, 0), column)->text(); };
+    QCOMPARE(cell(0, MinimumColumn), QStringLiteral("10.0"));
+    QCOMPARE(cell(0, MaximumColumn), QStringLiteral("12.0"));
+    QCOMPARE(cell(1, MeanColumn), QStringLiteral("13.5"));
+    QCOMPARE(cell(1, LatestColumn), QStringLiteral("14.0"));
+    QVERIFY(window.ProblemText().contains(QStringLiteral("最后一行不完整")));
+    QVERIFY(window.windowTitle().contains(QStringLiteral("saved.csv")));
+    for (QWidget *control : {static_cast<QWidget *>(window.startButton), static_cast<QWidget *>(window.logBox),
+                             static_cast<QWidget *>(window.stationsEdit)})
+        QVERIFY(control->isHidden() || control->parentWidget()->isHidden());
+    QVERIFY(!window.exportButton->isHidden());
+    QVERIFY(!window.Chart()->Following());
+}
+
+void tst_ReadingsWindow::savedLogRefused()
+{
+    const QString path = m_dir.filePath(QStringLiteral("foreign.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ReadingsLog::HeaderRow().toUtf8() + "\n2026-03-09T08:05:07.042+01:00,1,,1.0\n");
+    file.close();
+    ReadingsWindow window(nullptr);
+    QVERIFY(!window.OpenSavedLog(path));
+    QVERIFY2(window.ProblemText().contains(QStringLiteral("第 2 行有 4 列")), qPrintable(window.ProblemText()));
 }
 
 QTEST_MAIN(tst_ReadingsWindow)

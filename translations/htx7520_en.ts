@@ -1074,6 +1074,18 @@ Qt version: %4 (built with %5)
         <source>校准…</source>
         <translation>Calibration…</translation>
     </message>
+    <message>
+        <source>打开采集记录…</source>
+        <translation>Open readings log…</translation>
+    </message>
+    <message>
+        <source>打开采集记录</source>
+        <translation>Open readings log</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>ModuleConfiguration</name>
@@ -1226,6 +1238,72 @@ Qt version: %4 (built with %5)
     <message>
         <source>连续采集记录</source>
         <translation>readings log</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingsLogReader</name>
+    <message>
+        <source>无法打开记录 %1: 第 %2 行%3。</source>
+        <translation>Cannot open the log %1: line %2%3.</translation>
+    </message>
+    <message>
+        <source>有 %1 列, 应有 %2 列</source>
+        <translation> has %1 columns, %2 expected</translation>
+    </message>
+    <message>
+        <source>的时间 &quot;%1&quot; 无效</source>
+        <translation>&apos;s time &quot;%1&quot; is not valid</translation>
+    </message>
+    <message>
+        <source>的站地址 &quot;%1&quot; 无效</source>
+        <translation>&apos;s station address &quot;%1&quot; is not valid</translation>
+    </message>
+    <message>
+        <source>的硬件编号 &quot;%1&quot; 无效</source>
+        <translation>&apos;s hardware number &quot;%1&quot; is not valid</translation>
+    </message>
+    <message>
+        <source>无法打开记录 %1: %2。</source>
+        <translation>Cannot open the log %1: %2.</translation>
+    </message>
+    <message>
+        <source>: %1</source>
+        <translation>: %1</translation>
+    </message>
+    <message>
+        <source>长于 %1 字节, 不是记录的一行</source>
+        <translation> is longer than %1 bytes, no row of a log</translation>
+    </message>
+    <message>
+        <source>不是连续采集记录的表头</source>
+        <translation> is not the header of a readings log</translation>
+    </message>
+    <message>
+        <source>缺少表头: 文件是空的</source>
+        <translation> has no header: the file is empty</translation>
+    </message>
+    <message>
+        <source>的 %1 值 &quot;%2&quot; 不是温度</source>
+        <translation>&apos;s %1 value &quot;%2&quot; is no temperature</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingsSampler</name>
+    <message>
+        <source>站地址 &quot;%1&quot; 无效: 站地址须是 0 到 %2 的整数</source>
+        <translation>Station address &quot;%1&quot; is not valid: a station address is a whole number from 0 to %2</translation>
+    </message>
+    <message>
+        <source>没有站地址</source>
+        <translation>No station address</translation>
+    </message>
+    <message>
+        <source>站地址 0 让线路上所有模块同时应答, 不能与其他站地址一起采集</source>
+        <translation>Station address 0 makes every module on the line answer at once: it cannot be read with other stations</translation>
+    </message>
+    <message>
+        <source>最多同时采集 %1 个站</source>
+        <translation>At most %1 stations can be read together</translation>
     </message>
 </context>
 <context>
@@ -1392,6 +1470,38 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <source>串口已关闭</source>
         <translation>the port was closed</translation>
     </message>
+    <message>
+        <source>空: 主窗口的地址; 同一线路上的多个站: 1, 3, 17</source>
+        <translation>Empty: the main window&apos;s address; several stations on one line: 1, 3, 17</translation>
+    </message>
+    <message>
+        <source>扫描到的站</source>
+        <translation>Scanned stations</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>没有扫描到的站: 请先用 工具 → 扫描总线… 找出线路上的模块</source>
+        <translation>No scanned stations: find the modules on the line with Tools → Scan bus… first</translation>
+    </message>
+    <message>
+        <source>读取已取消: 只显示了记录的前 %1 行</source>
+        <translation>Reading cancelled: only the log&apos;s first %1 rows are shown</translation>
+    </message>
+    <message>
+        <source>记录的最后一行不完整 (仍在写入, 或写入时中断), 未显示</source>
+        <translation>The log&apos;s last row is incomplete (still being written, or cut short) and is not shown</translation>
+    </message>
+    <message>
+        <source>采集记录 %1</source>
+        <translation>Readings log %1</translation>
+    </message>
+    <message>
+        <source>%1 个站</source>
+        <translation>%1 stations</translation>
+    </message>
 </context>
 <context>
     <name>RequestEngine</name>
@@ -1433,11 +1543,33 @@ Append to it, or replace it (its contents will be lost)?</translation>
     </message>
 </context>
 <context>
+    <name>SavedLogLoader</name>
+    <message>
+        <source>正在读取采集记录…</source>
+        <translation>Reading the readings log…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>SongFont</name>
     <message>
         <source>宋体</source>
         <comment>The window&apos;s font families, comma-separated, first choice first</comment>
         <translation>DejaVu Sans Condensed, Arial</translation>
+    </message>
+</context>
+<context>
+    <name>StationGroups</name>
+    <message>
+        <source>站 %1</source>
+        <translation>Station %1</translation>
+    </message>
+    <message>
+        <source> · 硬件编号 %1</source>
+        <translation> · hardware number %1</translation>
     </message>
 </context>
 <context>
