@@ -13,5 +13,8 @@ constexpr int Failed = ModuleFailed;
 constexpr int BadUsage = 2;
 // The port could not be opened, or was lost.
 constexpr int PortUnusable = 3;
+// Ended by a signal (SIGINT, SIGTERM) after printing what was done: 128
+// plus the signal's number, as a shell reports a program the signal ended.
+constexpr int SignalBase = 128;
 
 } // namespace ExitStatus

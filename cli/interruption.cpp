@@ -1,17 +1,11 @@
 #include "interruption.h"
 
 #include "console.h"
+#include "exitstatus.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
-
-namespace {
-
-// A shell reports a program ended by signal N as 128 + N.
-constexpr int SignalStatusBase = 128;
-
-} // namespace
 
 Interruption::Interruption(std::function<void()> cancel, QObject *parent)
     : QObject(parent)
@@ -22,7 +16,7 @@ Interruption::Interruption(std::function<void()> cancel, QObject *parent)
 
 int Interruption::ExitStatus() const
 {
-    return SignalStatusBase + m_Signal;
+    return ExitStatus::SignalBase + m_Signal;
 }
 
 int Interruption::Tell(const QString &done) const

@@ -28,13 +28,13 @@ int SearchCommand::Run(const Invocation &invocation)
     std::int32_t triedRate = 0;
     std::int32_t port = 0;
     std::int32_t baud = 0;
-    QObject::connect(&search, &cAutoComm::StartDetect, [&](std::int32_t port, std::int32_t rate) {
-        tried = port;
+    QObject::connect(&search, &cAutoComm::StartDetect, [&](std::int32_t comPort, std::int32_t rate) {
+        tried = comPort;
         triedRate = rate;
         Console::Progress(QCoreApplication::translate("SearchCommand", "COM%1 at %2 baud (step %3 of %4)")
-                              .arg(port)
+                              .arg(comPort)
                               .arg(rate)
-                              .arg(cAutoComm::StepIndex(port, rate) + 1)
+                              .arg(cAutoComm::StepIndex(comPort, rate) + 1)
                               .arg(cAutoComm::StepCount()));
     });
     QObject::connect(&search, &cAutoComm::AllOK, &loop, &QEventLoop::quit);

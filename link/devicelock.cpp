@@ -128,7 +128,7 @@ bool DeviceLock::Claim(const QString &path, OpenFailure *failure)
     m_LockFile = directory + u'/' + FileName(path);
     const qint64 holder = HolderOf(m_LockFile);
     if (holder != ::getpid() && processLives(holder)) {
-        *failure = busy(path, holder);
+        *failure = busy(m_Device, holder);
         return false;
     }
     // A lock whose process is gone is stale: nobody holds the line.
@@ -143,6 +143,8 @@ bool DeviceLock::Claim(const QString &path, OpenFailure *failure)
 bool DeviceLock::Hold(int descriptor, OpenFailure *failure)
 {
 #ifdef Q_OS_UNIX
+    // The flock goes with the descriptor when it is closed, however the
+    // program ends.
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         *failure = busy(m_Device, flockHolder(descriptor));
         return false;
@@ -219,9 +221,8 @@ bool DeviceLock::TryCreate(OpenFailure *failure)
 void DeviceLock::Release()
 {
 #ifdef Q_OS_UNIX
-    // The flock goes with the descriptor's close; the lock file only when
-    // this process created it.
-    m_Descriptor = -1;
+    // The lock file goes only when this process created it (QSerialPort
+    // removes its own).
     if (m_Created && HolderOf(m_LockFile) == ::getpid())
         ::unlink(QFile::encodeName(m_LockFile).constData());
 #endif

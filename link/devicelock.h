@@ -51,5 +51,4 @@ private:
     QString m_Device;
     QString m_LockFile;
     bool m_Created = false;
-    int m_Descriptor = -1;
 };

@@ -549,6 +549,21 @@ void tst_Cli::scanListsTheModules()
     QVERIFY_RUN(odd, 1);
     QCOMPARE(odd.Out, QStringLiteral("station,hardware_number,odd_answer\n2,13579,\n"
                                      "5,,refused (exception 4: the module failed internally)\n"));
+
+    // A Chinese system gets its sentences in Chinese, usage errors
+    // included; the columns scripts compare stay English, byte for byte.
+    const QStringList chinese{QStringLiteral("LANGUAGE=zh_CN"), QStringLiteral("LANG=zh_CN.UTF-8"),
+                              QStringLiteral("LC_ALL=zh_CN.UTF-8")};
+    const CliResult oddInChinese = runCli({QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("1"),
+                                           QStringLiteral("--to"), QStringLiteral("6"), QStringLiteral("--csv"),
+                                           QStringLiteral("--port"), bus.device},
+                                          {}, chinese);
+    QVERIFY_RUN(oddInChinese, 1);
+    QCOMPARE(oddInChinese.Out, odd.Out);
+    QVERIFY2(oddInChinese.Err.contains(QStringLiteral("站 5 以异常码 4 拒绝了请求")), qPrintable(describe(oddInChinese)));
+    const CliResult usage = runCli({QStringLiteral("read"), QStringLiteral("--port")}, {}, chinese);
+    QVERIFY_RUN(usage, 2);
+    QVERIFY2(usage.Err.contains(QStringLiteral("--port 需要一个值。")), qPrintable(describe(usage)));
 }
 
 void tst_Cli::logEndsCleanlyOnSignal()
