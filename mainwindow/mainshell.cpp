@@ -336,6 +336,11 @@ void MainShell::AddNetworkPort_Click()
         return;
     }
     NetworkPortDialog dialog(this);
+    dialog.SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
+    connect(&dialog, &NetworkPortDialog::RemoveRequested, this, [this, &dialog](const QString &path) {
+        m_Form->Panel()->RemoveNetworkPort(path);
+        dialog.SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
+    });
     if (dialog.exec() == QDialog::Accepted)
         AddNetworkPort(dialog.Address());
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 // 添加网络串口: the host and TCP port of a serial device server in raw TCP
 // mode, and what its network adds to every answer's wait. OK takes them only when they make an address; otherwise a message
@@ -23,7 +25,20 @@ public:
 
     void accept() override;
 
+    // The servers added before, each of which can be removed here.
+    void SetRememberedPorts(const QStringList &paths);
+
     QLineEdit *HostEdit = nullptr;
     QLineEdit *PortEdit = nullptr;
     QLineEdit *AllowanceEdit = nullptr;
+    QListWidget *PortList = nullptr;
+    QPushButton *RemoveButton = nullptr;
+
+signals:
+    // 移除 for the server chosen in the list.
+    void RemoveRequested(const QString &path);
+
+private:
+    QWidget *BuildPortList();
+    void Remove_Click();
 };
