@@ -69,6 +69,7 @@ private slots:
     void focusStartsOnThePortList();
     void keyboardOnly();
     void networkPortsCanBeRemoved();
+    void everyModuleQuestionFromTheMenu();
     void offsetWriteAsksOnALineOfSeveral_data();
     void offsetWriteAsksOnALineOfSeveral();
     void longMonitorLineClearOfClr();
@@ -722,6 +723,22 @@ void tst_frmMain::offsetWriteAsksOnALineOfSeveral()
     f.Click(QStringLiteral("Command10"));
     QCOMPARE(questions.size(), asked && !(agree && stopAsking) ? 1 : 0);
     SetOptOutSink(previous);
+}
+
+// 工具 shows whether the form asks, and turns the question on again after
+// 不再询问.
+void tst_frmMain::everyModuleQuestionFromTheMenu()
+{
+    WindowFixture f({1}, WindowFixture::Placement::InShell);
+    auto *ask = f.Shell().findChild<QAction *>(QStringLiteral("askEveryModuleAction"));
+    QVERIFY(ask);
+    EveryModuleQuestion::SetAsking(false);
+    emit f.Shell().ToolsMenu()->aboutToShow();
+    QVERIFY(!ask->isChecked());
+    ask->trigger();
+    QVERIFY(EveryModuleQuestion::Asking());
+    emit f.Shell().ToolsMenu()->aboutToShow();
+    QVERIFY(ask->isChecked());
 }
 
 void tst_frmMain::keyboardOnly()

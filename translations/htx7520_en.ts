@@ -761,6 +761,10 @@ Qt version: %4 (built with %5)
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
     </message>
+    <message>
+        <source>偏移值写入所有模块前询问</source>
+        <translation>Ask before an offset write reaches every module</translation>
+    </message>
 </context>
 <context>
     <name>ModuleConfiguration</name>
