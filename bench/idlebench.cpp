@@ -1,5 +1,5 @@
 // Idle cost: the tool with its port open to the module simulator, left alone
-// for 30 s. CPU time and wake-ups of the whole process; the 50 ms poll alone
+// for 30 s, as opening leaves it and again without a text cursor. CPU time and wake-ups of the whole process; the 50 ms poll alone
 // accounts for 20 wake-ups a second, and nothing else should wake. Then the
 // wake-ups are counted by source for another 10 s.
 
@@ -98,7 +98,7 @@ struct IdleUsage
 // alternate stretches the tool's poll is replaced by a bare timer of the same
 // interval that does nothing: what any program pays on this machine for 20
 // wake-ups a second. The difference is the poll's own work.
-void measureCost(QTimer &poll, std::chrono::milliseconds duration)
+void measureCost(QTimer &poll, std::chrono::milliseconds duration, const QString &window)
 {
     QTimer bare;
     bare.setInterval(poll.interval());
@@ -116,9 +116,12 @@ void measureCost(QTimer &poll, std::chrono::milliseconds duration)
         bare.stop();
         poll.start();
     }
-    ResultRow{QStringLiteral("Idle CPU, port open, %1 s (run time; bare 50 ms timer alone)").arg(tool.Seconds, 0, 'f', 0),
-              QStringLiteral("%1 % of one core (%2 %)")
-                  .arg(ResultRow::Number(tool.RunPercent(), 3), ResultRow::Number(reference.RunPercent(), 3)),
+    ResultRow{QStringLiteral("Idle CPU, port open, %1, %2 s (run time; bare 50 ms timer alone)")
+                  .arg(window)
+                  .arg(tool.Seconds, 0, 'f', 0),
+              QStringLiteral("%1 % of one core (%2 %), %3 x")
+                  .arg(ResultRow::Number(tool.RunPercent(), 3), ResultRow::Number(reference.RunPercent(), 3),
+                       ResultRow::Number(reference.RunMs > 0 ? tool.RunMs / reference.RunMs : 0, 2)),
               QStringLiteral("<= %1 %").arg(CpuGoalPercent),
               std::max(tool.RunPercent(), tool.CpuPercent()) <= CpuGoalPercent}
         .Print();
@@ -126,13 +129,17 @@ void measureCost(QTimer &poll, std::chrono::milliseconds duration)
               ResultRow::Number(tool.WakeUps(), 2),
               QStringLiteral("<= %1 (the poll only)").arg(ResultRow::Number(WakeUpGoal, 1)), tool.WakeUps() <= WakeUpGoal}
         .Print();
-    ResultRow::Note(QStringLiteral("tool idle over ") + tool.Describe());
-    ResultRow::Note(QStringLiteral("bare timer over ") + reference.Describe());
+    ResultRow::Note(QStringLiteral("tool idle (%1) over ").arg(window) + tool.Describe());
+    ResultRow::Note(QStringLiteral("bare timer (%1) over ").arg(window) + reference.Describe());
 }
 
-// What wakes the thread, by receiver.
+// What wakes the thread, by receiver. A focused text field's cursor is the
+// window's own (Qt blinks it twice a second while the window is active), not
+// the line's.
 void nameWakeSources(const QObject &pollTimer)
 {
+    const QString cursorName = QStringLiteral("QWidgetLineControl in QLineEdit");
+    double cursor = 0;
     WakeCounter wakes;
     const BenchClock::Instant start = BenchClock::Now();
     ToolWindow::Pause(CountingSpan);
@@ -146,6 +153,8 @@ void nameWakeSources(const QObject &pollTimer)
         const bool own = receiver.startsWith(QStringLiteral("QSingleShotTimer")) && count == 1;
         if (receiver == pollName)
             polls += rate;
+        else if (receiver == cursorName)
+            cursor += rate;
         else if (!own)
             others += rate;
         ResultRow::Note(QStringLiteral("  wake source %1: %2 events, %3/s%4")
@@ -154,9 +163,11 @@ void nameWakeSources(const QObject &pollTimer)
                             .arg(rate, 0, 'f', 2)
                             .arg(own ? QStringLiteral(" (the benchmark's own end)") : QString()));
     }
-    ResultRow{QStringLiteral("Idle timer and notifier events/s over %1 s: poll / anything else").arg(elapsed, 0, 'f', 0),
-              QStringLiteral("%1 / %2").arg(ResultRow::Number(polls, 2), ResultRow::Number(others, 2)),
-              QStringLiteral("%1 / 0").arg(ResultRow::Number(PollWakeUps, 0)), polls <= WakeUpGoal && others == 0}
+    ResultRow{QStringLiteral("Idle timer and notifier events/s over %1 s: poll / text cursor / anything else")
+                  .arg(elapsed, 0, 'f', 0),
+              QStringLiteral("%1 / %2 / %3")
+                  .arg(ResultRow::Number(polls, 2), ResultRow::Number(cursor, 2), ResultRow::Number(others, 2)),
+              QStringLiteral("%1 / any / 0").arg(ResultRow::Number(PollWakeUps, 0)), polls <= WakeUpGoal && others == 0}
         .Print();
 }
 
@@ -181,7 +192,17 @@ int main(int argc, char *argv[])
     }
     ToolWindow::Pause(Settle);
 
-    measureCost(*tool.Window().timerPCComm, span(QCoreApplication::arguments()));
-    nameWakeSources(*tool.Window().timerPCComm);
+    // After 打开 the focus is in 地址, whose cursor blinks and is redrawn twice
+    // a second in both stretches; the poll's own share shows without it.
+    QTimer &poll = *tool.Window().timerPCComm;
+    const auto duration = span(QCoreApplication::arguments());
+    measureCost(poll, duration, QStringLiteral("as after opening"));
+    QWidget *focused = QApplication::focusWidget();
+    if (focused)
+        focused->clearFocus();
+    measureCost(poll, duration, QStringLiteral("no text cursor"));
+    if (focused)
+        focused->setFocus();
+    nameWakeSources(poll);
     return 0;
 }

@@ -54,6 +54,13 @@ QString notRestartedText()
     return ConfigurationWindow::tr(" 模块没有重启: 新设置在下次重启后生效。");
 }
 
+// A row whose value the table holds from another module than the one last
+// talked to.
+QString notReadText(std::int32_t station)
+{
+    return ConfigurationWindow::tr("未从站 %1 读取").arg(station);
+}
+
 QString MissingPlaceholder()
 {
     return ConfigurationWindow::tr("(无值)");
@@ -154,6 +161,7 @@ ConfigurationWindow::ConfigurationWindow(RequestEngine *engine, QWidget *parent)
     connect(m_Workflow, &Workflow::StageChanged, this, &ConfigurationWindow::Workflow_Stage);
     connect(m_Workflow, &Workflow::Finished, this, &ConfigurationWindow::Workflow_Finished);
     ShowConfiguration(m_Edited);
+    ShowModule();
     UpdateButtons();
     resize(InitialSize);
 }
@@ -178,8 +186,11 @@ void ConfigurationWindow::BuildLayout()
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(progressBar, 1);
     progressRow->addWidget(cancelButton);
+    moduleLabel = new QLabel(this);
+    moduleLabel->setObjectName(QStringLiteral("moduleLabel"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(BuildButtons());
+    layout->addWidget(moduleLabel);
     layout->addWidget(fieldTable, 1);
     layout->addWidget(BuildApplyRow());
     layout->addWidget(BuildRecordRow());
@@ -348,6 +359,53 @@ void ConfigurationWindow::ShowResults(const std::vector<FieldWriteResult> &resul
         SetResultText(rowOf(result.Field), result.Text(), !result.Confirmed());
 }
 
+void ConfigurationWindow::ShowDeclined(const std::vector<ConfigurationField> &declined)
+{
+    for (const ConfigurationField &field : declined)
+        SetResultText(rowOf(field), CommissioningWorkflow::DeclinedText(), false);
+}
+
+// The table follows the module last talked to: what it holds after a write
+// replaces what the table showed. Rows of another module (read at another
+// station, or from a profile) are marked as not read from this one, and the
+// hardware number, which belongs to that other module, goes.
+void ConfigurationWindow::FollowModule(std::int32_t station, const ModuleConfiguration &held, bool sameModule)
+{
+    const QString notReadBefore = m_ModuleStation ? notReadText(*m_ModuleStation) : QString();
+    for (const ConfigurationField &field : ConfigurationField::All()) {
+        const ConfigurationValue &value = held.At(field);
+        const QString result = fieldTable->item(rowOf(field), ResultColumn)->text();
+        if (value.Present()) {
+            m_Edited.Set(field, value);
+            if (!notReadBefore.isEmpty() && result == notReadBefore)
+                SetResultText(rowOf(field), QString(), false);
+        } else if (!sameModule) {
+            if (field.Type() == Kind::HardwareNumber)
+                m_Edited.Set(field, ConfigurationValue{});
+            if (result.isEmpty() || result == notReadBefore)
+                SetResultText(rowOf(field), notReadText(station), false);
+        }
+        ShowValue(field);
+    }
+    m_ModuleStation = station;
+    m_ProfilePath.clear();
+    ShowModule();
+}
+
+void ConfigurationWindow::ShowModule()
+{
+    if (!m_ModuleStation) {
+        moduleLabel->setText(m_ProfilePath.isEmpty()
+                                 ? tr("模块: 尚未读取")
+                                 : tr("配置文件: %1").arg(QDir::toNativeSeparators(m_ProfilePath)));
+        return;
+    }
+    const ConfigurationValue &number = m_Edited.HardwareNumber();
+    moduleLabel->setText(number.Present()
+                             ? tr("模块: 站 %1, 硬件编号 %2").arg(*m_ModuleStation).arg(*number.Value)
+                             : tr("模块: 站 %1, 硬件编号未读取").arg(*m_ModuleStation));
+}
+
 void ConfigurationWindow::SetResultText(int row, const QString &text, bool problem)
 {
     QTableWidgetItem *item = fieldTable->item(row, ResultColumn);
@@ -402,6 +460,9 @@ void ConfigurationWindow::Reader_Finished(const ModuleConfiguration &configurati
     }
     ShowConfiguration(configuration);
     ShowMissingReasons(configuration);
+    m_ModuleStation = m_Station;
+    m_ProfilePath.clear();
+    ShowModule();
     if (m_Cancelled) {
         End(tr("读取已取消: 没读到的值已标出。"));
         return;
@@ -456,20 +517,11 @@ void ConfigurationWindow::ApplyToModule()
 // The window's questions are modal: the answer comes at once.
 void ConfigurationWindow::Workflow_Confirmation(const CommissioningWorkflow::Confirmation &confirmation)
 {
-    QString warning;
-    if (confirmation.UnusableRate)
-        warning = tr("注意: %1, 模块重启后本程序将无法再与它通信。\n\n")
-                      .arg(ValuePolicy::UnusableRateWarning(*confirmation.UnusableRate));
     if (confirmation.Asked == Question::WriteReachSettings) {
-        const QString question =
-            tr("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
-                           "本程序要以新设置重新打开端口才能再与它通信。\n\n")
-            + warning + tr("确定写入站地址和通信参数吗?");
-        m_Workflow->Confirm(AskConfirmation(this, question, Title()));
+        m_Workflow->Confirm(AskConfirmation(this, ReachQuestion(confirmation), Title()));
         return;
     }
-    const QString question = tr("新的站地址和通信参数已写入, 模块重启后生效。\n\n") + warning
-        + tr("现在重启模块, 并以新设置 (站 %1) 重新打开端口吗?").arg(confirmation.NewReach.Station);
+    const QString question = RestartQuestion(confirmation);
     AfterRecord([this, question] {
         if (m_Cancelled)
             m_Workflow->Cancel();
@@ -478,10 +530,47 @@ void ConfigurationWindow::Workflow_Confirmation(const CommissioningWorkflow::Con
     });
 }
 
+namespace {
+
+QString unusableRateWarning(const CommissioningWorkflow::Confirmation &confirmation)
+{
+    if (!confirmation.UnusableRate)
+        return {};
+    return ConfigurationWindow::tr("注意: %1, 模块重启后本程序将无法再与它通信。\n\n")
+        .arg(ValuePolicy::UnusableRateWarning(*confirmation.UnusableRate));
+}
+
+QString valuesText(const std::vector<SettingValue> &values)
+{
+    QStringList texts;
+    for (const SettingValue &value : values)
+        texts << value.Text();
+    return texts.join(ConfigurationWindow::tr(", "));
+}
+
+} // namespace
+
+QString ConfigurationWindow::ReachQuestion(const CommissioningWorkflow::Confirmation &confirmation) const
+{
+    return tr("站地址和通信参数在模块重启后生效。此后模块只在新的站地址和通信参数下应答, "
+              "本程序要以新设置重新打开端口才能再与它通信。\n\n")
+        + unusableRateWarning(confirmation)
+        + tr("确定向站 %1 写入 %2 吗?").arg(confirmation.Station).arg(valuesText(confirmation.Values));
+}
+
+QString ConfigurationWindow::RestartQuestion(const CommissioningWorkflow::Confirmation &confirmation) const
+{
+    return tr("新的站地址和通信参数已写入站 %1, 模块重启后生效。\n\n").arg(confirmation.Station)
+        + unusableRateWarning(confirmation)
+        + tr("现在重启模块, 并以新设置 (%1) 重新打开端口吗?").arg(valuesText(confirmation.Values));
+}
+
 void ConfigurationWindow::Workflow_Applied(const CommissioningWorkflow::Outcome &outcome)
 {
     m_Results = outcome.Results;
     ShowResults(m_Results);
+    ShowDeclined(outcome.Declined);
+    FollowModule(outcome.Station, outcome.Held, m_ModuleStation == outcome.Station);
     m_AppliedStatus = AppliedText(outcome);
     statusLabel->setText(m_AppliedStatus);
     // The record holds what the module keeps after the apply.
@@ -501,6 +590,21 @@ void ConfigurationWindow::Workflow_Stage(CommissioningWorkflow::Stage stage)
 
 void ConfigurationWindow::Workflow_Finished(const CommissioningWorkflow::Outcome &outcome)
 {
+    if (outcome.End == Ending::NothingWritten) {
+        ShowResults({});
+        ShowDeclined(outcome.Declined);
+    }
+    ModuleConfiguration identified;
+    if (outcome.HardwareNumberAfter) {
+        // Restarted and answering at its new reach: the same module when its
+        // number is the one read before, another module otherwise.
+        identified.Set(ConfigurationField(Kind::StationAddress), outcome.NewReach.Station);
+        identified.Set(ConfigurationField(Kind::HardwareNumber), *outcome.HardwareNumberAfter);
+        FollowModule(outcome.NewReach.Station, identified, outcome.End == Ending::ModuleConfirmed);
+    } else if (outcome.HardwareNumber) {
+        identified.Set(ConfigurationField(Kind::HardwareNumber), *outcome.HardwareNumber);
+        FollowModule(outcome.Station, identified, true);
+    }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     const QString text = EndText(outcome, &icon);
     AfterRecord([this, text, icon] { End(text, icon); });
@@ -519,13 +623,17 @@ QString ConfigurationWindow::AppliedText(const CommissioningWorkflow::Outcome &o
         }));
         return tr("站 %1 没有应答, 写入已停止: %2 项没有发出 (见\"结果\")。").arg(outcome.Station).arg(notSent);
     }
+    const QString declined = outcome.Declined.empty()
+        ? QString()
+        : tr(" 站地址和通信参数未写入 (已取消)。");
     if (confirmed == total)
-        return tr("已写入站 %1 的 %2 项, 全部读回确认。").arg(outcome.Station).arg(total);
+        return tr("已写入站 %1 的 %2 项, 全部读回确认。").arg(outcome.Station).arg(total) + declined;
     return tr("写入站 %1 的 %2 项: %3 项确认, %4 项没有确认 (见\"结果\")。")
-        .arg(outcome.Station)
-        .arg(total)
-        .arg(confirmed)
-        .arg(total - confirmed);
+               .arg(outcome.Station)
+               .arg(total)
+               .arg(confirmed)
+               .arg(total - confirmed)
+        + declined;
 }
 
 QString ConfigurationWindow::EndText(const CommissioningWorkflow::Outcome &outcome, QMessageBox::Icon *icon) const
@@ -706,6 +814,9 @@ bool ConfigurationWindow::LoadProfile(const QString &path)
     }
     ShowConfiguration(*loaded);
     ShowMissingReasons(*loaded);
+    m_ModuleStation.reset();
+    m_ProfilePath = path;
+    ShowModule();
     m_Results.clear();
     statusLabel->setText(tr("已打开配置文件 %1。").arg(QDir::toNativeSeparators(path)));
     return true;

@@ -87,6 +87,9 @@ public:
     QLineEdit *recordPath = nullptr;
     QPushButton *chooseRecordButton = nullptr;
     QLabel *statusLabel = nullptr;
+    // Which module the table shows: its station and hardware number, or
+    // the profile it came from.
+    QLabel *moduleLabel = nullptr;
 
 signals:
     // A read, or a commissioning run with its test record, ended (finished,
@@ -110,6 +113,11 @@ private:
     void ShowValue(const ConfigurationField &field);
     void ShowMissingReasons(const ModuleConfiguration &configuration);
     void ShowResults(const std::vector<FieldWriteResult> &results);
+    void ShowDeclined(const std::vector<ConfigurationField> &declined);
+    void FollowModule(std::int32_t station, const ModuleConfiguration &held, bool sameModule);
+    void ShowModule();
+    QString ReachQuestion(const CommissioningWorkflow::Confirmation &confirmation) const;
+    QString RestartQuestion(const CommissioningWorkflow::Confirmation &confirmation) const;
     void SetResultText(int row, const QString &text, bool problem);
     void NumberEdited(const ConfigurationField &field, QLineEdit *editor);
     void ListChosen(const ConfigurationField &field, QComboBox *editor);
@@ -149,6 +157,10 @@ private:
     Stage m_Stage = Stage::Idle;
     bool m_Cancelled = false;
     std::int32_t m_Station = 0;
+    // The station of the module the table's values came from; none for a
+    // profile or before the first read.
+    std::optional<std::int32_t> m_ModuleStation;
+    QString m_ProfilePath;
     ModuleConfiguration m_Edited;
     ModuleConfiguration m_Recorded;
     std::vector<FieldWriteResult> m_Results;

@@ -126,6 +126,11 @@ int AddPort(const QString &path)
     return layer().ports.Add(path);
 }
 
+bool RemovePort(const QString &path)
+{
+    return layer().ports.Remove(path);
+}
+
 bool IsNetworkPort(int port)
 {
     return NetworkAddress::IsNetworkPath(layer().ports.DevicePath(port));

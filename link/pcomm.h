@@ -69,6 +69,8 @@ const PortMap &Ports();
 // The number of the port at a device path, mapped after the others if no
 // listing holds it (see PortMap::Add); 0 for an empty path.
 int AddPort(const QString &path);
+// Forgets a port added by AddPort; false when none was added at the path.
+bool RemovePort(const QString &path);
 // The number of a port that a program is handed by its path and opens at
 // once: no listing of the system's ports is taken first, which costs tens of
 // milliseconds and gives the path no other number (the port watcher's later

@@ -304,11 +304,29 @@ bool PortMap::Contains(const QString &path) const
     return NumberOf(path) != 0;
 }
 
-int PortMap::NumberOf(const QString &path) const
+bool PortMap::Remove(const QString &path)
+{
+    const auto found = FindPath(path);
+    if (path.isEmpty() || found == m_entries.end() || !found->added)
+        return false;
+    const auto index = found - m_entries.begin();
+    if (found + 1 == m_entries.end())
+        m_entries.pop_back();
+    else
+        m_entries[static_cast<std::size_t>(index)] = Entry{{}, {}, {}, {}, false, false};
+    return true;
+}
+
+std::vector<PortMap::Entry>::const_iterator PortMap::FindPath(const QString &path) const
 {
     const QString wanted = identity(path);
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [&](const Entry &e) { return e.path == path || identity(e.path) == wanted; });
+    return std::find_if(m_entries.begin(), m_entries.end(),
+                        [&](const Entry &e) { return e.path == path || identity(e.path) == wanted; });
+}
+
+int PortMap::NumberOf(const QString &path) const
+{
+    const auto it = FindPath(path);
     if (it == m_entries.end())
         return 0;
 #ifdef Q_OS_WIN

@@ -33,6 +33,10 @@ public:
     // refreshes; a path already mapped keeps its number. Returns the number,
     // 0 for an empty path.
     int Add(const QString &path);
+    // Forgets a port added before (a mistyped device server). Its number
+    // stays empty, so that the ports after it keep theirs; the last one's
+    // number is free again. False when no added port has the path.
+    bool Remove(const QString &path);
     // True once Refresh has run.
     bool Taken() const { return m_taken; }
 
@@ -76,6 +80,7 @@ private:
                         Match match);
     bool Contains(const QString &path) const;
     int NumberOf(const QString &path) const;
+    std::vector<Entry>::const_iterator FindPath(const QString &path) const;
     const Entry *Find(int port) const;
 
     std::vector<Entry> m_entries;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 
@@ -96,6 +97,8 @@ ConnectionPanel::ConnectionPanel(const Controls &controls, ModuleLink *link, QOb
     m_LineToolTips = {m.Combt->toolTip(), m.StopBit->toolTip(), m.Parity->toolTip()};
     m.ComboPort->installEventFilter(this);
     connect(m.ComboPort, &QComboBox::activated, this, [this] { m_WantedPort = SelectedPort(); });
+    m.ComboPort->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m.ComboPort, &QWidget::customContextMenuRequested, this, &ConnectionPanel::PortList_ContextMenu);
     LinePorts::WhenChanged(this, [this] { RefreshPorts(); });
 }
 
@@ -167,21 +170,65 @@ void ConnectionPanel::RememberStation(std::int32_t station)
     settings.setValue(StationKey, QString::number(station));
 }
 
+void ConnectionPanel::StoreNetworkPorts(const QStringList &paths)
+{
+    QSettings settings = configSettings();
+    settings.beginGroup(ConfigGroup);
+    settings.setValue(NetworkPortsKey, paths.join(u','));
+}
+
 std::int32_t ConnectionPanel::AddNetworkPort(const NetworkAddress &address)
 {
     const QString path = address.Path();
     const std::int32_t port = LinePorts::Add(path);
     QStringList remembered = RememberedNetworkPorts();
-    if (!remembered.contains(path)) {
-        remembered << path;
-        QSettings settings = configSettings();
-        settings.beginGroup(ConfigGroup);
-        settings.setValue(NetworkPortsKey, remembered.join(u','));
-    }
+    if (!remembered.contains(path))
+        StoreNetworkPorts(remembered << path);
     m_WantedPort = port;
     RefreshPorts();
     SelectPort(port);
+    emit Note(tr("已添加网络串口 %1 (%2)。").arg(PortPrefix + QString::number(port), path));
     return port;
+}
+
+bool ConnectionPanel::RemoveNetworkPort(const QString &path)
+{
+    // The open port's server stays until the port is closed.
+    if (m_Link->IsOpen() && LinePorts::DevicePath(m_Link->Settings().Port) == path)
+        return false;
+    QStringList remembered = RememberedNetworkPorts();
+    if (!remembered.removeAll(path))
+        return false;
+    StoreNetworkPorts(remembered);
+    LinePorts::Remove(path);
+    if (m_WantedPort != NoPort && LinePorts::DevicePath(m_WantedPort).isEmpty())
+        m_WantedPort = NoPort;
+    RefreshPorts();
+    emit Note(tr("已移除网络串口 %1。").arg(path));
+    return true;
+}
+
+QMenu *ConnectionPanel::PortListMenu()
+{
+    const QString path = LinePorts::DevicePath(SelectedPort());
+    // Listing probes every number: the list changes only while closed.
+    if (m_Link->IsOpen() || m_Link->Searching() || path.isEmpty() || !RememberedNetworkPorts().contains(path))
+        return nullptr;
+    auto *menu = new QMenu(m.ComboPort);
+    menu->setObjectName(QStringLiteral("portListMenu"));
+    QAction *remove = menu->addAction(tr("移除网络串口 %1 (%2)").arg(PortName(), path));
+    remove->setObjectName(QStringLiteral("removeNetworkPortAction"));
+    connect(remove, &QAction::triggered, this, [this, path] { RemoveNetworkPort(path); });
+    return menu;
+}
+
+void ConnectionPanel::PortList_ContextMenu(const QPoint &at)
+{
+    QMenu *menu = PortListMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m.ComboPort->mapToGlobal(at));
 }
 
 QString ConnectionPanel::PortName() const

@@ -10,6 +10,8 @@
 #include <vector>
 
 class QComboBox;
+class QMenu;
+class QPoint;
 class QEvent;
 class QPushButton;
 class QWidget;
@@ -47,12 +49,18 @@ public:
     // Maps a serial device server's port, remembers it for the next start,
     // takes the port list again and chooses it. Returns its number.
     std::int32_t AddNetworkPort(const NetworkAddress &address);
+    // Forgets a device server added before: out of the settings, the map and
+    // the port list. False when it is not one of those added.
+    bool RemoveNetworkPort(const QString &path);
     // The device servers added and remembered, as device paths.
     static QStringList RememberedNetworkPorts();
     // The station the readings were last taken at, for readings started
     // from the command line without one; none before the first.
     static std::optional<std::int32_t> RememberedStation();
     static void RememberStation(std::int32_t station);
+    // The port list's context menu: removal of the chosen device server, when
+    // it is one added and the port is closed; none otherwise.
+    QMenu *PortListMenu();
     // True when the port is open afterwards.
     bool Open();
     void Close();
@@ -88,6 +96,8 @@ protected:
 
 private:
     void FillPortList(const std::vector<std::int32_t> &ports);
+    void StoreNetworkPorts(const QStringList &paths);
+    void PortList_ContextMenu(const QPoint &at);
     QString PortName() const;
     void RestoreSelections(bool portsFound);
     // Why an open failed, as a sentence for the user.

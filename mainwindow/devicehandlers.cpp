@@ -3,6 +3,7 @@
 // module's function table to the engine, which decodes its answer by it.
 #include "frmmain.h"
 
+#include "everymodulequestion.h"
 #include "fieldformats.h"
 #include "stalemarks.h"
 #include "modulelists.h"
@@ -309,7 +310,10 @@ void frmMain::Command10_Click()
     }
     // The calibration write goes to station 0 whatever 地址 holds, so a
     // station that is no number does not stop it.
-    Request(FunctionId::WriteOffset, 0, CHx->currentIndex(), *tenths);
+    constexpr std::int32_t offsetStation = ValuePolicy::EveryModule;
+    if (!EveryModuleQuestion::Agreed(this, offsetStation, oEngine->Heard()))
+        return;
+    Request(FunctionId::WriteOffset, offsetStation, CHx->currentIndex(), *tenths);
 }
 
 void frmMain::Command29_Click()

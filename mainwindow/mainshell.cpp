@@ -4,6 +4,7 @@
 
 #include "appinfo.h"
 #include "connectionpanel.h"
+#include "everymodulequestion.h"
 #include "fieldformats.h"
 #include "cautocomm.h"
 #include "frmmain.h"
@@ -133,6 +134,14 @@ void MainShell::BuildMenus()
     m_AddNetworkPortAction = m_ToolsMenu->addAction(tr("添加网络串口…"), this,
                                                     &MainShell::AddNetworkPort_Click);
     m_AddNetworkPortAction->setObjectName(QStringLiteral("addNetworkPortAction"));
+    m_ToolsMenu->addSeparator();
+    // The way back from the question's 不再询问.
+    QAction *askEveryModule = m_ToolsMenu->addAction(tr("偏移值写入所有模块前询问"));
+    askEveryModule->setObjectName(QStringLiteral("askEveryModuleAction"));
+    askEveryModule->setCheckable(true);
+    connect(askEveryModule, &QAction::triggered, this, [](bool on) { EveryModuleQuestion::SetAsking(on); });
+    connect(m_ToolsMenu, &QMenu::aboutToShow, askEveryModule,
+            [askEveryModule] { askEveryModule->setChecked(EveryModuleQuestion::Asking()); });
     // As the search button: only while no port is open and no search runs.
     // The port list is taken again for a new port, which it only is then.
     connect(m_ToolsMenu, &QMenu::aboutToShow, this, [this] {
@@ -405,6 +414,11 @@ void MainShell::AddNetworkPort_Click()
         return;
     }
     NetworkPortDialog dialog(this);
+    dialog.SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
+    connect(&dialog, &NetworkPortDialog::RemoveRequested, this, [this, &dialog](const QString &path) {
+        m_Form->Panel()->RemoveNetworkPort(path);
+        dialog.SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
+    });
     if (dialog.exec() == QDialog::Accepted)
         AddNetworkPort(dialog.Address());
 }

@@ -5,8 +5,11 @@
 #include <QDialogButtonBox>
 #include <QButtonGroup>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -67,6 +70,7 @@ NetworkPortDialog::NetworkPortDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(BuildPortList());
     layout->addWidget(buttons);
 }
 
@@ -81,6 +85,37 @@ void NetworkPortDialog::ShowKind()
     PortEdit->setPlaceholderText(Kind() == NetworkAddress::Kind::ModbusTcp
                                      ? QString::number(NetworkAddress::ModbusTcpPort)
                                      : PortPlaceholder);
+}
+
+// A mistyped server would otherwise stay in the port list for good.
+QWidget *NetworkPortDialog::BuildPortList()
+{
+    auto *group = new QGroupBox(tr("已添加的网络串口"), this);
+    PortList = new QListWidget(group);
+    PortList->setObjectName(QStringLiteral("portList"));
+    RemoveButton = new QPushButton(tr("移除(&R)"), group);
+    RemoveButton->setObjectName(QStringLiteral("removeButton"));
+    RemoveButton->setEnabled(false);
+    connect(PortList, &QListWidget::currentRowChanged, this,
+            [this](int row) { RemoveButton->setEnabled(row >= 0); });
+    connect(RemoveButton, &QPushButton::clicked, this, &NetworkPortDialog::Remove_Click);
+    auto *layout = new QHBoxLayout(group);
+    layout->addWidget(PortList, 1);
+    layout->addWidget(RemoveButton, 0, Qt::AlignTop);
+    return group;
+}
+
+void NetworkPortDialog::SetRememberedPorts(const QStringList &paths)
+{
+    PortList->clear();
+    PortList->addItems(paths);
+    RemoveButton->setEnabled(false);
+}
+
+void NetworkPortDialog::Remove_Click()
+{
+    if (QListWidgetItem *item = PortList->currentItem())
+        emit RemoveRequested(item->text());
 }
 
 NetworkAddress NetworkPortDialog::Address() const

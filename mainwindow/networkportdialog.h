@@ -6,6 +6,8 @@
 
 class QLineEdit;
 class QRadioButton;
+class QListWidget;
+class QPushButton;
 
 // 添加网络串口: the kind of the far end (a serial device server in raw TCP
 // mode, or a Modbus TCP gateway), its host and TCP port, and what its
@@ -25,13 +27,24 @@ public:
 
     void accept() override;
 
+    // The servers added before, each of which can be removed here.
+    void SetRememberedPorts(const QStringList &paths);
+
     QRadioButton *RawTcpButton = nullptr;
     QRadioButton *ModbusTcpButton = nullptr;
     QLineEdit *HostEdit = nullptr;
     QLineEdit *PortEdit = nullptr;
     QLineEdit *AllowanceEdit = nullptr;
+    QListWidget *PortList = nullptr;
+    QPushButton *RemoveButton = nullptr;
+
+signals:
+    // 移除 for the server chosen in the list.
+    void RemoveRequested(const QString &path);
 
 private:
     NetworkAddress::Kind Kind() const;
     void ShowKind();
+    QWidget *BuildPortList();
+    void Remove_Click();
 };

@@ -58,7 +58,26 @@ HeldValue heldAfterWrite(const FieldWriteResult &result)
     return {result.ReadBack, true, result.ReadBack.has_value()};
 }
 
+// The settings the module answers at: its station always, a line setting
+// only where it changes.
+std::vector<SettingValue> reachValues(const ModuleReach &reach)
+{
+    std::vector<SettingValue> values{{ConfigurationField(Kind::StationAddress), reach.Station}};
+    if (reach.Rate)
+        values.push_back({ConfigurationField(Kind::BaudRate), *reach.Rate});
+    if (reach.StopBitsIndex)
+        values.push_back({ConfigurationField(Kind::StopBits), *reach.StopBitsIndex});
+    if (reach.ParityIndex)
+        values.push_back({ConfigurationField(Kind::Parity), *reach.ParityIndex});
+    return values;
+}
+
 } // namespace
+
+QString SettingValue::Text() const
+{
+    return Field.Label() + u' ' + Field.ValueText(Value);
+}
 
 CommissioningWorkflow::CommissioningWorkflow(RequestEngine *engine, QObject *parent)
     : QObject(parent)
@@ -94,6 +113,11 @@ bool CommissioningWorkflow::PcCanUseRate(std::int32_t rate)
     return ValuePolicy::PcCanUseRate(rate);
 }
 
+QString CommissioningWorkflow::DeclinedText()
+{
+    return QCoreApplication::translate("CommissioningWorkflow", "未写入 (已取消)");
+}
+
 // ---- The run ----
 
 void CommissioningWorkflow::Start(std::int32_t station, const ModuleConfiguration &configuration,
@@ -120,13 +144,12 @@ void CommissioningWorkflow::Ask(Confirmation::Question question)
     confirmation.Station = m_Outcome.Station;
     if (question == Confirmation::Question::WriteReachSettings) {
         confirmation.NewReach.Station = m_Outcome.Station;
-        for (const ConfigurationField &field : ConfigurationWriter::FieldsOf(m_Groups)) {
-            const auto value = m_Configuration.At(field).Value;
-            if (ChangesReach(field) && value)
-                setReach(confirmation.NewReach, field, *value);
-        }
+        confirmation.Values = ValuesToWrite();
+        for (const SettingValue &value : confirmation.Values)
+            setReach(confirmation.NewReach, value.Field, value.Value);
     } else {
         confirmation.NewReach = m_Outcome.NewReach;
+        confirmation.Values = reachValues(confirmation.NewReach);
     }
     confirmation.UnusableRate = UnusableRate(confirmation.NewReach);
     SetStage(question == Confirmation::Question::Restart ? Stage::AskingToRestart : Stage::AskingToWrite);
@@ -139,8 +162,11 @@ void CommissioningWorkflow::Confirm(bool agreed)
     if (m_Stage == Stage::AskingToWrite) {
         if (!agreed) {
             for (Group group : EveryGroup) {
-                if (ChangesReach(ConfigurationWriter::Groups(group)))
-                    m_Groups.setFlag(group, false);
+                if (!m_Groups.testFlag(group) || !ChangesReach(ConfigurationWriter::Groups(group)))
+                    continue;
+                m_Groups.setFlag(group, false);
+                for (const ConfigurationField &field : ConfigurationWriter::FieldsOf(group))
+                    m_Outcome.Declined.push_back(field);
             }
         }
         if (!m_Groups) {
@@ -195,6 +221,7 @@ void CommissioningWorkflow::Writer_Finished(const std::vector<FieldWriteResult> 
 {
     m_Outcome.Results = results;
     m_Outcome.StationSilent = m_Writer->StationSilent();
+    m_Outcome.Held = HeldAfterApply();
     emit Applied(m_Outcome);
     if (m_Cancelled) {
         Finish(Ending::Cancelled);
@@ -231,6 +258,33 @@ std::optional<ModuleReach> CommissioningWorkflow::ReachAfterRestart(bool *writte
             setReach(reach, result.Field, *held.Value);
     }
     return known ? std::optional<ModuleReach>(reach) : std::nullopt;
+}
+
+// A module answers at its own station, so it holds that address unless the
+// apply wrote another.
+ModuleConfiguration CommissioningWorkflow::HeldAfterApply() const
+{
+    ModuleConfiguration held;
+    held.Set(ConfigurationField(Kind::StationAddress), m_Outcome.Station);
+    for (const FieldWriteResult &result : m_Outcome.Results) {
+        const HeldValue value = heldAfterWrite(result);
+        if (value.Known && value.Value)
+            held.Set(result.Field, *value.Value);
+    }
+    return held;
+}
+
+// The configuration's values of the chosen groups that change how the module
+// is reached.
+std::vector<SettingValue> CommissioningWorkflow::ValuesToWrite() const
+{
+    std::vector<SettingValue> values;
+    for (const ConfigurationField &field : ConfigurationWriter::FieldsOf(m_Groups)) {
+        const auto value = m_Configuration.At(field).Value;
+        if (ChangesReach(field) && value)
+            values.push_back({field, *value});
+    }
+    return values;
 }
 
 std::optional<std::int32_t> CommissioningWorkflow::UnusableRate(const ModuleReach &reach) const

@@ -34,6 +34,16 @@ struct ModuleReach
 // next. False with a sentence when the line does not open.
 using LineReopener = std::function<bool(const ModuleReach &reach, QString *error)>;
 
+// One value of a module's setting, for a question or a result to name.
+struct SettingValue
+{
+    ConfigurationField Field;
+    std::int32_t Value = 0;
+
+    // "站地址 7", "波特率 19200".
+    QString Text() const;
+};
+
 // Commissioning a module, the same whichever front end drives it: the
 // configuration applied with read-back; the station address and line
 // settings only once confirmed; then, confirmed again, the module restarted,
@@ -65,6 +75,9 @@ public:
         // To write: the configuration's values of the groups that change how
         // the module is reached; to restart: where it answers afterwards.
         ModuleReach NewReach;
+        // The same as the user reads them: each value to be written, or each
+        // setting the module answers at after the restart.
+        std::vector<SettingValue> Values;
         // A rate of NewReach that the PC's port cannot run at: after the
         // restart the module is out of this program's reach.
         std::optional<std::int32_t> UnusableRate;
@@ -89,6 +102,11 @@ public:
         // The station written, and the results of the apply.
         std::int32_t Station = 0;
         std::vector<FieldWriteResult> Results;
+        // What the module at Station holds after the apply, as far as the
+        // results tell (its station address at least); the rest unknown.
+        ModuleConfiguration Held;
+        // The fields of the groups the user declined to write.
+        std::vector<ConfigurationField> Declined;
         bool StationSilent = false;
         Stage CancelledAt = Stage::Idle;
         // The restart request went out (it may have been answered or not).
@@ -114,6 +132,8 @@ public:
     static bool ChangesReach(const ConfigurationField &field);
     static bool ChangesReach(ConfigurationWriter::Groups groups);
     static bool PcCanUseRate(std::int32_t rate);
+    // The result of a field the user declined to write.
+    static QString DeclinedText();
 
     void SetReopener(LineReopener reopener) { m_Reopener = std::move(reopener); }
 
@@ -153,6 +173,8 @@ private:
     RequestOutcome TakeOutcome();
     std::optional<std::int32_t> TakeHardwareNumber(Outcome::Ending failed);
     std::optional<ModuleReach> ReachAfterRestart(bool *changed) const;
+    ModuleConfiguration HeldAfterApply() const;
+    std::vector<SettingValue> ValuesToWrite() const;
     std::optional<std::int32_t> UnusableRate(const ModuleReach &reach) const;
     void SetStage(Stage stage);
     void Finish(Outcome::Ending ending);

@@ -34,6 +34,11 @@ std::int32_t Add(const QString &path)
     return PComm::AddPort(path);
 }
 
+bool Remove(const QString &path)
+{
+    return PComm::RemovePort(path);
+}
+
 std::optional<std::int32_t> Resolve(const QString &name)
 {
     static const QRegularExpression comNumber(QStringLiteral("^(?:COM)?([0-9]+)$"),

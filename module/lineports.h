@@ -31,6 +31,9 @@ bool IsNetwork(std::int32_t port);
 // The number of a device path, mapped after the others when no listing
 // holds it; 0 for an empty path.
 std::int32_t Add(const QString &path);
+// Forgets a port added by Add (a device server no longer wanted); the other
+// ports keep their numbers. False when none was added at the path.
+bool Remove(const QString &path);
 // The number of a port a program is handed by name: a COM number ("3",
 // "COM3") as the window would list it, or a device path (tcp://HOST:PORT
 // included) mapped without listing the system's ports. None for a COM

@@ -48,6 +48,8 @@ ModuleLink::~ModuleLink()
 bool ModuleLink::Open(const LineSettings &line)
 {
     m_Settings = line;
+    // Who answers on another line, or on this one later, is to be heard anew.
+    m_Engine->ForgetStations();
     m_Comm->OpenComm(line.Port, line.Baud, line.StopBits, line.Parity);
     if (m_Comm->PortOpen())
         m_Engine->PortOpened();

@@ -356,6 +356,7 @@ void RequestEngine::HandleCheckedResponse()
         check = AnswerCheck::Check(m_WindowRequest.Frame, m_RespData);
     if (check.Outcome == AnswerCheck::Verdict::TooShort || check.Outcome == AnswerCheck::Verdict::BadCrc)
         return;
+    NoteStation(check);
     m_RespData = check.Answer;
     // Decoded by the kind of the request it answers: the window may have asked
     // for something else since, without sending it.
@@ -550,6 +551,7 @@ void RequestEngine::FinishProgramRequest(const ByteArray &received)
     DeviceReply *reply = m_OnLineReply;
     m_OnLineReply = nullptr;
     const AnswerCheck::Result check = AnswerCheck::Check(m_ProgramFrame, received);
+    NoteStation(check);
     RequestOutcome outcome = CheckProgramAnswer(received, check);
     if (outcome.Error == RequestError::NoAnswer || outcome.Error == RequestError::InvalidAnswer)
         MarkUnanswered(m_ProgramFrame);
@@ -596,6 +598,15 @@ void RequestEngine::LogProgramAnswer(const ByteArray &received, const AnswerChec
     LogReceive(check.Answer);
     if (!outcome.Ok())
         emit MonitorEntry(AnswerCheck::VerdictText(check));
+}
+
+// A module's own answer, or its refusal, tells that it is on the line.
+void RequestEngine::NoteStation(const AnswerCheck::Result &check)
+{
+    const bool fromModule =
+        check.Outcome == AnswerCheck::Verdict::Valid || check.Outcome == AnswerCheck::Verdict::Exception;
+    if (fromModule && !check.Answer.empty())
+        m_Heard.Heard(check.Answer.front());
 }
 
 void RequestEngine::AbandonAll(RequestError why)

@@ -5,6 +5,7 @@
 #include "devicefunctions.h"
 #include "devicereply.h"
 #include "networkaddress.h"
+#include "stationsheard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -91,6 +92,11 @@ public:
     // that changes what it shows (a Modbus TCP gateway's).
     void PortOpened();
 
+    // The stations that answered on the line since it was opened, whoever
+    // asked them.
+    const StationsHeard &Heard() const { return m_Heard; }
+    void ForgetStations() { m_Heard.Forget(); }
+
     // How long a program's request of requestBytes whose answer may be
     // answerBytes long waits at the channel's current rate and framing before
     // it counts as not answered: what a silent station costs.
@@ -145,6 +151,7 @@ private:
     void TransmitProgramRequest(DeviceReply *reply, const ByteArray &frame);
     void FinishProgramRequest(const ByteArray &received);
     RequestOutcome CheckProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check) const;
+    void NoteStation(const AnswerCheck::Result &check);
     void LogProgramAnswer(const ByteArray &received, const AnswerCheck::Result &check, const RequestOutcome &outcome);
     void DispatchNext();
     void DispatchLater();
@@ -175,6 +182,7 @@ private:
     // The station of the last request that went unanswered, until the line
     // has been quiet before the next request to it.
     std::optional<std::uint8_t> m_UnansweredStation;
+    StationsHeard m_Heard;
     // When the line last carried bytes of no request (or gave up on one).
     std::uint32_t m_QuietSince = 0;
     std::uint32_t m_QuietWaitStart = 0;

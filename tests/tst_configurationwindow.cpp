@@ -12,6 +12,7 @@
 #include "testrecord.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,6 +40,7 @@ constexpr std::uint16_t TypeK = 16;
 constexpr std::int16_t Channel1Offset = -128;
 constexpr std::int16_t Channel1Tenths = 215;
 constexpr std::int32_t NewStation = 7;
+constexpr std::uint16_t OtherHardwareNumber = 13579;
 constexpr std::uint8_t ValueNotHeld = 0x03;
 constexpr std::uint8_t UnknownRegister = 0x02;
 
@@ -75,12 +77,14 @@ struct WindowBench
     QStringList messages;
     QStringList questions;
     bool agree = true;
+    // The form's 地址.
+    std::int32_t station = Station;
     ConfirmationSink previousSink;
 
     WindowBench()
     {
         bench.clock.WatchAll(&window);
-        window.SetStationSource([] { return std::optional<std::int32_t>(Station); });
+        window.SetStationSource([this] { return std::optional<std::int32_t>(station); });
         window.SetMessenger([this](const QString &text, QMessageBox::Icon) { messages << text; });
         previousSink = SetConfirmationSink([this](const QString &text) {
             questions << text;
@@ -191,6 +195,7 @@ private slots:
     void stationAndLineOnlyOnceConfirmed_data();
     void stationAndLineOnlyOnceConfirmed();
     void restartReopensAtTheNewSettings();
+    void tableFollowsTheModuleWritten();
     void cancelEndsEachStage_data();
     void cancelEndsEachStage();
     void refusedProfileWritesNothing();
@@ -356,6 +361,15 @@ void tst_ConfigurationWindow::stationAndLineOnlyOnceConfirmed()
         QVERIFY2(!settingsWrite.match(request).hasMatch(), qPrintable(request));
     QCOMPARE(b.bench.module.Registers().StoredSettings().BaudIndex, std::uint16_t{ModuleLists::Baud9600Index});
     QCOMPARE(b.questions.size(), 1);
+    // The question names the station and each value it would write; the
+    // declined rows say so instead of staying blank.
+    for (const QString &named : {QStringLiteral("站 1"), QStringLiteral("站地址 7"), QStringLiteral("波特率 ") + rate})
+        QVERIFY2(b.questions.front().contains(named), qPrintable(b.questions.front()));
+    for (const ConfigurationField &field : {ConfigurationField(Kind::StationAddress), ConfigurationField(Kind::BaudRate),
+                                             ConfigurationField(Kind::StopBits), ConfigurationField(Kind::Parity)})
+        QCOMPARE(b.Result(field), QStringLiteral("未写入 (已取消)"));
+    if (withOffsets)
+        QVERIFY2(b.window.StatusText().contains(QStringLiteral("站 1")), qPrintable(b.window.StatusText()));
 }
 
 void tst_ConfigurationWindow::restartReopensAtTheNewSettings()
@@ -392,6 +406,52 @@ void tst_ConfigurationWindow::restartReopensAtTheNewSettings()
     QCOMPARE(b.bench.module.Registers().ActiveSettings().ParityIndex, std::uint16_t{2});
     QCOMPARE(b.window.StatusText(), QStringLiteral("模块已在新设置下应答: 站 7, 硬件编号 13579。"));
     QCOMPARE(b.messages, QStringList{b.window.StatusText()});
+}
+
+// Read at station 1, written at station 2, then moved to station 3: the
+// table, its hardware number and its station show the module written, never
+// the one read before.
+void tst_ConfigurationWindow::tableFollowsTheModuleWritten()
+{
+    WindowBench b;
+    b.bench.line = Line::Bus;
+    b.bench.AddModule(1, OtherHardwareNumber);
+    ModuleModel &written = b.bench.AddModule(2, HardwareNumber);
+    b.window.SetPortReopener([&b](const ConfigurationWindow::PortSettings &, QString *) {
+        b.bench.bus.Advance(ConfigurationWindow::ModuleRestartTime);
+        return true;
+    });
+    const ConfigurationField id{Kind::HardwareNumber};
+    const ConfigurationField station{Kind::StationAddress};
+    b.window.readButton->click();
+    QVERIFY(b.Operation());
+    QCOMPARE(b.ValueText(id), QString::number(OtherHardwareNumber));
+
+    b.station = 2;
+    b.window.inputTypesBox->setChecked(false);
+    b.window.applyButton->click();
+    QVERIFY(b.Operation(2));
+    QCOMPARE(b.ValueText(station), QStringLiteral("2"));
+    QCOMPARE(b.ValueText(id), QStringLiteral("(无值)"));
+    QCOMPARE(b.Result(id), QStringLiteral("未从站 2 读取"));
+    QCOMPARE(b.Result({Kind::InputType, 1}), QStringLiteral("未从站 2 读取"));
+    QVERIFY2(b.Result({Kind::Offset, 1}).startsWith(QStringLiteral("已写入并确认")), qPrintable(b.Result({Kind::Offset, 1})));
+    QCOMPARE(b.window.StatusText(), QStringLiteral("已写入站 2 的 10 项, 全部读回确认。"));
+    QCOMPARE(b.window.moduleLabel->text(), QStringLiteral("模块: 站 2, 硬件编号未读取"));
+
+    b.Type(station, QStringLiteral("3"));
+    b.window.offsetsBox->setChecked(false);
+    b.window.stationBox->setChecked(true);
+    b.window.applyButton->click();
+    QVERIFY(b.Operation(3));
+    QCOMPARE(b.questions.size(), 2);
+    QVERIFY2(b.questions.front().contains(QStringLiteral("确定向站 2 写入 站地址 3 吗")), qPrintable(b.questions.front()));
+    QVERIFY2(b.questions.back().contains(QStringLiteral("(站地址 3)")), qPrintable(b.questions.back()));
+    QCOMPARE(written.Registers().ActiveSettings().Address, std::uint16_t{3});
+    QCOMPARE(b.ValueText(station), QStringLiteral("3"));
+    QCOMPARE(b.ValueText(id), QString::number(HardwareNumber));
+    QCOMPARE(b.Result(id), QString());
+    QCOMPARE(b.window.moduleLabel->text(), QStringLiteral("模块: 站 3, 硬件编号 %1").arg(HardwareNumber));
 }
 
 enum class CancelAt { Reading, Applying, ClosingWhileApplying, WaitingOutRestart };

@@ -2,7 +2,10 @@
 // selections, over the fake serial library.
 #include "windowfixture.h"
 
+#include "confirmation.h"
 #include "connectionpanel.h"
+#include "everymodulequestion.h"
+#include "framecodec.h"
 #include "devicereply.h"
 #include "pcomm.h"
 #include "portmap.h"
@@ -12,13 +15,16 @@
 #include "ccomm.h"
 #include "global.h"
 #include "mainshell.h"
+#include "lineports.h"
 #include "monitorview.h"
+#include "networkportdialog.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -62,6 +68,10 @@ private slots:
     void portListFollowsDevices();
     void focusStartsOnThePortList();
     void keyboardOnly();
+    void networkPortsCanBeRemoved();
+    void everyModuleQuestionFromTheMenu();
+    void offsetWriteAsksOnALineOfSeveral_data();
+    void offsetWriteAsksOnALineOfSeveral();
     void longMonitorLineClearOfClr();
     void saveMonitorWritesItsText();
     void saveMonitorFailureNamesFileAndReason();
@@ -446,7 +456,7 @@ void tst_frmMain::shellCarriesTheForm()
     }
     QCOMPARE(menus, (QStringList{QStringLiteral("文件(&F):保存监视记录…,读取模块配置…,将配置写入模块…,退出"),
                                  QStringLiteral("工具(&T):打开串口,关闭串口,读取全部,连续采集…,自动搜索端口和波特率,"
-                                                "扫描总线…,添加网络串口…"),
+                                                "扫描总线…,添加网络串口…,偏移值写入所有模块前询问"),
                                  QStringLiteral("帮助(&H):语言,关于")}));
     const QString about = MainShell::AboutText();
     for (const QString &part : {AppInfo::Version, QStringLiteral("GPL-3.0-or-later"), QString::fromLatin1(qVersion())})
@@ -613,6 +623,124 @@ void tst_frmMain::focusStartsOnThePortList()
 // The common job by keyboard: open the port, give the station, read all. The
 // menus list their shortcuts; Tab passes the temperature displays, which take
 // no typing, and reaches 重启模块 only last.
+// A mistyped device server leaves the list, the settings and the map, from
+// the port list's menu or the add dialog's list; the server added after it
+// keeps its number; both changes are noted in the monitor.
+void tst_frmMain::networkPortsCanBeRemoved()
+{
+    WindowFixture f({1}, WindowFixture::Placement::InShell);
+    frmMain &w = f.Window();
+    const QString mistyped = QStringLiteral("tcp://192.0.2.7:4001");
+    const QString kept = QStringLiteral("tcp://192.0.2.8:4001");
+    const std::int32_t wrong = f.Shell().AddNetworkPort(NetworkAddress::FromPath(mistyped));
+    const std::int32_t right = f.Shell().AddNetworkPort(NetworkAddress::FromPath(kept));
+    // Device servers are listed without connecting to them.
+    QVERIFY(w.ComboPort->findData(wrong) >= 0 && w.ComboPort->findData(right) >= 0);
+    QVERIFY2(w.MonitorText().contains(QStringLiteral("已添加网络串口 COM%1 (%2)。").arg(wrong).arg(mistyped)),
+             qPrintable(w.MonitorText()));
+
+    w.ComboPort->setCurrentIndex(w.ComboPort->findData(1));
+    QVERIFY2(!std::unique_ptr<QMenu>(w.Panel()->PortListMenu()), "a serial port is not the user's to remove");
+    w.ComboPort->setCurrentIndex(w.ComboPort->findData(wrong));
+    std::unique_ptr<QMenu> menu(w.Panel()->PortListMenu());
+    QVERIFY(menu);
+    auto *remove = menu->findChild<QAction *>(QStringLiteral("removeNetworkPortAction"));
+    QVERIFY(remove);
+    remove->trigger();
+    QCOMPARE(ConnectionPanel::RememberedNetworkPorts(), QStringList{kept});
+    QCOMPARE(w.ComboPort->findData(wrong), -1);
+    QVERIFY(w.ComboPort->findData(right) >= 0);
+    QCOMPARE(LinePorts::DevicePath(right), kept);
+    QVERIFY(w.MonitorText().contains(QStringLiteral("已移除网络串口 %1。").arg(mistyped)));
+
+    NetworkPortDialog dialog;
+    dialog.SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
+    QSignalSpy removal(&dialog, &NetworkPortDialog::RemoveRequested);
+    QVERIFY(!dialog.RemoveButton->isEnabled());
+    dialog.PortList->setCurrentRow(0);
+    QTest::mouseClick(dialog.RemoveButton, Qt::LeftButton);
+    QCOMPARE(removal.size(), 1);
+    QCOMPARE(removal.front().front().toString(), kept);
+    QVERIFY(w.Panel()->RemoveNetworkPort(kept));
+    QVERIFY(ConnectionPanel::RememberedNetworkPorts().isEmpty());
+    QVERIFY(!w.Panel()->RemoveNetworkPort(kept));
+}
+
+void tst_frmMain::offsetWriteAsksOnALineOfSeveral_data()
+{
+    QTest::addColumn<QStringList>("answering");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<bool>("stopAsking");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("sent");
+    const QStringList one{QStringLiteral("01")};
+    const QStringList two{QStringLiteral("01"), QStringLiteral("02")};
+    QTest::newRow("nothing heard yet") << QStringList{} << false << false << false << true;
+    QTest::newRow("one module, asked twice") << (one + one) << false << false << false << true;
+    QTest::newRow("two modules, declined") << two << false << false << true << false;
+    QTest::newRow("two modules, agreed") << two << true << false << true << true;
+    QTest::newRow("two modules, not to be asked again") << two << true << true << true << true;
+    // No with the box ticked: nothing written, and asked again next time.
+    QTest::newRow("two modules, declined with the box ticked") << two << false << true << true << false;
+}
+
+// The offset write goes to station 0, which every module on the line takes:
+// once two modules have answered on this line, the user is asked first.
+void tst_frmMain::offsetWriteAsksOnALineOfSeveral()
+{
+    QFETCH(QStringList, answering);
+    QFETCH(bool, agree);
+    QFETCH(bool, stopAsking);
+    QFETCH(bool, asked);
+    QFETCH(bool, sent);
+    WindowFixture f({1});
+    QStringList questions;
+    const OptOutSink previous = SetOptOutSink([&](const QString &text) {
+        questions << text;
+        return ConfirmationAnswer{agree, stopAsking};
+    });
+    QVERIFY(f.OpenPort());
+    frmMain &w = f.Window();
+    for (const QString &station : answering) {
+        w.Slaveaddr->setText(station);
+        f.AnswerNextWith(Module1::GetHEXString(Module1::FrameWithCRC(station + QStringLiteral(" 03 02 30 39"))));
+        f.Click(QStringLiteral("Command29"));
+        QVERIFY(f.WaitForHandling());
+    }
+    w.CHx->setCurrentIndex(0);
+    w.TM_User_revise->setText(QStringLiteral("1.2"));
+    f.TakeWritten();
+    f.Click(QStringLiteral("Command10"));
+    const QStringList offsetWrite{Module1::GetHEXString(Module1::FrameWithCRC(QStringLiteral("00 06 02 F8 00 0C")))};
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(questions.front().contains(QStringLiteral("%1 个模块").arg(answering.size())), qPrintable(questions.front()));
+    QCOMPARE(f.TakeWritten(), sent ? offsetWrite : QStringList{});
+    QCOMPARE(EveryModuleQuestion::Asking(), !(agree && stopAsking));
+
+    // Once told not to ask, the next write goes without a question.
+    questions.clear();
+    f.Click(QStringLiteral("Command10"));
+    QCOMPARE(questions.size(), asked && !(agree && stopAsking) ? 1 : 0);
+    SetOptOutSink(previous);
+}
+
+// 工具 shows whether the form asks, and turns the question on again after
+// 不再询问.
+void tst_frmMain::everyModuleQuestionFromTheMenu()
+{
+    WindowFixture f({1}, WindowFixture::Placement::InShell);
+    auto *ask = f.Shell().findChild<QAction *>(QStringLiteral("askEveryModuleAction"));
+    QVERIFY(ask);
+    EveryModuleQuestion::SetAsking(false);
+    emit f.Shell().ToolsMenu()->aboutToShow();
+    QVERIFY(!ask->isChecked());
+    ask->trigger();
+    QVERIFY(EveryModuleQuestion::Asking());
+    emit f.Shell().ToolsMenu()->aboutToShow();
+    QVERIFY(ask->isChecked());
+}
+
 void tst_frmMain::keyboardOnly()
 {
     WindowFixture f({1}, WindowFixture::Placement::InShell);

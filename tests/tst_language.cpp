@@ -430,9 +430,15 @@ void tst_Language::noTextClipped()
     QVERIFY(checked > 0);
 }
 
-// A short message in a box as wide as its title: the title is not elided.
+// A short message in a box wide enough for its title beside the title bar's
+// icon and its three buttons: the title is not elided. Qt itself widens a box
+// only to the title and 50 pixels, which the buttons alone take.
 void tst_Language::messageBoxHoldsItsTitle()
 {
+    // A window icon and minimise, maximise and close at 24 pixels or more
+    // each, with their spacing: what no window manager's title bar does with
+    // less.
+    constexpr int TitleBarChrome = 4 * 24 + 8;
     const MessageSink recorder = SetMessageSink(nullptr);
     const QString title = QStringLiteral("HTX7520 调试软件 - 站地址和通信参数");
     int boxWidth = 0;
@@ -447,7 +453,9 @@ void tst_Language::messageBoxHoldsItsTitle()
     closer.start(std::chrono::milliseconds(10));
     ShowMessage(nullptr, QStringLiteral("OK"), QMessageBox::Information, title);
     SetMessageSink(recorder);
-    QVERIFY(boxWidth > QFontMetrics(QGuiApplication::font()).horizontalAdvance(title));
+    const int titleWidth = QFontMetrics(QGuiApplication::font()).horizontalAdvance(title);
+    QVERIFY2(boxWidth >= titleWidth + TitleBarChrome,
+             qPrintable(QStringLiteral("box %1 px, title %2 px").arg(boxWidth).arg(titleWidth)));
 }
 
 QTEST_MAIN(tst_Language)

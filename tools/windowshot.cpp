@@ -1,12 +1,17 @@
 // Renders the tool's windows to PNG files, for the documentation:
-//   htx7520-windowshot main|shell|splash|network|calibration OUTPUT.png
+//   htx7520-windowshot main|shell|splash|network|configuration|calibration OUTPUT.png
 // in the language of the per-user settings, as the tool starts.
+// Ports come from the system and HTX7520_PORTS as in the tool; messages that
+// would block (no port found) are skipped, questions answered yes.
 // calibration runs a calibration of channels 1 to 4 of the module at
 // station 1 on COM1 at 9600 baud (the simulator, its channels held at
 // 25.0 °C) and shows the window at its end.
-// Ports come from the system and HTX7520_PORTS as in the tool; messages that
-// would block (no port found) are skipped.
+// configuration: COM1 opened at 9600, station 1 read, then its offsets and
+// input types written to station 2 (two simulated modules on COM1).
 #include "calibrationwindow.h"
+#include "configurationwindow.h"
+#include "confirmation.h"
+#include "connectionpanel.h"
 #include "frmmain.h"
 #include "frmsplash.h"
 #include "languagesetting.h"
@@ -18,10 +23,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
 
@@ -55,6 +61,32 @@ std::unique_ptr<QWidget> calibrationWindow(ModuleLink &link)
     return window;
 }
 
+// Waits for the window's read or apply to end.
+void runToEnd(ConfigurationWindow *window, void (ConfigurationWindow::*start)())
+{
+    QEventLoop loop;
+    QObject::connect(window, &ConfigurationWindow::OperationFinished, &loop, &QEventLoop::quit);
+    (window->*start)();
+    if (window->Busy())
+        loop.exec();
+}
+
+// The configuration window after a read at station 1 and a write at
+// station 2: the table shows the module written.
+ConfigurationWindow *configurationAfterWrite(std::unique_ptr<MainShell> &shell)
+{
+    shell = std::make_unique<MainShell>();
+    frmMain *form = shell->Form();
+    form->Combt->setCurrentIndex(form->Combt->findText(QStringLiteral("9600")));
+    form->cmdOpenPort->click();
+    form->Slaveaddr->setText(QStringLiteral("1"));
+    ConfigurationWindow *window = shell->ShowConfiguration();
+    runToEnd(window, &ConfigurationWindow::ReadModule);
+    form->Slaveaddr->setText(QStringLiteral("2"));
+    runToEnd(window, &ConfigurationWindow::ApplyToModule);
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -62,15 +94,20 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString which = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QStringList windows{QStringLiteral("main"), QStringLiteral("shell"), QStringLiteral("splash"),
-                              QStringLiteral("network"), QStringLiteral("calibration")};
+                              QStringLiteral("network"), QStringLiteral("configuration"),
+                              QStringLiteral("calibration")};
     if (!windows.contains(which)) {
-        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash|network|calibration OUTPUT.png\n";
+        QTextStream(stderr) << "usage: htx7520-windowshot main|shell|splash|network|configuration|calibration OUTPUT.png\n";
         return 2;
     }
     SongFont::InstallSubstitutions();
     LanguageSetting::Apply(&app);
     SetMessageSink([](const MessageRecord &) {});
+    SetConfirmationSink([](const QString &) { return true; });
+    std::unique_ptr<MainShell> shell;
     std::unique_ptr<QWidget> window;
+    // A window the shell owns.
+    QWidget *shown = nullptr;
     ModuleLink link;
     if (which == QLatin1String("calibration")) {
         window = calibrationWindow(link);
@@ -83,15 +120,21 @@ int main(int argc, char *argv[])
     } else if (which == QLatin1String("shell")) {
         window = std::make_unique<MainShell>();
     } else if (which == QLatin1String("network")) {
-        window = std::make_unique<NetworkPortDialog>();
+        auto dialog = std::make_unique<NetworkPortDialog>();
+        dialog->SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
+        window = std::move(dialog);
+    } else if (which == QLatin1String("configuration")) {
+        shown = configurationAfterWrite(shell);
     } else {
         auto splash = std::make_unique<frmSplash>([] { return nullptr; });
         splash->Timer1->stop();
         window = std::move(splash);
     }
-    window->show();
+    if (!shown)
+        shown = window.get();
+    shown->show();
     QCoreApplication::processEvents();
-    if (!window->grab().save(QString::fromLocal8Bit(argv[2]))) {
+    if (!shown->grab().save(QString::fromLocal8Bit(argv[2]))) {
         QTextStream(stderr) << "htx7520-windowshot: cannot write " << argv[2] << '\n';
         return 1;
     }

@@ -519,6 +519,10 @@
         <source>没有重新打开端口的办法</source>
         <translation>There is no way to reopen the port</translation>
     </message>
+    <message>
+        <source>未写入 (已取消)</source>
+        <translation>Not written (declined)</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationField</name>
@@ -665,10 +669,6 @@
 </translation>
     </message>
     <message>
-        <source>确定写入站地址和通信参数吗?</source>
-        <translation>Write the station address and line settings?</translation>
-    </message>
-    <message>
         <source>未写入: 站地址和通信参数没有确认。</source>
         <translation>Not written: the station address and line settings were not confirmed.</translation>
     </message>
@@ -757,18 +757,6 @@
 </translation>
     </message>
     <message>
-        <source>新的站地址和通信参数已写入, 模块重启后生效。
-
-</source>
-        <translation>The new station address and line settings are written and take effect when the module restarts.
-
-</translation>
-    </message>
-    <message>
-        <source>现在重启模块, 并以新设置 (站 %1) 重新打开端口吗?</source>
-        <translation>Restart the module now and reopen the port at the new settings (station %1)?</translation>
-    </message>
-    <message>
         <source>正在读取站 %1 的硬件编号…</source>
         <translation>Reading the hardware number of station %1…</translation>
     </message>
@@ -812,6 +800,50 @@
         <source>已取消: 没有写入。</source>
         <translation>Cancelled: nothing was written.</translation>
     </message>
+    <message>
+        <source>未从站 %1 读取</source>
+        <translation>Not read from station %1</translation>
+    </message>
+    <message>
+        <source>模块: 尚未读取</source>
+        <translation>Module: not read yet</translation>
+    </message>
+    <message>
+        <source>配置文件: %1</source>
+        <translation>Profile: %1</translation>
+    </message>
+    <message>
+        <source>模块: 站 %1, 硬件编号 %2</source>
+        <translation>Module: station %1, hardware number %2</translation>
+    </message>
+    <message>
+        <source>模块: 站 %1, 硬件编号未读取</source>
+        <translation>Module: station %1, hardware number not read</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>确定向站 %1 写入 %2 吗?</source>
+        <translation>Write %2 to station %1?</translation>
+    </message>
+    <message>
+        <source>新的站地址和通信参数已写入站 %1, 模块重启后生效。
+
+</source>
+        <translation>The new station address and line settings are written to station %1 and take effect when the module restarts.
+
+</translation>
+    </message>
+    <message>
+        <source>现在重启模块, 并以新设置 (%1) 重新打开端口吗?</source>
+        <translation>Restart the module now and reopen the port at the new settings (%1)?</translation>
+    </message>
+    <message>
+        <source> 站地址和通信参数未写入 (已取消)。</source>
+        <translation> Station address and line settings not written (declined).</translation>
+    </message>
 </context>
 <context>
     <name>ConfigurationWriter</name>
@@ -842,6 +874,13 @@
     <message>
         <source>模块无法保存该值, 未写入: %1</source>
         <translation>The module cannot keep the value, not written: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Confirmation</name>
+    <message>
+        <source>不再询问</source>
+        <translation>Do not ask again</translation>
     </message>
 </context>
 <context>
@@ -881,6 +920,18 @@
     <message>
         <source>网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用</source>
         <translation>Network port: rate, stop bits and parity are set on the device server; these settings have no effect</translation>
+    </message>
+    <message>
+        <source>已添加网络串口 %1 (%2)。</source>
+        <translation>Network port %1 (%2) added.</translation>
+    </message>
+    <message>
+        <source>已移除网络串口 %1。</source>
+        <translation>Network port %1 removed.</translation>
+    </message>
+    <message>
+        <source>移除网络串口 %1 (%2)</source>
+        <translation>Remove network port %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -927,6 +978,17 @@
     <message>
         <source>已取消</source>
         <translation>cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>EveryModuleQuestion</name>
+    <message>
+        <source>偏移值写入站 0: 线路上的每个模块都会收到并保存这个偏移值。此线路上已有 %1 个模块应答过。
+
+确定写入所有模块吗?</source>
+        <translation>The offset is written to station 0: every module on the line takes and keeps it. %1 modules have answered on this line.
+
+Write it to all modules?</translation>
     </message>
 </context>
 <context>
@@ -1086,6 +1148,10 @@ Qt version: %4 (built with %5)
         <source>CSV 文件 (*.csv);;所有文件 (*)</source>
         <translation>CSV files (*.csv);;All files (*)</translation>
     </message>
+    <message>
+        <source>偏移值写入所有模块前询问</source>
+        <translation>Ask before an offset write reaches every module</translation>
+    </message>
 </context>
 <context>
     <name>ModuleConfiguration</name>
@@ -1154,6 +1220,14 @@ Qt version: %4 (built with %5)
     <message>
         <source>请填写设备服务器或网关的主机名或 IP 地址。</source>
         <translation>Enter the host name or IP address of the device server or gateway.</translation>
+    </message>
+    <message>
+        <source>已添加的网络串口</source>
+        <translation>Network ports added</translation>
+    </message>
+    <message>
+        <source>移除(&amp;R)</source>
+        <translation>&amp;Remove</translation>
     </message>
 </context>
 <context>
