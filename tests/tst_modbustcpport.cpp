@@ -6,7 +6,9 @@
 #include "devicefunctions.h"
 #include "devicereply.h"
 #include "framecodec.h"
+#include "hostileserver.h"
 #include "mbapframe.h"
+#include "modbustcpport.h"
 #include "modulelink.h"
 #include "pcomm.h"
 #include "portmap.h"
@@ -127,6 +129,7 @@ private slots:
     void onlyTheRequestsAnswerIsHandedOn();
     void unfinishedAnswerGoesWithTheNextRequest();
     void lateAnswerNeverAnswersTheNextRequest();
+    void floodIsNotedOnceAndLineRecovers();
 };
 
 void tst_ModbusTcpPort::init()
@@ -318,6 +321,38 @@ void tst_ModbusTcpPort::lateAnswerNeverAnswersTheNextRequest()
     QVERIFY2(log.contains(QStringLiteral("00 02 00 00 00 06 01 03 00 28 00 01")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("00 02 00 00 00 05 01 03 02 00 FA")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("Modbus TCP 应答 00 01 00 00 00 05 01 03 02 09 99")), qPrintable(log));
+}
+
+// A gateway that floods the connection with noise for as long as it likes:
+// every read returns (it takes at most what the port holds), the monitor
+// hears of the noise once, not once a chunk, and when the noise stops the
+// next request gets its answer.
+void tst_ModbusTcpPort::floodIsNotedOnceAndLineRecovers()
+{
+    constexpr int ReadsDuringFlood = 200;
+    HostileServer server;
+    QVERIFY(server.Listening());
+    server.Start(-1);
+    const int port = PComm::AddPort(server.Path().replace(QStringLiteral("tcp://"), QStringLiteral("modbus-tcp://")));
+    QCOMPARE(PComm::sio_open(port), PComm::SIO_OK);
+    std::array<std::uint8_t, cComm::ReadChunkSize> buffer{};
+    std::vector<DroppedFrame> dropped;
+    for (int k = 0; k < ReadsDuringFlood; ++k) {
+        QCOMPARE(PComm::sio_read(port, buffer.data(), int(buffer.size())), 0);
+        for (DroppedFrame &frame : PComm::TakeDropped(port))
+            dropped.push_back(std::move(frame));
+    }
+    server.StopFlood();
+    QTRY_VERIFY_WITH_TIMEOUT((PComm::sio_read(port, buffer.data(), int(buffer.size())), server.Finished()), Generous);
+    for (DroppedFrame &frame : PComm::TakeDropped(port))
+        dropped.push_back(std::move(frame));
+    QVERIFY(!dropped.empty());
+    QVERIFY2(dropped.size() <= ModbusTcpPort::MaxDroppedKept, qPrintable(QString::number(dropped.size())));
+    QVERIFY(server.Sent() > std::int64_t{cComm::RxBufSize});
+
+    QCOMPARE(PComm::sio_write(port, Request.data(), int(Request.size())), int(Request.size()));
+    QVERIFY(server.Respond(RequestAdu.size(), AnswerAdu, std::chrono::milliseconds(Generous)));
+    QCOMPARE(takeUntil(port, Answer.size(), 0).Handed, Answer);
 }
 
 QTEST_GUILESS_MAIN(tst_ModbusTcpPort)
