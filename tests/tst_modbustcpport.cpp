@@ -10,6 +10,7 @@
 #include "mbapframe.h"
 #include "modbustcpport.h"
 #include "modulelink.h"
+#include "networksearch.h"
 #include "pcomm.h"
 #include "portmap.h"
 #include "requestengine.h"
@@ -130,6 +131,7 @@ private slots:
     void unfinishedAnswerGoesWithTheNextRequest();
     void lateAnswerNeverAnswersTheNextRequest();
     void floodIsNotedOnceAndLineRecovers();
+    void searchHandsOnTheAnswerAsItCame();
 };
 
 void tst_ModbusTcpPort::init()
@@ -353,6 +355,39 @@ void tst_ModbusTcpPort::floodIsNotedOnceAndLineRecovers()
     QCOMPARE(PComm::sio_write(port, Request.data(), int(Request.size())), int(Request.size()));
     QVERIFY(server.Respond(RequestAdu.size(), AnswerAdu, std::chrono::milliseconds(Generous)));
     QCOMPARE(takeUntil(port, Answer.size(), 0).Handed, Answer);
+}
+
+// The port search through a gateway: its probe goes out as an ADU, and the
+// answer it hands to the window is there as it came over the network too,
+// taken before the search closes the port.
+void tst_ModbusTcpPort::searchHandsOnTheAnswerAsItCame()
+{
+    constexpr int SearchLimit = 60000;
+    Gateway gateway;
+    NetworkSearch search(gateway.Path());
+    QVERIFY(search.Port() <= cAutoComm::LastPort);
+    // Station 1's identity block: model 7520, firmware 1.03, ten channels,
+    // station 1, baud index 5.
+    const ByteArray identity{0x00, 0x01, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x03, 0x0A, 0x1D, 0x60,
+                             0x01, 0x03, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x05};
+    const ByteArray probe{0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x03, 0x00, 0x00, 0x00, 0x05};
+    ByteArray asked;
+    connect(&gateway.server, &QTcpServer::newConnection, this, [&] {
+        gateway.client.reset(gateway.server.nextPendingConnection());
+        connect(gateway.client.get(), &QTcpSocket::readyRead, this, [&] {
+            const QByteArray got = gateway.client->readAll();
+            asked.insert(asked.end(), got.begin(), got.end());
+            if (asked.size() >= probe.size())
+                gateway.client->write(reinterpret_cast<const char *>(identity.data()), qint64(identity.size()));
+        });
+    });
+    QSignalSpy ended(&search.Search, &cAutoComm::AllOK);
+    search.Start();
+    QVERIFY(ended.wait(SearchLimit));
+    QCOMPARE(asked, probe);
+    QCOMPARE(search.Search.ReplyOnWire(), identity);
+    QCOMPARE(search.Search.ReplyData(),
+             Module1::FrameWithCRC(ByteArray(identity.begin() + MbapFrame::UnitPosition, identity.end())));
 }
 
 QTEST_GUILESS_MAIN(tst_ModbusTcpPort)
