@@ -337,6 +337,8 @@ void tst_ModbusTcpPort::floodIsNotedOnceAndLineRecovers()
     server.Start(-1);
     const int port = PComm::AddPort(server.Path().replace(QStringLiteral("tcp://"), QStringLiteral("modbus-tcp://")));
     QCOMPARE(PComm::sio_open(port), PComm::SIO_OK);
+    // Noise waits in the system's buffers before the first read.
+    QTRY_VERIFY_WITH_TIMEOUT(server.Sent() > std::int64_t{4 * cComm::RxBufSize}, Generous);
     std::array<std::uint8_t, cComm::ReadChunkSize> buffer{};
     std::vector<DroppedFrame> dropped;
     for (int k = 0; k < ReadsDuringFlood; ++k) {
