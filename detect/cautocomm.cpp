@@ -263,8 +263,10 @@ void cAutoComm::NoAnswer()
 
 void cAutoComm::AnswerArrived()
 {
-    if (oComm)
+    if (oComm) {
         m_ReplyData = oComm->GetData();
+        m_ReplyOnWire = oComm->WireForm(m_ReplyData, false);
+    }
     m_ContinueFlag = false;
     if (oComm)
         oComm->CloseComm();

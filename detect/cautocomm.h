@@ -84,6 +84,9 @@ public:
     const std::vector<std::int32_t> &BaudList() const { return m_BaudList; }
     const ByteArray &ProbeFrame() const { return m_ProbeFrame; }
     const ByteArray &ReplyData() const { return m_ReplyData; }
+    // The answer as it came over the wire (with a Modbus TCP gateway's
+    // header), for the monitor; taken before the port closes.
+    const ByteArray &ReplyOnWire() const { return m_ReplyOnWire; }
 
 signals:
     void RecvData(const ByteArray &outData, bool &isContinue);
@@ -122,6 +125,7 @@ private:
     std::int32_t m_BaudIdx = -1;
     ByteArray m_ProbeFrame;
     ByteArray m_ReplyData;
+    ByteArray m_ReplyOnWire;
     bool m_ContinueFlag = false;
     std::vector<QMetaObject::Connection> m_Connections;
 };

@@ -39,13 +39,16 @@ qint64 ModbusTcpPort::Read(std::uint8_t *buffer, int max)
 
 // The raw port bounds what it holds; each chunk is split into ADUs before
 // the next is taken, so the stream never holds more than one ADU's start.
+// One call takes at most what the raw port holds: a gateway that floods the
+// connection must not keep the caller here for as long as the flood lasts.
 void ModbusTcpPort::TakeIn()
 {
     std::array<std::uint8_t, ChunkBytes> chunk{};
-    for (;;) {
+    for (qint64 taken = 0; taken < HeldBytes;) {
         const qint64 n = TcpPort::Read(chunk.data(), ChunkBytes);
         if (n <= 0)
             return;
+        taken += n;
         m_stream.insert(m_stream.end(), chunk.begin(), chunk.begin() + n);
         while (SplitAdus()) {
         }
@@ -86,12 +89,17 @@ void ModbusTcpPort::Accept(Converted answer)
         m_received.pop_front();
 }
 
+// A few notes a request: noise that floods the connection is one unreadable
+// header after another, and the monitor needs to hear of it once.
 void ModbusTcpPort::Drop(DroppedFrame::Reason why, ByteArray bytes)
 {
-    if (m_dropped.size() >= MaxDroppedKept) {
+    const bool repeated = why == DroppedFrame::Reason::BadHeader && m_badHeaderNoted;
+    if (repeated || m_notesForRequest >= MaxDroppedKept) {
         AddDiscarded(static_cast<qint64>(bytes.size()));
         return;
     }
+    ++m_notesForRequest;
+    m_badHeaderNoted = m_badHeaderNoted || why == DroppedFrame::Reason::BadHeader;
     m_dropped.push_back({why, std::move(bytes)});
 }
 
@@ -108,6 +116,8 @@ bool ModbusTcpPort::Write(const std::uint8_t *data, int count, std::chrono::mill
         return false;
     ++m_transaction;
     m_requestSent = true;
+    m_notesForRequest = 0;
+    m_badHeaderNoted = false;
     m_sent = {std::move(rtu), adu};
     return TcpPort::Write(adu.data(), static_cast<int>(adu.size()), timeout);
 }

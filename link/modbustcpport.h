@@ -18,7 +18,7 @@
 class ModbusTcpPort : public TcpPort
 {
 public:
-    // Dropped bytes kept for the monitor between two looks; a flood of them
+    // Dropped bytes kept for the monitor for each request; a flood of them
     // costs a count (TakeDiscarded), not memory.
     static constexpr std::size_t MaxDroppedKept = 8;
     // Answers whose wire form the monitor can still ask for.
@@ -56,4 +56,6 @@ private:
     Converted m_sent;
     std::deque<Converted> m_received;
     std::vector<DroppedFrame> m_dropped;
+    std::size_t m_notesForRequest = 0;
+    bool m_badHeaderNoted = false;
 };

@@ -226,9 +226,10 @@ void frmMain::oAC_StartDetect(int CurCommPort, int CurBaudrate)
     emit SearchStep(CurCommPort, CurBaudrate);
 }
 
-void frmMain::oAC_RecvData(const ByteArray &outData, bool &isContinue)
+void frmMain::oAC_RecvData(const ByteArray &, bool &isContinue)
 {
-    AppendMonitor(tr("收到: \r\n    ") + oAC->GetHEXString(outData));
+    // The monitor shows the bytes as they came over the wire.
+    AppendMonitor(tr("收到: \r\n    ") + oAC->GetHEXString(oAC->ReplyOnWire()));
     isContinue = false;
     m_SearchFound = true;
     m_Panel->SelectPort(oAC->ComPort());

@@ -429,6 +429,14 @@ void tst_frmMain::reopenUsesNewParity()
 void tst_frmMain::shellCarriesTheForm()
 {
     WindowFixture::ClearSettings();
+    // The shell lists the machine's own ports. While another program holds
+    // them all (a port search of a test running beside this one), the form
+    // says "未发现串口!" in a message, which must not wait for a click here.
+    struct SinkRestorer
+    {
+        MessageSink previous;
+        ~SinkRestorer() { SetMessageSink(std::move(previous)); }
+    } restorer{SetMessageSink([](const MessageRecord &) {})};
     MainShell shell;
     frmMain *form = shell.Form();
     QCOMPARE(shell.windowTitle(), form->windowTitle());

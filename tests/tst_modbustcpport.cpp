@@ -6,8 +6,11 @@
 #include "devicefunctions.h"
 #include "devicereply.h"
 #include "framecodec.h"
+#include "hostileserver.h"
 #include "mbapframe.h"
+#include "modbustcpport.h"
 #include "modulelink.h"
+#include "networksearch.h"
 #include "pcomm.h"
 #include "portmap.h"
 #include "requestengine.h"
@@ -127,6 +130,8 @@ private slots:
     void onlyTheRequestsAnswerIsHandedOn();
     void unfinishedAnswerGoesWithTheNextRequest();
     void lateAnswerNeverAnswersTheNextRequest();
+    void floodIsNotedOnceAndLineRecovers();
+    void searchHandsOnTheAnswerAsItCame();
 };
 
 void tst_ModbusTcpPort::init()
@@ -318,6 +323,73 @@ void tst_ModbusTcpPort::lateAnswerNeverAnswersTheNextRequest()
     QVERIFY2(log.contains(QStringLiteral("00 02 00 00 00 06 01 03 00 28 00 01")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("00 02 00 00 00 05 01 03 02 00 FA")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("Modbus TCP 应答 00 01 00 00 00 05 01 03 02 09 99")), qPrintable(log));
+}
+
+// A gateway that floods the connection with noise for as long as it likes:
+// every read returns (it takes at most what the port holds), the monitor
+// hears of the noise once, not once a chunk, and when the noise stops the
+// next request gets its answer.
+void tst_ModbusTcpPort::floodIsNotedOnceAndLineRecovers()
+{
+    constexpr int ReadsDuringFlood = 200;
+    HostileServer server;
+    QVERIFY(server.Listening());
+    server.Start(-1);
+    const int port = PComm::AddPort(server.Path().replace(QStringLiteral("tcp://"), QStringLiteral("modbus-tcp://")));
+    QCOMPARE(PComm::sio_open(port), PComm::SIO_OK);
+    // Noise waits in the system's buffers before the first read.
+    QTRY_VERIFY_WITH_TIMEOUT(server.Sent() > std::int64_t{4 * cComm::RxBufSize}, Generous);
+    std::array<std::uint8_t, cComm::ReadChunkSize> buffer{};
+    std::vector<DroppedFrame> dropped;
+    for (int k = 0; k < ReadsDuringFlood; ++k) {
+        QCOMPARE(PComm::sio_read(port, buffer.data(), int(buffer.size())), 0);
+        for (DroppedFrame &frame : PComm::TakeDropped(port))
+            dropped.push_back(std::move(frame));
+    }
+    server.StopFlood();
+    QTRY_VERIFY_WITH_TIMEOUT((PComm::sio_read(port, buffer.data(), int(buffer.size())), server.Finished()), Generous);
+    for (DroppedFrame &frame : PComm::TakeDropped(port))
+        dropped.push_back(std::move(frame));
+    QVERIFY(!dropped.empty());
+    QVERIFY2(dropped.size() <= ModbusTcpPort::MaxDroppedKept, qPrintable(QString::number(dropped.size())));
+    QVERIFY(server.Sent() > std::int64_t{cComm::RxBufSize});
+
+    QCOMPARE(PComm::sio_write(port, Request.data(), int(Request.size())), int(Request.size()));
+    QVERIFY(server.Respond(RequestAdu.size(), AnswerAdu, std::chrono::milliseconds(Generous)));
+    QCOMPARE(takeUntil(port, Answer.size(), 0).Handed, Answer);
+}
+
+// The port search through a gateway: its probe goes out as an ADU, and the
+// answer it hands to the window is there as it came over the network too,
+// taken before the search closes the port.
+void tst_ModbusTcpPort::searchHandsOnTheAnswerAsItCame()
+{
+    constexpr int SearchLimit = 60000;
+    Gateway gateway;
+    NetworkSearch search(gateway.Path());
+    QVERIFY(search.Port() <= cAutoComm::LastPort);
+    // Station 1's identity block: model 7520, firmware 1.03, ten channels,
+    // station 1, baud index 5.
+    const ByteArray identity{0x00, 0x01, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x03, 0x0A, 0x1D, 0x60,
+                             0x01, 0x03, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x05};
+    const ByteArray probe{0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x03, 0x00, 0x00, 0x00, 0x05};
+    ByteArray asked;
+    connect(&gateway.server, &QTcpServer::newConnection, this, [&] {
+        gateway.client.reset(gateway.server.nextPendingConnection());
+        connect(gateway.client.get(), &QTcpSocket::readyRead, this, [&] {
+            const QByteArray got = gateway.client->readAll();
+            asked.insert(asked.end(), got.begin(), got.end());
+            if (asked.size() >= probe.size())
+                gateway.client->write(reinterpret_cast<const char *>(identity.data()), qint64(identity.size()));
+        });
+    });
+    QSignalSpy ended(&search.Search, &cAutoComm::AllOK);
+    search.Start();
+    QVERIFY(ended.wait(SearchLimit));
+    QCOMPARE(asked, probe);
+    QCOMPARE(search.Search.ReplyOnWire(), identity);
+    QCOMPARE(search.Search.ReplyData(),
+             Module1::FrameWithCRC(ByteArray(identity.begin() + MbapFrame::UnitPosition, identity.end())));
 }
 
 QTEST_GUILESS_MAIN(tst_ModbusTcpPort)

@@ -8,6 +8,7 @@
 #include "framecodec.h"
 #include "global.h"
 #include "networkaddress.h"
+#include "networksearch.h"
 #include "pcomm.h"
 #include "portmap.h"
 #include "requestengine.h"
@@ -315,22 +316,14 @@ void tst_TcpPort::listedWithoutConnecting()
 void tst_TcpPort::searchAsksASilentServerOnce()
 {
     Server server;
-    const QString path = server.Path();
-    qputenv(PortMap::EnvVar, path.toLocal8Bit());
-    cComm comm;
-    QTimer poll;
-    QTimer searchTimer;
-    comm.InitObject(&poll);
-    std::vector<std::int32_t> ports;
-    comm.GetComPortList(ports);
-    const int port = PComm::AddPort(path);
+    NetworkSearch search(server.Path());
+    const int port = search.Port();
     QVERIFY(port <= cAutoComm::LastPort);
-    cAutoComm search;
     int asked = 0;
-    connect(&search, &cAutoComm::StartDetect, this, [&](std::int32_t tried, std::int32_t) { asked += tried == port; });
-    QSignalSpy ended(&search, &cAutoComm::AllOK);
-    search.InitComm(&comm, &searchTimer, Module1::FrameWithCRC(DeviceFunctions::SearchProbeText()));
-    search.StartAutoDetect();
+    connect(&search.Search, &cAutoComm::StartDetect, this,
+            [&](std::int32_t tried, std::int32_t) { asked += tried == port; });
+    QSignalSpy ended(&search.Search, &cAutoComm::AllOK);
+    search.Start();
     QVERIFY(ended.wait(SearchLimit));
     QCOMPARE(asked, 1);
 }
