@@ -2,7 +2,9 @@
 // started from its command line with a log at one sample a second against
 // htx7520-sim, its readings window shown (offscreen) with the chart following
 // the newest sample. Processor time of the tool's process, all its threads,
-// over the measured span.
+// over the measured span: for one station, and for three modules on one line
+// read as a list, whose samples logged are set against those the interval
+// allows.
 
 #include "childprocess.h"
 #include "resultrow.h"
@@ -30,6 +32,8 @@ constexpr int RowsBeforeSpan = 5;
 constexpr auto StartLimit = 60s;
 constexpr auto LogCheck = 100ms;
 constexpr double CpuGoalPercent = 2.0;
+constexpr double RatioGoal = 0.95;
+constexpr std::chrono::duration<double> Interval = 1s;
 constexpr double Percent = 100.0;
 
 std::chrono::seconds span(const QStringList &arguments)
@@ -84,28 +88,39 @@ bool waitForRows(const QString &log, const ChildProcess &tool, int rows)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// One run of the tool against the simulator playing these modules.
+struct Run
 {
-    QCoreApplication app(argc, argv);
-    const std::chrono::seconds measured = span(app.arguments());
-    SimulatorInstance simulator({QStringLiteral("--baud"), QStringLiteral("9600")});
+    QStringList SimulatorOptions;
+    QString Stations;
+    int StationCount = 1;
+    QString Label;
+};
+
+struct Outcome
+{
+    double Percent = 0;
+    int Samples = 0;
+};
+
+std::optional<Outcome> measure(const Run &run, std::chrono::seconds measured)
+{
+    SimulatorInstance simulator(QStringList{QStringLiteral("--baud"), QStringLiteral("9600")} + run.SimulatorOptions);
     QString error;
     if (!simulator.Start(error)) {
         ResultRow::Note(QStringLiteral("followingbench: %1").arg(error));
-        return 1;
+        return std::nullopt;
     }
     QTemporaryDir home;
     const QString log = home.filePath(QStringLiteral("readings.csv"));
     ChildProcess tool;
     const QStringList command{ToolPath, QStringLiteral("--log"), log, QStringLiteral("--port"), QStringLiteral("1"),
                               QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--station"),
-                              QStringLiteral("1"), QStringLiteral("--interval"), QStringLiteral("1")};
+                              run.Stations, QStringLiteral("--interval"), QStringLiteral("1")};
     if (!tool.Start(command, toolEnvironment(home.path(), simulator.Device()), error)
-        || !waitForRows(log, tool, RowsBeforeSpan)) {
+        || !waitForRows(log, tool, RowsBeforeSpan * run.StationCount)) {
         ResultRow::Note(QStringLiteral("followingbench: the tool did not start its readings: %1").arg(error));
-        return 1;
+        return std::nullopt;
     }
     const auto firstRun = runTime(tool.Pid());
     const int firstRows = logRows(log);
@@ -117,15 +132,55 @@ int main(int argc, char *argv[])
     tool.Stop();
     if (!firstRun || !lastRun) {
         ResultRow::Note(QStringLiteral("followingbench: the tool's threads could not be read"));
-        return 1;
+        return std::nullopt;
     }
     const double percent = Percent * std::chrono::duration<double>(*lastRun - *firstRun).count()
         / std::chrono::duration<double>(wall).count();
-    ResultRow::Note(QStringLiteral("followingbench: %1 samples logged in %2 s").arg(samples).arg(measured.count()));
-    ResultRow{QStringLiteral("Tool with readings following, 1 sample/s @ 9600, log on, %1 s (processor time)")
+    ResultRow::Note(QStringLiteral("followingbench: %1: %2 samples logged in %3 s")
+                        .arg(run.Label)
+                        .arg(samples)
+                        .arg(measured.count()));
+    return Outcome{percent, samples};
+}
+
+void printUsage(const Run &run, const Outcome &outcome, std::chrono::seconds measured)
+{
+    ResultRow{QStringLiteral("Tool with readings following, %1, 1 s interval @ 9600, log on, %2 s (processor time)")
+                  .arg(run.Label)
                   .arg(measured.count()),
-              ResultRow::Number(percent, 2) + QStringLiteral(" % of one core"),
-              QStringLiteral("<= %1 %").arg(CpuGoalPercent), percent <= CpuGoalPercent}
+              ResultRow::Number(outcome.Percent, 2) + QStringLiteral(" % of one core"),
+              QStringLiteral("<= %1 %").arg(CpuGoalPercent), outcome.Percent <= CpuGoalPercent}
+        .Print();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const std::chrono::seconds measured = span(app.arguments());
+    const Run one{{}, QStringLiteral("1"), 1, QStringLiteral("one station")};
+    const auto single = measure(one, measured);
+    if (!single)
+        return 1;
+    printUsage(one, *single, measured);
+    // Three modules on one line, read as a list: every station's sample in
+    // every interval, as far as the line allows.
+    const Run three{{QStringLiteral("--module"), QStringLiteral("1:13579"), QStringLiteral("--module"),
+                     QStringLiteral("2:24680"), QStringLiteral("--module"), QStringLiteral("3:11111")},
+                    QStringLiteral("1,2,3"), 3, QStringLiteral("three stations")};
+    const auto line = measure(three, measured);
+    if (!line)
+        return 1;
+    printUsage(three, *line, measured);
+    const double allowed = static_cast<double>(three.StationCount) * measured.count() / Interval.count();
+    const double ratio = line->Samples / allowed;
+    ResultRow{QStringLiteral("Three stations @ 9600 baud, 1 s interval, %1 s: achieved / allowed samples")
+                  .arg(measured.count()),
+              QStringLiteral("%1 / %2 (%3)")
+                  .arg(line->Samples)
+                  .arg(ResultRow::Number(allowed, 0), ResultRow::Number(ratio, 3)),
+              QStringLiteral(">= %1").arg(ResultRow::Number(RatioGoal, 2)), ratio >= RatioGoal}
         .Print();
     return 0;
 }

@@ -18,7 +18,8 @@ Usage: bench/run.sh [--build DIR] [--requests N] [--idle-seconds S]
   --requests N       measured requests per button and rate (default 25)
   --idle-seconds S   idle time with the port open (default 30)
   --chart-seconds S  time the readings chart, and the tool with its readings
-                     window, follow one sample a second (default 60)
+                     window (one station, then three), follow one sample a
+                     second (default 60)
   --readings-seconds S
                      measured span of continuous readings per rate (default 30)
 USAGE
@@ -95,6 +96,8 @@ run monitorbench
 run portlistbench
 run readingsbench --seconds "$readings_seconds"
 run followingbench --seconds "$chart_seconds"
+# A day's saved readings log opened again: time to the drawn chart, memory.
+run logopenbench
 # Starts its own Xvfb and runs the built htx7520 there, on the X platform.
 run startupbench
 # The readings chart against Qt Charts: redraws, following, memory.

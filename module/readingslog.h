@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-// The continuous readings as CSV, one row a sample, each row handed to the
+// The continuous readings as CSV, one row a sample of a station (several
+// stations of a line interleave, each row naming its own), each row handed to the
 // system before the next sample is asked for, so that a killed process loses
 // at most the sample in flight and the file stays valid CSV.
 class ReadingsLog
@@ -19,7 +20,8 @@ public:
 
     ReadingsLog();
 
-    // time,station,hardware_number,CH1,...,CH10,CJ,status
+    // time,station,hardware_number,CH1,...,CH10,CJ,status; read back by
+    // ReadingsLogReader.
     static QString HeaderRow();
     static QString Row(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber);
     static QString TimeText(const QDateTime &time);

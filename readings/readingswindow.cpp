@@ -350,8 +350,9 @@ bool ReadingsWindow::OpenSavedLog(const QString &path)
         });
     m_Chart->ReleaseSpareRoom();
     SavedLogLoader::ReturnFreedMemory();
-    FillValueTable();
+    // The statistics are over the span shown: the whole log, first.
     m_Chart->ShowAll();
+    FillValueTable();
     if (result.Cancelled)
         ShowProblem(tr("读取已取消: 只显示了记录的前 %1 行").arg(result.Rows));
     else if (!result.Ok)
@@ -412,13 +413,12 @@ void ReadingsWindow::TakeSample(const ReadingsSample &sample, std::optional<std:
 int ReadingsWindow::GroupFor(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
 {
     const auto [group, added] = m_Groups.GroupFor(sample.Station, hardwareNumber);
-    if (added) {
-        m_Chart->AddGroup();
-        if (!m_ReadOnly)
-            FillValueTable();
-    } else if (group == 0 && m_Groups.Count() == 1 && !m_ReadOnly) {
-        UpdateStatus();
-    }
+    if (!added)
+        return group;
+    m_Chart->AddGroup();
+    // A log read back fills its table once, at the end.
+    if (!m_ReadOnly)
+        FillValueTable();
     return group;
 }
 
