@@ -200,10 +200,19 @@ void CalibrationRun::Reader_Finished()
         channel.InputType = configuration.InputType(channel.Channel).Value;
         const ConfigurationValue &offset = configuration.Offset(channel.Channel);
         channel.OffsetBefore = offset.Value;
-        if (!offset.Present())
+        if (!offset.Present()) {
+            // The port closed or the search took the line: no channel can go on.
+            if (offset.Error == RequestError::PortClosed || offset.Error == RequestError::SearchRunning)
+                m_Outcome.LineError = offset.Error;
             Fail(channel, tr("无法读取当前偏移值: %1").arg(offset.MissingText()));
-        else
+        } else {
             emit ChannelChanged(channel);
+        }
+    }
+    if (m_Outcome.LineError != RequestError::None) {
+        FailUnended(RequestErrorText(m_Outcome.LineError));
+        Finish(Ending::Completed, RequestErrorText(m_Outcome.LineError));
+        return;
     }
     StartSettling(Stage::SettlingAsFound);
 }
