@@ -207,6 +207,10 @@ void tellCancelled(const CalibrationRun::Outcome &outcome)
 
 int exitStatusOf(const CalibrationRun::Outcome &outcome)
 {
+    // A port that closed under the run is the port's fault, as for every
+    // command.
+    if (outcome.LineError != RequestError::None)
+        return EnglishText::ExitStatusOf(outcome.LineError);
     if (outcome.End == Ending::NotStarted)
         return ExitStatus::ModuleFailed;
     const bool allGood = std::all_of(outcome.Channels.begin(), outcome.Channels.end(), [](const CalibrationChannel &c) {
@@ -281,7 +285,7 @@ int CalibrateCommand::Run(const Invocation &invocation)
 
     if (outcome.End == Ending::NotStarted) {
         Console::Tell(outcome.Reason);
-        return ExitStatus::ModuleFailed;
+        return exitStatusOf(outcome);
     }
     Console::Print(resultTable(outcome), invocation.Format);
     if (outcome.End == Ending::Cancelled)

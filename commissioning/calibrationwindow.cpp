@@ -32,6 +32,8 @@ constexpr int OneStep = 1;
 constexpr int TableStretch = 3;
 constexpr int ChartStretch = 2;
 constexpr int DegreeDecimals = 2;
+// The readings come in tenths: their spread has one decimal.
+constexpr int SpreadDecimals = 1;
 // A reference from a cold store to a kiln: what a calibrator or a bath
 // covers.
 constexpr double LowestReference = -200.0;
@@ -307,7 +309,7 @@ void CalibrationWindow::ShowChannel(const CalibrationChannel &c)
     };
     set(StateColumn, CalibrationChannel::StateText(c.Status));
     set(AsFoundColumn, mean(c.AsFound));
-    set(AsFoundSpreadColumn, R::Degrees(c.AsFound ? std::optional<double>(c.AsFound->Spread) : std::nullopt, 1));
+    set(AsFoundSpreadColumn, R::Degrees(c.AsFound ? std::optional<double>(c.AsFound->Spread) : std::nullopt, SpreadDecimals));
     set(AsFoundErrorColumn, R::Degrees(c.AsFoundError()));
     set(OffsetBeforeColumn, R::OffsetDegrees(c.OffsetBefore));
     set(OffsetAfterColumn, R::OffsetDegrees(c.OffsetAfter));
@@ -355,7 +357,8 @@ void CalibrationWindow::Run_Finished(const CalibrationRun::Outcome &outcome)
     QStringList written;
     for (int channel : outcome.WrittenChannels())
         written << ReadingsChart::TraceName(channel - 1);
-    const QString writtenText = written.isEmpty() ? tr("没有写入偏移值。") : tr("已写入: %1。").arg(written.join(QStringLiteral(", ")));
+    const QString writtenText = written.isEmpty() ? tr("没有写入偏移值。")
+                                                  : tr("已写入: %1。").arg(written.join(QStringLiteral(", ")));
     switch (outcome.End) {
     case Ending::NotStarted: SetStatus(outcome.Reason); break;
     case Ending::MeasuredOnly: SetStatus(tr("仅测量, 没有写入偏移值。")); break;

@@ -121,9 +121,11 @@ QString CalibrationPdf::Html(const CalibrationRun::Outcome &outcome, const Calib
            + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "站地址:"), QString::number(outcome.Station))
            + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "日期:"), IsoTime::Text(outcome.Started, IsoTime::Precision::Seconds))
            + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "校准人员:"), witness.Technician)
-           + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "参考仪器:"), witness.Instrument) + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "稳定判据:"), rules)
+           + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "参考仪器:"), witness.Instrument)
+           + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "稳定判据:"), rules)
            + QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">%1%2</table>").arg(headerRow(), rows)
-           + QStringLiteral("<p>%1</p>").arg(translated(QT_TRANSLATE_NOOP("CalibrationPdf", "* 未写入模块。")).toHtmlEscaped()) + summary(outcome)
+           + QStringLiteral("<p>%1</p>").arg(translated(QT_TRANSLATE_NOOP("CalibrationPdf", "* 未写入模块。")).toHtmlEscaped())
+           + summary(outcome)
            + QStringLiteral("</body></html>");
 }
 

@@ -141,7 +141,8 @@ QString CalibrationRun::SettingsProblem(const CalibrationSettings &settings) con
         return tr("稳定带和容差须为正数。");
     if (settings.StabilityTimeout <= std::chrono::milliseconds::zero()
         || settings.StabilityTimeout > LongestStabilityTimeout)
-        return tr("稳定等待时间须为 1 到 %1 s。").arg(std::chrono::duration_cast<std::chrono::seconds>(LongestStabilityTimeout).count());
+        return tr("稳定等待时间须为 1 到 %1 s。")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(LongestStabilityTimeout).count());
     return {};
 }
 
@@ -186,10 +187,12 @@ void CalibrationRun::Reader_Finished()
     const ModuleConfiguration &configuration = m_Reader->Configuration();
     const ConfigurationValue &hardware = configuration.HardwareNumber();
     if (!hardware.Present()) {
-        if (hardware.Error == RequestError::Cancelled)
+        if (hardware.Error == RequestError::Cancelled) {
             Finish(Ending::Cancelled);
-        else
-            Finish(Ending::NotStarted, tr("模块没有给出硬件编号: %1").arg(hardware.MissingText()));
+            return;
+        }
+        m_Outcome.LineError = hardware.Error;
+        Finish(Ending::NotStarted, tr("模块没有给出硬件编号: %1").arg(hardware.MissingText()));
         return;
     }
     m_Outcome.HardwareNumber = hardware.Value;
@@ -197,10 +200,19 @@ void CalibrationRun::Reader_Finished()
         channel.InputType = configuration.InputType(channel.Channel).Value;
         const ConfigurationValue &offset = configuration.Offset(channel.Channel);
         channel.OffsetBefore = offset.Value;
-        if (!offset.Present())
+        if (!offset.Present()) {
+            // The port closed or the search took the line: no channel can go on.
+            if (offset.Error == RequestError::PortClosed || offset.Error == RequestError::SearchRunning)
+                m_Outcome.LineError = offset.Error;
             Fail(channel, tr("无法读取当前偏移值: %1").arg(offset.MissingText()));
-        else
+        } else {
             emit ChannelChanged(channel);
+        }
+    }
+    if (m_Outcome.LineError != RequestError::None) {
+        FailUnended(RequestErrorText(m_Outcome.LineError));
+        Finish(Ending::Completed, RequestErrorText(m_Outcome.LineError));
+        return;
     }
     StartSettling(Stage::SettlingAsFound);
 }
@@ -278,6 +290,7 @@ void CalibrationRun::TakeReading(CalibrationChannel &channel, const ReadingsSamp
 void CalibrationRun::Sampler_Stopped(RequestError reason)
 {
     m_SettlingTimeout.stop();
+    m_Outcome.LineError = reason;
     FailUnended(RequestErrorText(reason));
     Finish(Ending::Completed, RequestErrorText(reason));
 }

@@ -80,6 +80,9 @@ public:
         Ending End = Ending::Completed;
         Stage CancelledAt = Stage::Idle;
         QString Reason;
+        // The request error that ended the run early: the port closed or was
+        // lost, the search took the line, the module did not answer.
+        RequestError LineError = RequestError::None;
         std::int32_t Station = 0;
         std::optional<std::int32_t> HardwareNumber;
         QDateTime Started;

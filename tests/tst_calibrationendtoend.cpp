@@ -96,6 +96,7 @@ private slots:
     void withoutConfirmNothingIsWritten();
     void failingChannelExitsOne();
     void interruptSaysWhatWasWritten();
+    void lostPortExitsThree();
 
 private:
     QStringList At(const QString &station) const
@@ -226,6 +227,27 @@ void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
     run.Err.prepend(QString::fromUtf8(told));
     QVERIFY2(run.Status == 1, qPrintable(describe(run)));
     QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(describe(run)));
+    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+}
+
+// The simulator goes away mid-run (an unplugged adapter): the run ends with
+// the port's exit status and the table so far.
+void tst_CalibrationEndToEnd::lostPortExitsThree()
+{
+    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
+    QProcess process;
+    process.setProcessEnvironment(englishEnvironment());
+    process.start(QStringLiteral(HTX_CLI_PATH), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
+                                                            QStringLiteral("25"), QStringLiteral("--channels"),
+                                                            QStringLiteral("1"), QStringLiteral("--confirm"),
+                                                            QStringLiteral("--verbose")}
+                                                    + At(Target));
+    QVERIFY(process.waitForStarted());
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
+    m_Simulator.reset();
+    const Run run = finish(process);
+    QVERIFY2(run.Status == 3, qPrintable(describe(run)));
     QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
 }
 

@@ -464,7 +464,7 @@ void tst_frmMain::shellCarriesTheForm()
     }
     QCOMPARE(menus, (QStringList{QStringLiteral("文件(&F):保存监视记录…,打开采集记录…,读取模块配置…,将配置写入模块…,退出"),
                                  QStringLiteral("工具(&T):打开串口,关闭串口,读取全部,连续采集…,自动搜索端口和波特率,"
-                                                "扫描总线…,添加网络串口…,偏移值写入所有模块前询问"),
+                                                "扫描总线…,校准…,添加网络串口…,偏移值写入所有模块前询问"),
                                  QStringLiteral("帮助(&H):语言,关于")}));
     const QString about = MainShell::AboutText();
     for (const QString &part : {AppInfo::Version, QStringLiteral("GPL-3.0-or-later"), QString::fromLatin1(qVersion())})
