@@ -6,9 +6,9 @@
 #include "console.h"
 #include "englishtext.h"
 #include "exitstatus.h"
+#include "interruption.h"
 #include "moduleline.h"
 #include "secondstext.h"
-#include "terminationsignals.h"
 #include "valuepolicy.h"
 
 #include <QEventLoop>
@@ -195,14 +195,13 @@ bool writeRecords(const Invocation &invocation, const CalibrationRun::Outcome &o
 }
 
 // After a cancel the user must know what the module holds now.
-void tellCancelled(const CalibrationRun::Outcome &outcome)
+QString cancelledText(const CalibrationRun::Outcome &outcome)
 {
     const std::vector<int> written = outcome.WrittenChannels();
     if (written.empty())
-        Console::Tell(QCoreApplication::translate("CalibrateCommand", "Calibration cancelled; no offset was written."));
-    else
-        Console::Tell(QCoreApplication::translate("CalibrateCommand", "Calibration cancelled; offsets written: %1.")
-                          .arg(channelNames(written)));
+        return QCoreApplication::translate("CalibrateCommand", "Calibration cancelled; no offset was written.");
+    return QCoreApplication::translate("CalibrateCommand", "Calibration cancelled; offsets written: %1.")
+        .arg(channelNames(written));
 }
 
 int exitStatusOf(const CalibrationRun::Outcome &outcome)
@@ -270,7 +269,7 @@ int CalibrateCommand::Run(const Invocation &invocation)
 {
     // Caught before anything is sent: Ctrl+C at any moment ends the run at
     // the request on the line and says which offsets were written.
-    TerminationSignals termination;
+    Interruption interruption;
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
@@ -278,7 +277,7 @@ int CalibrateCommand::Run(const Invocation &invocation)
     QObject::connect(&run, &CalibrationRun::ChannelChanged, &showProgress);
     QObject::connect(&run, &CalibrationRun::ConfirmationRequested, &run,
                      [&](const std::vector<CalibrationChannel> &) { run.Confirm(invocation.Confirmed); });
-    QObject::connect(&termination, &TerminationSignals::Received, &run, [&](int) { run.Cancel(); });
+    interruption.SetCancel([&run] { run.Cancel(); });
     ModuleLine::RunUntil(&run, &CalibrationRun::Finished, [&] { run.Start(invocation.Calibration); });
     const CalibrationRun::Outcome outcome = run.Current();
     Console::FinishProgress();
@@ -288,13 +287,15 @@ int CalibrateCommand::Run(const Invocation &invocation)
         return exitStatusOf(outcome);
     }
     Console::Print(resultTable(outcome), invocation.Format);
-    if (outcome.End == Ending::Cancelled)
-        tellCancelled(outcome);
+    if (outcome.End == Ending::Cancelled && !interruption.Happened())
+        Console::Tell(cancelledText(outcome));
     else if (!outcome.Reason.isEmpty())
         Console::Tell(outcome.Reason);
     if (outcome.End == Ending::MeasuredOnly)
         Console::Tell(QCoreApplication::translate("CalibrateCommand", "Nothing was written; --confirm writes the offsets shown."));
     const bool recorded = writeRecords(invocation, outcome);
+    if (interruption.Happened())
+        return interruption.Tell(cancelledText(outcome));
     const int status = exitStatusOf(outcome);
     return status == ExitStatus::Done && !recorded ? ExitStatus::Failed : status;
 }

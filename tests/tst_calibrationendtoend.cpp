@@ -206,7 +206,8 @@ void tst_CalibrationEndToEnd::failingChannelExitsOne()
 }
 
 // A reading that never settles keeps the run in its as-found stage: SIGINT
-// ends it there, with the table so far and nothing written.
+// ends it there, with the table so far, nothing written and the status a
+// shell expects of a program that signal ended.
 void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
 {
     QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
@@ -225,7 +226,7 @@ void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     Run run = finish(process);
     run.Err.prepend(QString::fromUtf8(told));
-    QVERIFY2(run.Status == 1, qPrintable(describe(run)));
+    QVERIFY2(run.Status == 128 + SIGINT, qPrintable(describe(run)));
     QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(describe(run)));
     QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
 }
