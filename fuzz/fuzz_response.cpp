@@ -35,6 +35,7 @@
 // The expected values are worked out here from the protocol and the module's
 // lists, not by the tool's own decoding.
 #include "ccomm.h"
+#include "confirmation.h"
 #include "devicefunctions.h"
 #include "fakeserialbackend.h"
 #include "frmmain.h"
@@ -330,6 +331,11 @@ public:
     {
         m_fake.fake.OpenablePorts = {Port};
         SetMessageSink([this](const MessageRecord &m) { m_messages.push_back(m); });
+        // A write that reaches every module asks first once several stations
+        // have answered; the fuzzer's answers make them up, and a modal
+        // question would stop the run. Agreeing keeps the write's path
+        // under test.
+        SetConfirmationSink([](const QString &) { return true; });
         m_window = new frmMain; // lives for the whole run
         m_clock.WatchAll(m_window);
         m_clock.WatchAll(m_window->Engine());
