@@ -66,7 +66,12 @@ QString ReadingsSample::StatusText() const
     }
     if (!open.isEmpty())
         problems << QStringLiteral("open sensor: ") + open.join(u' ');
-    return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QStringLiteral("; "));
+    return problems.isEmpty() ? OkStatus() : problems.join(QStringLiteral("; "));
+}
+
+QString ReadingsSample::OkStatus()
+{
+    return QStringLiteral("ok");
 }
 
 std::vector<DeviceFunctions::DeviceRequest> ReadingsSample::Requests(std::int32_t station)

@@ -42,6 +42,8 @@ struct ReadingsSample
     QString DegreesText(int value) const;
     // "ok", or what is missing and why, for a log's status column.
     QString StatusText() const;
+    // The status of a sample with nothing missing.
+    static QString OkStatus();
     // The name a value goes by: "CH1".."CH10", "CJ".
     static QString ValueName(int value);
 
