@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStyle>
 #include <QtGlobal>
 
@@ -190,6 +191,9 @@ ReadingsWindow *MainShell::ShowReadings()
         m_Readings->setWindowIcon(windowIcon());
         FitAndCentre(m_Readings);
         m_Readings->SetStationSource([this] { return FormStation(); });
+        m_Readings->SetSettingsSource([] {
+            return std::make_unique<QSettings>(QSettings::UserScope, AppInfo::ExecutableName, AppInfo::ExecutableName);
+        });
         connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
     }
     m_Readings->show();

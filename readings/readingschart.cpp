@@ -1,8 +1,10 @@
 #include "readingschart.h"
 
+#include "decimatedtrace.h"
+
 #include <qcustomplot.h>
 
-#include <QPixmap>
+#include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -35,6 +37,23 @@ constexpr double LeastValueMargin = 0.5;
 // room back.
 constexpr std::size_t CompactionBatch = ReadingsChart::MaxSamples / 16;
 
+// Tick labels keep at least their own width apart; the ticker may choose a
+// rounder step than the count asks for, up to this many more labels.
+constexpr double LabelRoomShare = 2.0;
+constexpr int FewestTicks = 2;
+// Room between value labels, in lines of text.
+constexpr double ValueLabelLines = 2.5;
+// What the widest time label reads like: every digit is as wide.
+const QString WidestTime = QStringLiteral("00:00:00");
+const QString WidestDate = QStringLiteral("0000-00-00");
+
+constexpr auto ValueZoomModifier = Qt::ControlModifier;
+constexpr auto RectangleZoomModifier = Qt::ShiftModifier;
+
+// The module measures tenths of a degree.
+constexpr int ValueDecimals = 1;
+const QString NoValueText = QStringLiteral("--");
+
 // One pixel wide: the fastest line to draw, and the traces stay apart.
 constexpr int TraceWidth = 1;
 // A channel number is its trace's index plus one.
@@ -50,6 +69,11 @@ QString ValueLabel()
 QString ColdJunctionName()
 {
     return ReadingsChart::tr("冷端");
+}
+
+QString TimeLabel()
+{
+    return ReadingsChart::tr("时间");
 }
 
 // Ten hues that stay apart on a white ground and for most colour-blind eyes,
@@ -115,17 +139,56 @@ QString ReadingsChart::TraceName(int trace)
     return validTrace(trace) ? QStringLiteral("CH%1").arg(trace + FirstChannel) : QString();
 }
 
+QString ReadingsChart::ValueText(const std::optional<double> &degrees)
+{
+    return degrees && std::isfinite(*degrees) ? QString::number(*degrees, 'f', ValueDecimals) : NoValueText;
+}
+
+double ReadingsChart::KeyOf(const QDateTime &time)
+{
+    return toKey(time);
+}
+
 void ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values)
 {
     if (!time.isValid())
         return;
-    const double key = toKey(time);
+    // A sample older than the newest (the clock was set back) would be
+    // drawn out of order; it keeps its place at the end.
+    const double key = HasSamples() ? std::max(toKey(time), NewestKey()) : toKey(time);
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace)->addData(key, valueOrGap(values[static_cast<std::size_t>(trace)]));
+        Trace(trace)->Append(key, valueOrGap(values[static_cast<std::size_t>(trace)]));
     DropOldest();
     if (m_Following)
         ShowLatest(m_Plot->xAxis->range().size());
     Redraw();
+}
+
+void ReadingsChart::AddGap(const QDateTime &time)
+{
+    if (!HasSamples() || !time.isValid() || std::isnan(Trace(0)->data()->at(Trace(0)->dataCount() - 1)->value))
+        return;
+    SampleValues none;
+    AddSample(time, none);
+}
+
+ReadingsChart::SampleValues ReadingsChart::ValuesAt(const QDateTime &time) const
+{
+    SampleValues values;
+    if (!HasSamples() || !time.isValid())
+        return values;
+    const double key = toKey(time);
+    if (key < OldestKey() || key > NewestKey())
+        return values;
+    for (int trace = 0; trace < TraceCount; ++trace) {
+        const QSharedPointer<QCPGraphDataContainer> data = Trace(trace)->data();
+        // The first point after the time; the one before it is the value then.
+        const auto after = data->findEnd(key, false);
+        const double value = (after - 1)->value;
+        if (!std::isnan(value))
+            values[static_cast<std::size_t>(trace)] = value;
+    }
+    return values;
 }
 
 void ReadingsChart::SetTraceVisible(int trace, bool visible)
@@ -144,7 +207,7 @@ bool ReadingsChart::TraceVisible(int trace) const
 void ReadingsChart::Clear()
 {
     for (int trace = 0; trace < TraceCount; ++trace) {
-        Trace(trace)->data()->clear();
+        Trace(trace)->ClearPoints();
         Trace(trace)->data()->squeeze();
     }
     m_DroppedSinceCompaction = 0;
@@ -172,11 +235,51 @@ std::pair<QDateTime, QDateTime> ReadingsChart::VisibleSpan() const
     return {fromKey(range.lower), fromKey(range.upper)};
 }
 
-bool ReadingsChart::SavePng(const QString &path) const
+void ReadingsChart::SetValueRange(double lowest, double highest)
 {
-    // A redraw still queued would fit the value axis to the newest data first.
-    m_Plot->replot(QCustomPlot::rpImmediateRefresh);
-    return m_Plot->toPixmap(width(), height()).save(path, "PNG");
+    if (!(lowest < highest))
+        return;
+    ChangeValueAxisAuto(false);
+    m_Plot->yAxis->setRange(lowest, highest);
+    Redraw();
+}
+
+void ReadingsChart::SetValueAxisAuto()
+{
+    ChangeValueAxisAuto(true);
+    Redraw();
+}
+
+bool ReadingsChart::ValueAxisAuto() const
+{
+    return m_ValueAxisAuto;
+}
+
+std::pair<double, double> ReadingsChart::ValueRange() const
+{
+    return {m_Plot->yAxis->range().lower, m_Plot->yAxis->range().upper};
+}
+
+void ReadingsChart::ResetView()
+{
+    ChangeValueAxisAuto(true);
+    ChangeFollowing(true);
+    if (HasSamples())
+        ShowLatest(DefaultSpan.count());
+    else
+        MoveTimeAxis(endingNow(DefaultSpan));
+    emit VisibleSpanChanged();
+    Redraw();
+}
+
+QDateTime ReadingsChart::TimeAt(double x) const
+{
+    return fromKey(m_Plot->xAxis->pixelToCoord(x));
+}
+
+double ReadingsChart::XOf(const QDateTime &time) const
+{
+    return m_Plot->xAxis->coordToPixel(toKey(time));
 }
 
 std::vector<std::pair<QDateTime, double>> ReadingsChart::TracePoints(int trace) const
@@ -201,12 +304,36 @@ void ReadingsChart::SetUpPlot()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_Plot);
-    // The user zooms and pans the time only; the value axis follows the data.
+    m_Plot->setNoAntialiasingOnDrag(true);
+    connect(m_Plot, &QCustomPlot::beforeReplot, this, &ReadingsChart::BeforeRedraw);
+    SetUpZoom();
+}
+
+// A drag pans the time only; the wheel zooms one axis at a time. The library
+// asks the axis rectangle which axes to move after the press or wheel signal,
+// so the modifiers held are read there.
+void ReadingsChart::SetUpZoom()
+{
     m_Plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     m_Plot->axisRect()->setRangeDrag(Qt::Horizontal);
     m_Plot->axisRect()->setRangeZoom(Qt::Horizontal);
-    m_Plot->setNoAntialiasingOnDrag(true);
-    connect(m_Plot, &QCustomPlot::beforeReplot, this, &ReadingsChart::FitValueAxis);
+    m_Plot->setSelectionRectMode(QCP::srmNone);
+    connect(m_Plot, &QCustomPlot::mousePress, this, &ReadingsChart::PlotPressed);
+    connect(m_Plot, &QCustomPlot::mouseWheel, this, &ReadingsChart::PlotWheel);
+}
+
+void ReadingsChart::PlotPressed(QMouseEvent *event)
+{
+    const bool rectangle = event->button() == Qt::LeftButton && event->modifiers().testFlag(RectangleZoomModifier);
+    m_Plot->setSelectionRectMode(rectangle ? QCP::srmZoom : QCP::srmNone);
+    m_RectangleZoom = rectangle;
+}
+
+void ReadingsChart::PlotWheel(QWheelEvent *event)
+{
+    const bool values = event->modifiers().testFlag(ValueZoomModifier);
+    m_Plot->axisRect()->setRangeZoom(values ? Qt::Vertical : Qt::Horizontal);
+    m_RectangleZoom = false;
 }
 
 void ReadingsChart::SetUpTimeAxis()
@@ -214,6 +341,7 @@ void ReadingsChart::SetUpTimeAxis()
     m_TimeTicker = QSharedPointer<QCPAxisTickerDateTime>::create();
     m_TimeTicker->setDateTimeFormat(TimeOnly);
     m_Plot->xAxis->setTicker(m_TimeTicker);
+    m_Plot->xAxis->setLabel(TimeLabel());
     connect(m_Plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
             &ReadingsChart::TimeAxisChanged);
     MoveTimeAxis(endingNow(DefaultSpan));
@@ -223,12 +351,15 @@ void ReadingsChart::SetUpValueAxis()
 {
     m_Plot->yAxis->setLabel(ValueLabel());
     m_Plot->yAxis->setRange(DefaultLowest, DefaultHighest);
+    connect(m_Plot->yAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+            &ReadingsChart::ValueAxisMoved);
 }
 
 void ReadingsChart::SetUpTraces()
 {
     for (int trace = 0; trace < TraceCount; ++trace) {
-        QCPGraph *graph = m_Plot->addGraph();
+        // The plot owns the trace from here on.
+        auto *graph = new DecimatedTrace(m_Plot->xAxis, m_Plot->yAxis);
         graph->setName(TraceName(trace));
         graph->setPen(QPen(TraceColour(trace), TraceWidth));
         // A NaN value breaks the line there.
@@ -237,9 +368,9 @@ void ReadingsChart::SetUpTraces()
     }
 }
 
-QCPGraph *ReadingsChart::Trace(int trace) const
+DecimatedTrace *ReadingsChart::Trace(int trace) const
 {
-    return m_Plot->graph(trace);
+    return static_cast<DecimatedTrace *>(m_Plot->graph(trace));
 }
 
 bool ReadingsChart::HasSamples() const
@@ -267,7 +398,7 @@ void ReadingsChart::DropOldest()
     // Samples of equal time go together, the cap is never exceeded.
     const double firstKept = std::nextafter(lastDropped, std::numeric_limits<double>::infinity());
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace)->data()->removeBefore(firstKept);
+        Trace(trace)->DropBefore(firstKept);
     m_DroppedSinceCompaction += count - SampleCount();
     if (m_DroppedSinceCompaction < CompactionBatch)
         return;
@@ -300,13 +431,21 @@ bool ReadingsChart::MoveTimeAxis(const QCPRange &range)
 void ReadingsChart::TimeAxisChanged(const QCPRange &range)
 {
     if (!m_MovingTimeAxis) {
-        ChangeFollowing(false);
         const QCPRange allowed = AllowedSpan(range);
+        // A zoom while following changes the span's width only: the newest
+        // stays at the right edge. A pan looks into the past.
+        const bool zoomed = !qFuzzyCompare(range.size(), m_ShownWidth);
+        if (m_Following && zoomed && !m_RectangleZoom) {
+            ShowLatest(allowed.size());
+            return;
+        }
+        ChangeFollowing(false);
         if (allowed != range) {
             MoveTimeAxis(allowed);
             return;
         }
     }
+    m_ShownWidth = range.size();
     UpdateTimeFormat(range);
     emit VisibleSpanChanged();
     Redraw();
@@ -344,6 +483,45 @@ void ReadingsChart::ChangeFollowing(bool following)
     emit FollowingChanged(following);
 }
 
+void ReadingsChart::BeforeRedraw()
+{
+    SpaceTicks();
+    if (m_ValueAxisAuto)
+        FitValueAxis();
+}
+
+// As many ticks as labels fit side by side: a narrow chart gets fewer.
+void ReadingsChart::SpaceTicks()
+{
+    const QFontMetrics metrics(m_Plot->xAxis->tickLabelFont());
+    const bool withDate = m_TimeTicker->dateTimeFormat().contains(u'y');
+    const int labelWidth =
+        std::max(metrics.horizontalAdvance(WidestTime), withDate ? metrics.horizontalAdvance(WidestDate) : 0);
+    const int width = m_Plot->axisRect()->width();
+    m_TimeTicker->setTickCount(std::max(FewestTicks, static_cast<int>(width / (labelWidth * LabelRoomShare))));
+    const int height = m_Plot->axisRect()->height();
+    const QFontMetrics valueMetrics(m_Plot->yAxis->tickLabelFont());
+    m_Plot->yAxis->ticker()->setTickCount(
+        std::max(FewestTicks, static_cast<int>(height / (valueMetrics.height() * ValueLabelLines))));
+}
+
+void ReadingsChart::ValueAxisMoved()
+{
+    if (m_FittingValueAxis)
+        return;
+    // The user's zoom of the values: they stay where they were put.
+    ChangeValueAxisAuto(false);
+    emit ValueAxisChanged();
+}
+
+void ReadingsChart::ChangeValueAxisAuto(bool automatic)
+{
+    if (m_ValueAxisAuto == automatic)
+        return;
+    m_ValueAxisAuto = automatic;
+    emit ValueAxisChanged();
+}
+
 // Once per redraw, not per sample: the visible traces' values in the visible
 // time, found by binary search in each trace.
 void ReadingsChart::FitValueAxis()
@@ -361,5 +539,6 @@ void ReadingsChart::FitValueAxis()
         values = found ? values.expanded(traceValues) : traceValues;
         found = true;
     }
+    const QScopedValueRollback<bool> fitting(m_FittingValueAxis, true);
     m_Plot->yAxis->setRange(found ? withMargin(values) : QCPRange(DefaultLowest, DefaultHighest));
 }

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+class DecimatedTrace;
 class QCustomPlot;
 class QCPAxisTickerDateTime;
-class QCPGraph;
 class QCPRange;
+class QMouseEvent;
+class QWheelEvent;
 
 // The live chart of the continuous readings: one trace per channel and one
 // for the cold junction, over clock time. It knows times and degrees only.
@@ -26,6 +28,10 @@ class QCPRange;
 // sample, so all traces share their keys and drop their oldest points
 // together. Changes queue one redraw for the next turn of the event loop, so
 // samples arriving faster than the screen refreshes never queue redraws.
+//
+// The wheel zooms the time (following the newest goes on, the right edge
+// staying there), Ctrl with the wheel the values alone; a drag pans the past
+// (following stops), Shift with a drag zooms into the rectangle drawn.
 class ReadingsChart : public QWidget
 {
     Q_OBJECT
@@ -42,9 +48,19 @@ public:
 
     static QColor TraceColour(int trace); // fixed, well-distinguishable palette
     static QString TraceName(int trace);  // "CH1".."CH10", "冷端" for the cold junction
+    // "20.5", one decimal as the module measures; "--" for no value.
+    static QString ValueText(const std::optional<double> &degrees);
+    // Where a time lies on the time axis.
+    static double KeyOf(const QDateTime &time);
 
     // A nullopt is a gap in that trace: the line breaks, nothing is drawn.
     void AddSample(const QDateTime &time, const SampleValues &values);
+    // Nothing was read from here to the next sample (the readings paused or
+    // stopped): every trace breaks, and the time reads as no value.
+    void AddGap(const QDateTime &time);
+    // Each trace's value at a time: the sample taken last at or before it,
+    // nullopt in a gap, before the first sample or after the newest.
+    SampleValues ValuesAt(const QDateTime &time) const;
     void SetTraceVisible(int trace, bool visible);
     bool TraceVisible(int trace) const;
     // All points gone, the default span, following again.
@@ -57,9 +73,20 @@ public:
     bool Following() const;
     std::pair<QDateTime, QDateTime> VisibleSpan() const;
 
-    // The chart as shown, at the widget's size; false when the file cannot be
-    // written.
-    bool SavePng(const QString &path) const;
+    // The value axis fits the visible data (auto) or keeps a range the user
+    // chose: set here, by zooming the value axis alone, or by a rectangle.
+    void SetValueRange(double lowest, double highest);
+    void SetValueAxisAuto();
+    bool ValueAxisAuto() const;
+    std::pair<double, double> ValueRange() const;
+    // The value axis fitted, the default span, following the newest.
+    void ResetView();
+
+    // Holders of the plot's cursor, markers, limit lines and export.
+    QCustomPlot *Plot() const { return m_Plot; }
+    // The time on the axis under a point of the plot widget.
+    QDateTime TimeAt(double x) const;
+    double XOf(const QDateTime &time) const;
     // What the trace holds, oldest first; a gap is NaN.
     std::vector<std::pair<QDateTime, double>> TracePoints(int trace) const;
     std::size_t SampleCount() const;
@@ -67,14 +94,16 @@ public:
 signals:
     void VisibleSpanChanged(); // after zoom, pan, following moves, clear
     void FollowingChanged(bool following);
+    void ValueAxisChanged(); // auto turned on or off, or the fixed range moved
 
 private:
     void SetUpPlot();
     void SetUpTimeAxis();
     void SetUpValueAxis();
     void SetUpTraces();
+    void SetUpZoom();
 
-    QCPGraph *Trace(int trace) const;
+    DecimatedTrace *Trace(int trace) const;
     bool HasSamples() const;
     double NewestKey() const;
     double OldestKey() const;
@@ -88,13 +117,26 @@ private:
     QCPRange AllowedSpan(const QCPRange &wanted) const;
     void UpdateTimeFormat(const QCPRange &range);
     void ChangeFollowing(bool following);
+    void BeforeRedraw();
     void FitValueAxis();
+    void SpaceTicks();
+    void ValueAxisMoved();
+    void ChangeValueAxisAuto(bool automatic);
+    void PlotPressed(QMouseEvent *event);
+    void PlotWheel(QWheelEvent *event);
 
     QCustomPlot *m_Plot;
     QSharedPointer<QCPAxisTickerDateTime> m_TimeTicker;
     bool m_Following = true;
     // The chart itself moves the time axis: not the user's zoom or pan.
     bool m_MovingTimeAxis = false;
+    // The time span's width as last shown: a change of width is a zoom.
+    double m_ShownWidth = 0;
+    // The press that began the last user move drew a zoom rectangle.
+    bool m_RectangleZoom = false;
+    bool m_ValueAxisAuto = true;
+    // The chart itself moves the value axis: not the user's zoom.
+    bool m_FittingValueAxis = false;
     // Oldest points dropped since their room was last given back.
     std::size_t m_DroppedSinceCompaction = 0;
 };

@@ -1,16 +1,25 @@
 #pragma once
 
 #include "readingshistory.h"
+#include "readingslimits.h"
 #include "readingslog.h"
 
+#include <QSize>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ChartAxisBar;
+class ChartCursor;
+class ChartLimits;
+class MarkerPanel;
 class QCheckBox;
+class QSettings;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +47,13 @@ public:
     ~ReadingsWindow() override;
 
     void SetStationSource(StationSource source) { m_StationSource = std::move(source); }
+    // Where the window keeps its settings (the limits); read at once.
+    using SettingsSource = std::function<std::unique_ptr<QSettings>()>;
+    void SetSettingsSource(SettingsSource source);
+    // Asked before what cannot be undone; true to go on. A message box
+    // unless set (tests answer themselves).
+    using Confirmation = std::function<bool(const QString &question)>;
+    void SetConfirmation(Confirmation confirm) { m_Confirm = std::move(confirm); }
     void SetInterval(std::chrono::milliseconds interval);
     // The log file for the next start; its mode as the user agreed.
     void SetLogFile(const QString &path, ReadingsLog::OpenMode mode);
@@ -51,6 +67,9 @@ public:
     void NotePortLost() { m_PortLost = true; }
 
     ReadingsChart *Chart() const { return m_Chart; }
+    ChartCursor *Cursor() const { return m_Cursor; }
+    ChartLimits *Limits() const { return m_Limits; }
+    void SetLimits(const ReadingsLimits &limits);
     ReadingsSampler *Sampler() const { return m_Sampler; }
     // The latest sample's line and the last problem, as shown.
     QString StatusText() const;
@@ -61,12 +80,16 @@ public:
     QPushButton *pauseButton = nullptr;
     QPushButton *clearButton = nullptr;
     QPushButton *exportButton = nullptr;
+    QPushButton *limitsButton = nullptr;
     QCheckBox *followBox = nullptr;
     QCheckBox *quietBox = nullptr;
     QCheckBox *logBox = nullptr;
     QLineEdit *logPath = nullptr;
     QPushButton *chooseLogButton = nullptr;
     QTableWidget *valueTable = nullptr;
+    QLabel *spanLabel = nullptr;
+    ChartAxisBar *axisBar = nullptr;
+    MarkerPanel *markerPanel = nullptr;
     QLabel *statusLabel = nullptr;
     QLabel *problemLabel = nullptr;
 
@@ -78,6 +101,8 @@ private:
     QWidget *BuildControls();
     QWidget *BuildLogRow();
     void BuildValueTable();
+    QWidget *BuildChartSide();
+    QWidget *BuildTableSide();
     void ConnectControls();
 
     void Sampler_Started(std::optional<std::int32_t> hardwareNumber);
@@ -85,6 +110,10 @@ private:
     void Sampler_Stopped(RequestError reason);
     void Sampler_PaceChanged(bool keepingUp);
     void Export_Click();
+    void ExportPicture(const QString &path);
+    void Limits_Click();
+    void Cursor_Moved(const QDateTime &time);
+    void ShowMarkers();
     void ChooseLog_Click();
     void LogBox_Toggled(bool checked);
     void ValueTable_Changed(int row, int column);
@@ -92,7 +121,13 @@ private:
 
     bool OpenLog();
     void WriteLog(const ReadingsSample &sample);
-    void ShowLatest(const ReadingsSample &sample);
+    void ShowLatest();
+    void ShowValues(const std::array<QString, ReadingsSample::ValueCount> &texts,
+                    const ReadingsLimits::Crossings &crossings);
+    void ShowSpan();
+    void SaveSettings() const;
+    bool Confirmed(const QString &question);
+    void NoteGap();
     void StatisticsDue();
     void RefreshStatistics();
     void ShowProblem(const QString &text);
@@ -101,6 +136,12 @@ private:
 
     ReadingsSampler *m_Sampler = nullptr;
     ReadingsChart *m_Chart = nullptr;
+    ChartCursor *m_Cursor = nullptr;
+    ChartLimits *m_Limits = nullptr;
+    std::optional<ReadingsSample> m_Latest;
+    SettingsSource m_SettingsSource;
+    Confirmation m_Confirm;
+    QSize m_ExportSize;
     QTimer *m_StatisticsTimer = nullptr;
     ReadingsHistory m_History;
     ReadingsLog m_Log;
