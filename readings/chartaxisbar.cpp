@@ -4,6 +4,8 @@
 #include "readingslimits.h"
 #include "valuepolicy.h"
 
+#include <qcustomplot.h>
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -36,6 +38,9 @@ ChartAxisBar::ChartAxisBar(ReadingsChart *chart, QWidget *parent)
     auto *hint = new QLabel(tr("Ctrl+滚轮: 缩放温度 · Shift+拖动: 框选放大 · Ctrl+单击: 放置标记"), this);
     hint->setObjectName(QStringLiteral("chartHint"));
     hint->setEnabled(false);
+    // A hint, not a control: cut short in a narrow window, whole as a tooltip.
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hint->setToolTip(hint->text());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(autoBox);
@@ -50,6 +55,11 @@ ChartAxisBar::ChartAxisBar(ReadingsChart *chart, QWidget *parent)
     connect(highestBox, &QDoubleSpinBox::editingFinished, this, &ChartAxisBar::RangeEdited);
     connect(resetButton, &QPushButton::clicked, chart, &ReadingsChart::ResetView);
     connect(chart, &ReadingsChart::ValueAxisChanged, this, &ChartAxisBar::ShowChartAxis);
+    // While fitted, the fields show the range the data was fitted to.
+    connect(chart->Plot(), &QCustomPlot::afterReplot, this, [this] {
+        if (m_Chart->ValueAxisAuto())
+            ShowChartAxis();
+    });
     ShowChartAxis();
 }
 

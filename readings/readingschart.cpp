@@ -42,7 +42,7 @@ constexpr std::size_t CompactionBatch = ReadingsChart::MaxSamples / 16;
 constexpr double LabelRoomShare = 2.0;
 constexpr int FewestTicks = 2;
 // Room between value labels, in lines of text.
-constexpr double ValueLabelLines = 2.5;
+constexpr double ValueLabelLines = 3.0;
 // What the widest time label reads like: every digit is as wide.
 const QString WidestTime = QStringLiteral("00:00:00");
 const QString WidestDate = QStringLiteral("0000-00-00");

@@ -332,6 +332,9 @@ void ReadingsWindow::Sampler_Started(std::optional<std::int32_t> hardwareNumber)
 void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
 {
     ++m_SampleCount;
+    // The chart shows the station the samples come from.
+    m_Station = sample.Station;
+    m_Limits->SetStation(m_Station);
     WriteLog(sample);
     ReadingsChart::SampleValues values;
     for (int value = 0; value < ReadingsSample::ValueCount; ++value)
