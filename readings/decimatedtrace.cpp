@@ -25,12 +25,41 @@ void DecimatedTrace::Append(double key, double value)
     data()->add(QCPGraphData(key, value));
     if (m_Blocks.empty() || m_Blocks.back().Count == BlockSize)
         m_Blocks.emplace_back();
+    Merge(m_Blocks.back(), PointBlock(value));
+}
+
+DecimatedTrace::Block DecimatedTrace::PointBlock(double value)
+{
     Block point;
     point.Count = 1;
     point.Gap = std::isnan(value);
     point.Any = !point.Gap;
     point.Lowest = point.Highest = value;
-    Merge(m_Blocks.back(), point);
+    return point;
+}
+
+const DecimatedTrace::Block *DecimatedTrace::WholeBlockAt(std::size_t at, std::size_t end) const
+{
+    const std::size_t absolute = at + m_DroppedInFirstBlock;
+    const std::size_t blockIndex = absolute / BlockSize;
+    const bool whole = absolute % BlockSize == 0 && blockIndex < m_Blocks.size() &&
+                       m_Blocks[blockIndex].Count == BlockSize && at + BlockSize <= end;
+    return whole ? &m_Blocks[blockIndex] : nullptr;
+}
+
+QCPRange DecimatedTrace::ValueRangeIn(const QCPRange &keys, bool &found) const
+{
+    const auto first = data()->constBegin();
+    std::size_t at = static_cast<std::size_t>(data()->findBegin(keys.lower, false) - first);
+    const std::size_t end = static_cast<std::size_t>(data()->findEnd(keys.upper, false) - first);
+    Block all;
+    while (at < end) {
+        const Block *block = WholeBlockAt(at, end);
+        Merge(all, block ? *block : PointBlock((first + static_cast<int>(at))->value));
+        at += block ? BlockSize : 1;
+    }
+    found = all.Any;
+    return found ? QCPRange(all.Lowest, all.Highest) : QCPRange();
 }
 
 void DecimatedTrace::Merge(Block &into, const Block &from)
@@ -95,20 +124,8 @@ void DecimatedTrace::getOptimizedLineData(QVector<QCPGraphData> *lineData,
     column.Index = std::numeric_limits<double>::lowest();
     std::size_t at = static_cast<std::size_t>(begin - first);
     while (at < to) {
-        const std::size_t absolute = at + m_DroppedInFirstBlock;
-        const std::size_t blockIndex = absolute / BlockSize;
-        const bool wholeBlock = absolute % BlockSize == 0 && blockIndex < m_Blocks.size() &&
-                                m_Blocks[blockIndex].Count == BlockSize && at + BlockSize <= to;
-        Block part;
-        if (wholeBlock) {
-            part = m_Blocks[blockIndex];
-        } else {
-            const double value = (first + static_cast<int>(at))->value;
-            part.Count = 1;
-            part.Gap = std::isnan(value);
-            part.Any = !part.Gap;
-            part.Lowest = part.Highest = value;
-        }
+        const Block *block = WholeBlockAt(at, to);
+        const Block part = block ? *block : PointBlock((first + static_cast<int>(at))->value);
         const double key = (first + static_cast<int>(at))->key;
         const double index = std::floor((key - lowerKey) / keysPerPixel);
         if (index != column.Index) {
@@ -117,7 +134,7 @@ void DecimatedTrace::getOptimizedLineData(QVector<QCPGraphData> *lineData,
             column = Column{index, key, Block{}};
         }
         Merge(column.Values, part);
-        at += wholeBlock ? BlockSize : 1;
+        at += block ? BlockSize : 1;
     }
     if (column.Values.Count > 0)
         Emit(lineData, column);

@@ -26,6 +26,9 @@ public:
     void Append(double key, double value);
     void DropBefore(double key);
     void ClearPoints();
+    // The lowest and highest value within the keys, from the blocks where
+    // they lie whole in them: the value axis is fitted on every redraw.
+    QCPRange ValueRangeIn(const QCPRange &keys, bool &found) const;
 
 protected:
     void getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,
@@ -52,6 +55,10 @@ private:
 
     void AddToBlock(double value);
     void Emit(QVector<QCPGraphData> *lineData, const Column &column) const;
+    // The block that starts at the point, when it is whole and ends by the
+    // end; null when the point is to be read alone.
+    const Block *WholeBlockAt(std::size_t at, std::size_t end) const;
+    static Block PointBlock(double value);
     double PixelWidthInKeys() const;
 
     // Blocks hold the points from the data's front on, aligned to the points

@@ -523,7 +523,7 @@ void ReadingsChart::ChangeValueAxisAuto(bool automatic)
 }
 
 // Once per redraw, not per sample: the visible traces' values in the visible
-// time, found by binary search in each trace.
+// time, found by binary search in each trace and read from its blocks.
 void ReadingsChart::FitValueAxis()
 {
     const QCPRange time = m_Plot->xAxis->range();
@@ -533,7 +533,7 @@ void ReadingsChart::FitValueAxis()
         if (!Trace(trace)->visible())
             continue;
         bool traceFound = false;
-        const QCPRange traceValues = Trace(trace)->getValueRange(traceFound, QCP::sdBoth, time);
+        const QCPRange traceValues = Trace(trace)->ValueRangeIn(time, traceFound);
         if (!traceFound)
             continue;
         values = found ? values.expanded(traceValues) : traceValues;

@@ -622,6 +622,15 @@ void tst_ReadingsChart::decimationKeepsEnvelopeAndGaps()
     QCOMPARE(gaps, 1);
     // At most a few points a pixel column: what the pixels can show.
     QVERIFY2(size <= 4 * plot.axisRect()->width(), qPrintable(QString::number(size)));
+    // The value axis is fitted from the same blocks, and the points at
+    // either end of a span that cuts blocks.
+    bool found = false;
+    QCOMPARE(trace->ValueRangeIn(QCPRange(0, Points), found), QCPRange(Dip, Spike));
+    QVERIFY(found);
+    QCOMPARE(trace->ValueRangeIn(QCPRange(SpikeAt - 3, SpikeAt + 3), found).upper, Spike);
+    QCOMPARE(trace->ValueRangeIn(QCPRange(SpikeAt + 1, SpikeAt + 3), found).upper, RoomTemperature + 2);
+    trace->ValueRangeIn(QCPRange(GapAt, GapAt), found);
+    QVERIFY(!found);
 
     // Drop past the spike, not on a block's edge.
     trace->DropBefore(SpikeAt + 7);
@@ -630,6 +639,7 @@ void tst_ReadingsChart::decimationKeepsEnvelopeAndGaps()
     QCOMPARE(range.upper, RoomTemperature + 12);
     QCOMPARE(range.lower, Dip);
     QCOMPARE(gaps, 1);
+    QCOMPARE(trace->ValueRangeIn(QCPRange(0, Points), found), QCPRange(Dip, RoomTemperature + 12));
 }
 
 void tst_ReadingsChart::reportLayoutHasTitleAndLegend()
