@@ -38,9 +38,9 @@ ChartAxisBar::ChartAxisBar(ReadingsChart *chart, QWidget *parent)
     auto *hint = new QLabel(tr("Ctrl+滚轮: 缩放温度 · Shift+拖动: 框选放大 · Ctrl+单击: 放置标记"), this);
     hint->setObjectName(QStringLiteral("chartHint"));
     hint->setEnabled(false);
-    // A hint, not a control: cut short in a narrow window, whole as a tooltip.
-    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    hint->setToolTip(hint->text());
+    // A hint, not a control: in a narrow window it takes more lines, never
+    // the room of the controls.
+    hint->setWordWrap(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(autoBox);

@@ -74,6 +74,17 @@ bool ChartExport::SaveCsv(const ReadingsHistory &history, const ReadingsChart &c
     history.ForEach(first, last, [&](const ReadingsSample &sample) {
         text += ReadingsLog::Row(sample, source.HardwareNumber, &limits).toUtf8() + CsvRowFile::LineEnd();
     });
+    // A device or a pipe is written as it is: a new file renamed over it
+    // would put a plain file in its place.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        QFile device(path);
+        if (device.open(QIODevice::WriteOnly) && device.write(text) == text.size() && device.flush())
+            return true;
+        if (error)
+            *error = savingFailed(path, device.errorString());
+        return false;
+    }
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return true;

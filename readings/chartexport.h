@@ -44,7 +44,8 @@ public:
     // False with a sentence for the user when the file cannot be written.
     static bool SavePicture(ReadingsChart &chart, const Source &source, const QString &path, QSize size,
                             QString *error);
-    // Written whole or not at all: a full disk leaves no half file.
+    // A file is written whole or not at all: a full disk leaves no half
+    // file. A device or a pipe is written to, never replaced.
     static bool SaveCsv(const ReadingsHistory &history, const ReadingsChart &chart, const Source &source,
                         const ReadingsLimits &limits, const QString &path, QString *error);
 

@@ -1,6 +1,9 @@
 #include "chartexport.h"
 #include "decimatedtrace.h"
 #include "readingschart.h"
+#include "readingshistory.h"
+#include "readingslimits.h"
+#include "readingslog.h"
 
 #include <qcustomplot.h>
 
@@ -144,6 +147,7 @@ private slots:
     void decimationKeepsEnvelopeAndGaps();
     void reportLayoutHasTitleAndLegend();
     void exportPictureAndCsvFailures();
+    void exportCsvOfTheSpanShown();
 
 private:
     std::unique_ptr<ReadingsChart> m_Chart;
@@ -705,6 +709,58 @@ void tst_ReadingsChart::exportPictureAndCsvFailures()
     QVERIFY(!ChartExport::SavePicture(*m_Chart, source, dir.filePath(QStringLiteral("chart.gif")),
                                       ChartExport::DefaultSize, &error));
     QVERIFY(error.contains(QStringLiteral("PNG")));
+}
+
+// The span shown, as log rows: the same columns and status a log has, so
+// that it reads like one; written whole or not at all.
+void tst_ReadingsChart::exportCsvOfTheSpanShown()
+{
+    constexpr int Samples = 10;
+    constexpr std::int32_t Station = 5;
+    ReadingsHistory history(ReadingsChart::MaxSamples);
+    for (int second = 0; second < Samples; ++second) {
+        ReadingsSample sample;
+        sample.Time = Start.addSecs(second);
+        sample.Station = Station;
+        sample.Tenths.fill(std::int16_t(200 + 10 * second));
+        sample.States.fill(ReadingsSample::ValueState::Measured);
+        if (second == 4)
+            sample.States[2] = ReadingsSample::ValueState::OpenSensor;
+        history.Add(sample);
+        ReadingsChart::SampleValues values;
+        for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
+            values[trace] = sample.Degrees(trace);
+        m_Chart->AddSample(sample.Time, values);
+    }
+    m_Chart->SetFollowing(false);
+    plotOf(*m_Chart)->xAxis->setRange(ReadingsChart::KeyOf(Start.addMSecs(2500)),
+                                      ReadingsChart::KeyOf(Start.addMSecs(6500)));
+    ReadingsLimits limits;
+    QVERIFY(limits.Set({Station, 0}, {std::nullopt, std::int16_t(235)}));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("span.csv"));
+    QString error;
+    QVERIFY2(ChartExport::SaveCsv(history, *m_Chart, {Station, 13579}, limits, path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 4);
+    QCOMPARE(rows[0], ReadingsLog::HeaderRow());
+    QVERIFY2(rows[1].startsWith(ReadingsLog::TimeText(Start.addSecs(3)) + QStringLiteral(",5,13579,23.0,")),
+             qPrintable(rows[1]));
+    QVERIFY2(rows[1].endsWith(QStringLiteral(",ok")), qPrintable(rows[1]));
+    QVERIFY2(rows[2].endsWith(QStringLiteral(",open sensor: CH3; above high limit: CH1")), qPrintable(rows[2]));
+    QVERIFY(rows[4].startsWith(ReadingsLog::TimeText(Start.addSecs(6))));
+
+    const QString missing = dir.filePath(QStringLiteral("missing/span.csv"));
+    QVERIFY(!ChartExport::SaveCsv(history, *m_Chart, {Station, 13579}, limits, missing, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+    // A device is written to, never replaced by a file of the same name.
+    const QString device = QStringLiteral("/dev/full");
+    QVERIFY(!ChartExport::SaveCsv(history, *m_Chart, {Station, 13579}, limits, device, &error));
+    QVERIFY2(error.contains(device), qPrintable(error));
+    QVERIFY(QFileInfo(device).exists() && !QFileInfo(device).isFile());
 }
 
 QTEST_MAIN(tst_ReadingsChart)

@@ -4,6 +4,7 @@
 #include "chartcursor.h"
 #include "chartlimits.h"
 #include "enginebench.h"
+#include "limitsdialog.h"
 #include "markerpanel.h"
 #include "readingschart.h"
 #include "readingssampler.h"
@@ -68,6 +69,8 @@ private slots:
     void pauseLeavesAGap();
     void limitsCrossedCountedLoggedAndKept();
     void cursorReadoutAndMarkers();
+    void limitsDialogRefusesWhatIsNoLimit_data();
+    void limitsDialogRefusesWhatIsNoLimit();
 };
 
 void tst_ReadingsWindow::latestValuesAndStatisticsOverTheSpan()
@@ -373,6 +376,46 @@ void tst_ReadingsWindow::cursorReadoutAndMarkers()
     b.window.markerPanel->clearMarkersButton->click();
     QVERIFY(!b.window.Cursor()->Marker(0) && !b.window.Cursor()->Marker(1));
     QVERIFY(!b.window.markerPanel->isVisible());
+}
+
+void tst_ReadingsWindow::limitsDialogRefusesWhatIsNoLimit_data()
+{
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<QString>("problem"); // empty: taken
+    QTest::newRow("both") << "-5.5" << "80" << QString();
+    QTest::newRow("none") << "" << " " << QString();
+    QTest::newRow("no number") << "warm" << "80" << "“warm”";
+    QTest::newRow("beyond what the module reports") << "" << "4000" << "“4000”";
+    QTest::newRow("low not below high") << "80" << "80" << "下限须低于上限";
+}
+
+void tst_ReadingsWindow::limitsDialogRefusesWhatIsNoLimit()
+{
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    QFETCH(QString, problem);
+    ReadingsLimits before;
+    QVERIFY(before.Set({Station, 1}, {std::nullopt, std::int16_t(500)}));
+    LimitsDialog dialog(before, Station);
+    constexpr int Row = 3;
+    dialog.limitTable->item(Row, LimitsDialog::LowColumn)->setText(low);
+    dialog.limitTable->item(Row, LimitsDialog::HighColumn)->setText(high);
+    dialog.accept();
+    if (!problem.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY2(dialog.problemLabel->text().startsWith(QStringLiteral("CH4: ")), qPrintable(dialog.problemLabel->text()));
+        QVERIFY2(dialog.problemLabel->text().contains(problem), qPrintable(dialog.problemLabel->text()));
+        // Nothing half taken.
+        QVERIFY(!dialog.Limits().Get({Station, Row}).IsSet());
+        return;
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const ReadingsLimits::Limit taken = dialog.Limits().Get({Station, Row});
+    QCOMPARE(taken.LowTenths, low.isEmpty() ? std::nullopt : std::optional<std::int16_t>(-55));
+    QCOMPARE(taken.HighTenths, low.isEmpty() ? std::nullopt : std::optional<std::int16_t>(800));
+    // The other rows keep what they had.
+    QCOMPARE(dialog.Limits().Get({Station, 1}).HighTenths, std::optional<std::int16_t>(500));
 }
 
 QTEST_MAIN(tst_ReadingsWindow)
