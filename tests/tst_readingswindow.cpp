@@ -69,6 +69,7 @@ private slots:
     void stopTellsCloseFromLoss_data();
     void stopTellsCloseFromLoss();
     void severalStationsGrouped();
+    void severalStationsCursorLimitsAndMarkers();
     void savedLogShownReadOnly();
     void savedLogRefused();
     void clearAsksAndFocusFollowsTheButtons();
@@ -228,6 +229,72 @@ void tst_ReadingsWindow::severalStationsGrouped()
     b.window.Start();
     QVERIFY(!b.window.Running());
     QVERIFY(b.window.ProblemText().contains(QStringLiteral("站地址 0")));
+}
+
+// Two stations with a limit on one of them: the highlighting, the count,
+// the 光标处 column, the readout and the markers are each station's own.
+void tst_ReadingsWindow::severalStationsCursorLimitsAndMarkers()
+{
+    WindowBench b;
+    b.bench.line = Line::Bus;
+    b.bench.AddModule(3, 24680).Registers().SetChannelTemperature(2, 305);
+    b.bench.AddModule(17, 13579).Registers().SetChannelTemperature(2, -12);
+    constexpr int Channel = 1; // CH2
+    ReadingsLimits limits;
+    QVERIFY(limits.Set({17, Channel}, {std::int16_t(0), std::nullopt}));
+    b.window.SetLimits(limits);
+    b.window.resize(1100, 640);
+    b.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    b.window.stationsEdit->setText(QStringLiteral("3, 17"));
+    b.window.Start();
+    QVERIFY(b.Samples(8));
+    b.window.Pause();
+    const StationGroups &groups = b.window.Groups();
+    QCOMPARE(groups.Count(), 2);
+    const auto ground = [&](int group) {
+        return b.window.valueTable->item(groups.Row(group, Channel), LatestColumn)->background();
+    };
+    QCOMPARE(ground(1).color(), ChartLimits::CrossingColour(ReadingsLimits::Crossing::Below));
+    QCOMPARE(ground(0).style(), Qt::NoBrush);
+    QVERIFY(b.window.Limits()->Count({17, Channel}, ReadingsLimits::Crossing::Below) >= 3);
+    QCOMPARE(b.window.Limits()->Count({3, Channel}, ReadingsLimits::Crossing::Below), std::size_t{0});
+    QVERIFY2(b.window.StatusText().contains(QStringLiteral("站 17 CH2 低于下限")), qPrintable(b.window.StatusText()));
+
+    // Both stations' samples in view; the cursor where both have values.
+    const auto first = b.window.Chart()->TracePoints(Channel, 1).front().first;
+    const auto last = b.window.Chart()->TracePoints(Channel, 0).back().first;
+    QCustomPlot *plot = b.window.Chart()->Plot();
+    b.window.Chart()->SetFollowing(false);
+    plot->xAxis->setRange(ReadingsChart::KeyOf(first) - 1, ReadingsChart::KeyOf(last) + 1);
+    plot->replot();
+    const int y = plot->axisRect()->center().y();
+    const auto at = [&](const QDateTime &time) { return QPoint(int(std::lround(b.window.Chart()->XOf(time))), y); };
+    const QDateTime middle = first.addMSecs(first.msecsTo(last) / 2);
+    QTest::mouseMove(plot, at(middle));
+    QTRY_COMPARE(b.Header(LatestColumn), QStringLiteral("光标处"));
+    QCOMPARE(b.Cell(groups.Row(0, Channel), LatestColumn), QStringLiteral("30.5"));
+    QCOMPARE(b.Cell(groups.Row(1, Channel), LatestColumn), QStringLiteral("-1.2"));
+    QCOMPARE(ground(1).color(), ChartLimits::CrossingColour(ReadingsLimits::Crossing::Below));
+    QCOMPARE(ground(0).style(), Qt::NoBrush);
+    const QString readout = b.window.Cursor()->Readout(b.window.Cursor()->Cursor());
+    QVERIFY2(readout.contains(QStringLiteral("站 3 · 硬件编号 24680 CH2 30.5")) &&
+                 readout.contains(QStringLiteral("站 17 · 硬件编号 13579 CH2 -1.2")),
+             qPrintable(readout));
+
+    b.window.Cursor()->SetMarker(0, first.addMSecs(1));
+    b.window.Cursor()->SetMarker(1, middle);
+    QTableWidget *markers = b.window.markerPanel->markerTable;
+    QCOMPARE(markers->rowCount(), 2 * ReadingsChart::TraceCount);
+    const int row = ReadingsChart::TraceCount + Channel;
+    QCOMPARE(markers->item(row, MarkerPanel::NameColumn)->text(), QStringLiteral("站 17 · 硬件编号 13579 CH2"));
+    QCOMPARE(markers->item(row, MarkerPanel::BColumn)->text(), QStringLiteral("-1.2"));
+    QCOMPARE(markers->item(row, MarkerPanel::MeanColumn)->text(), QStringLiteral("-1.2"));
+    QCOMPARE(markers->item(Channel, MarkerPanel::BColumn)->text(), QStringLiteral("30.5"));
+    // The mouse leaves before the window goes, as a hand would take it away.
+    QTest::mouseMove(&b.window, QPoint(1, 1));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(plot, &leave);
 }
 
 // A log the tool wrote, continued with another module at station 1, its last

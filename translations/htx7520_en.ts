@@ -577,6 +577,10 @@
         <source>超限: %1</source>
         <translation>beyond limits: %1</translation>
     </message>
+    <message>
+        <source>站 %1 %2</source>
+        <translation>station %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>CommissioningWorkflow</name>
