@@ -11,12 +11,18 @@
 // sample a second by a timer: the processor time of the whole process.
 //
 // Beyond the comparison: the redraws of a full ReadingsChart, 8 hours at the
-// fastest interval.
+// fastest interval; the record's redraws with a high and a low limit line on
+// every trace and both markers set; and, on the full chart, the cursor
+// readout: a mouse move over the chart until every trace's value at the
+// cursor is text, as the window's table shows it (the tooltip and the
+// cursor's own layer drawn).
 //
 // Memory: what the ReadingsChart holds at its cap of 288,000 samples, and
 // half as many samples later. Taken first, while the heap is fresh.
 
 #include "benchclock.h"
+#include "chartcursor.h"
+#include "chartlimits.h"
 #include "chartsubjects.h"
 #include "processusage.h"
 #include "readingschart.h"
@@ -29,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -55,6 +62,11 @@ constexpr double IdleGoalPercent = 2.0;
 constexpr double PercentPerMsPerSecond = 0.1;
 
 constexpr auto FastestInterval = 100ms;
+constexpr int CursorMoves = 200;
+constexpr double CursorGoalMs = 5.0;
+// Limits a little inside the record's range, so that their lines cross it.
+constexpr std::int16_t LowLimitTenths = 150;
+constexpr std::int16_t HighLimitTenths = 900;
 constexpr std::size_t BeyondCap = ReadingsChart::MaxSamples / 2;
 constexpr double DataBytesPerPoint = 16.0; // the library's key and value
 // Room for the dropped points not yet given back, and the allocator's own.
@@ -209,6 +221,8 @@ void measureSubject(const std::function<ChartSubject()> &build, const ReadingsRe
     measureRedraws(subject, record, chosen);
 }
 
+void measureCursorReadout(const ReadingsRecord &full);
+
 // Beyond the comparison: the ReadingsChart full, 8 hours at the fastest
 // interval, 10 times the points of the record above.
 void measureAtCap(const Options &chosen)
@@ -224,6 +238,73 @@ void measureAtCap(const Options &chosen)
             return subject;
         },
         full, chosen);
+    measureCursorReadout(full);
+}
+
+void dressWithLimitsAndMarkers(ReadingsChart *chart, const ReadingsRecord &record)
+{
+    auto *limits = new ChartLimits(chart);
+    ReadingsLimits set;
+    for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
+        set.Set({0, trace}, {LowLimitTenths, HighLimitTenths});
+    limits->SetLimits(set);
+    auto *cursor = new ChartCursor(chart);
+    const qint64 length = record.Times.front().msecsTo(record.Times.back());
+    cursor->SetMarker(0, record.Times.front().addMSecs(length / 3));
+    cursor->SetMarker(1, record.Times.front().addMSecs(2 * length / 3));
+}
+
+void measureDressedRedraws(const ReadingsRecord &record, const Options &chosen)
+{
+    measureSubject(
+        [&record] {
+            ChartSubject subject = ChartSubject::ReadingsChartOf(record);
+            dressWithLimitsAndMarkers(subject.Widget->findChild<ReadingsChart *>(), record);
+            subject.Name = QStringLiteral("ReadingsChart, 22 limit lines and 2 markers");
+            return subject;
+        },
+        record, chosen);
+}
+
+void measureCursorReadout(const ReadingsRecord &full)
+{
+    ReadingsChart chart;
+    chart.resize(ChartSize);
+    for (std::size_t sample = 0; sample < full.Size(); ++sample)
+        chart.AddSample(full.Times[sample], full.Values[sample]);
+    chart.SetFollowing(false);
+    chart.Plot()->xAxis->setRange(ReadingsChart::KeyOf(full.Times.front()), ReadingsChart::KeyOf(full.Times.back()));
+    auto *cursor = new ChartCursor(&chart);
+    QStringList shown;
+    QObject::connect(cursor, &ChartCursor::CursorMoved, [&chart, &shown](const QDateTime &time) {
+        const ReadingsChart::SampleValues values = chart.ValuesAt(time);
+        shown.clear();
+        for (const auto &value : values)
+            shown << ReadingsChart::ValueText(value);
+    });
+    chart.show();
+    chart.Plot()->replot();
+    QCoreApplication::processEvents();
+    QCustomPlot *plot = chart.Plot();
+    const QRect area = plot->axisRect()->rect();
+    SampleStats taken;
+    for (int move = -WarmUpRedraws; move < CursorMoves; ++move) {
+        const QPoint at(area.left() + (move + WarmUpRedraws) * area.width() / (CursorMoves + WarmUpRedraws),
+                        area.center().y());
+        QMouseEvent event(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        const BenchClock::Instant start = BenchClock::Now();
+        QCoreApplication::sendEvent(plot, &event);
+        QCoreApplication::processEvents();
+        if (move >= 0)
+            taken.Add(BenchClock::Ms(BenchClock::Now() - start));
+    }
+    const double median = taken.Median();
+    ResultRow{QStringLiteral("Cursor readout, 288,000 samples x 11 all in view (median / max of %1 moves)")
+                  .arg(taken.Count()),
+              QStringLiteral("%1 / %2 ms").arg(ResultRow::Number(median, 2), ResultRow::Number(taken.Max(), 2)),
+              QStringLiteral("median <= %1 ms").arg(CursorGoalMs), median <= CursorGoalMs}
+        .Print();
+    ResultRow::Note(QStringLiteral("cursor readout: last shown %1").arg(shown.join(u' ')));
 }
 
 void measureIdleFollowing(const ReadingsRecord &record, std::chrono::seconds span)
@@ -299,6 +380,7 @@ int main(int argc, char *argv[])
     // runs during the idle time.
     measureIdleFollowing(record, chosen.IdleSpan);
     measureSubject([&record] { return ChartSubject::ReadingsChartOf(record); }, record, chosen);
+    measureDressedRedraws(record, chosen);
     measureSubject([&record] { return ChartSubject::CustomPlotOf(record); }, record, chosen);
     measureSubject([&record] { return ChartSubject::QtChartsOf(record, true); }, record, chosen);
     measureSubject([&record] { return ChartSubject::QtChartsOf(record, false); }, record, chosen);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStyle>
 #include <QtGlobal>
 
@@ -217,6 +218,9 @@ ReadingsWindow *MainShell::ShowReadings()
                     stations.push_back(found.Station);
             }
             return stations;
+        });
+        m_Readings->SetSettingsSource([] {
+            return std::make_unique<QSettings>(QSettings::UserScope, AppInfo::ExecutableName, AppInfo::ExecutableName);
         });
         connect(m_Form, &frmMain::PortLost, m_Readings, &ReadingsWindow::NotePortLost);
         connect(m_Readings, &ReadingsWindow::SampleShown, m_Form, &frmMain::ShowReadingsSample);

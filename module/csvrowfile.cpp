@@ -5,12 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QByteArray LineEnd = QByteArrayLiteral("\n");
-
-} // namespace
-
 CsvRowFile::CsvRowFile(QString headerRow, QString kind)
     : m_HeaderRow(std::move(headerRow))
     , m_Kind(std::move(kind))
@@ -25,6 +19,11 @@ QString CsvRowFile::Field(const QString &text)
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+QByteArray CsvRowFile::LineEnd()
+{
+    return QByteArrayLiteral("\n");
 }
 
 bool CsvRowFile::Open(const QString &path, OpenMode mode, QString *error)
@@ -59,10 +58,10 @@ bool CsvRowFile::PrepareAppend(QString *error)
                      .arg(QDir::toNativeSeparators(m_File.fileName()), m_Kind);
         return false;
     }
-    if (!headerLine.endsWith(LineEnd)) {
+    if (!headerLine.endsWith(LineEnd())) {
         // Only the header, cut before its line end.
         m_File.seek(m_File.size());
-        return m_File.write(LineEnd) == LineEnd.size();
+        return m_File.write(LineEnd()) == LineEnd().size();
     }
     const qint64 wholeRows = EndOfLastWholeLine();
     if (wholeRows != m_File.size() && !m_File.resize(wholeRows)) {
@@ -81,7 +80,7 @@ qint64 CsvRowFile::EndOfLastWholeLine()
         const qint64 start = std::max<qint64>(0, end - BlockSize);
         m_File.seek(start);
         const QByteArray block = m_File.read(end - start);
-        const qsizetype lineEnd = block.lastIndexOf(LineEnd.front());
+        const qsizetype lineEnd = block.lastIndexOf(LineEnd().front());
         if (lineEnd >= 0)
             return start + lineEnd + 1;
         end = start;
@@ -99,7 +98,7 @@ bool CsvRowFile::WriteRow(const QString &row, QString *error)
 // ends in a whole row and is continued cleanly.
 bool CsvRowFile::WriteLine(const QString &line, QString *error)
 {
-    const QByteArray bytes = line.toUtf8() + LineEnd;
+    const QByteArray bytes = line.toUtf8() + LineEnd();
     const qint64 start = m_File.pos();
     if (WriteAll(bytes))
         return true;

@@ -22,6 +22,9 @@ public:
     // break is quoted, its quotes doubled.
     static QString Field(const QString &text);
 
+    // What ends every row, also in a file written whole.
+    static QByteArray LineEnd();
+
     // False with a sentence for the user: the file cannot be opened or
     // written, or is no file of ours (another header) and would be mixed
     // with one; such a file is left as it is.

@@ -1,6 +1,7 @@
 #include "readingslog.h"
 
 #include "isotime.h"
+#include "readingslimits.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,14 +26,15 @@ QString ReadingsLog::HeaderRow()
     return cells.join(Separator);
 }
 
-QString ReadingsLog::Row(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
+QString ReadingsLog::Row(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber,
+                         const ReadingsLimits *limits)
 {
     QStringList cells{TimeText(sample.Time), QString::number(sample.Station),
                       hardwareNumber ? QString::number(*hardwareNumber) : QString()};
     for (int value = 0; value < ReadingsSample::ValueCount; ++value)
         cells << sample.DegreesText(value);
     // The status may hold "; " but never the separator or a quote.
-    cells << sample.StatusText();
+    cells << (limits ? limits->StatusText(sample) : sample.StatusText());
     return cells.join(Separator);
 }
 
@@ -41,7 +43,8 @@ QString ReadingsLog::TimeText(const QDateTime &time)
     return IsoTime::Text(time, IsoTime::Precision::Milliseconds);
 }
 
-bool ReadingsLog::Write(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber, QString *error)
+bool ReadingsLog::Write(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber, QString *error,
+                        const ReadingsLimits *limits)
 {
-    return m_File.WriteRow(Row(sample, hardwareNumber), error);
+    return m_File.WriteRow(Row(sample, hardwareNumber, limits), error);
 }

@@ -112,6 +112,16 @@ void ReadingsSample::TakeOpenSensors(QStringView names)
     }
 }
 
+QString ReadingsSample::OkStatus()
+{
+    return StatusOk;
+}
+
+QString ReadingsSample::StatusPartSeparator()
+{
+    return PartSeparator;
+}
+
 std::vector<DeviceFunctions::DeviceRequest> ReadingsSample::Requests(std::int32_t station)
 {
     using DeviceFunctions::FunctionId;

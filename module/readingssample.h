@@ -46,6 +46,10 @@ struct ReadingsSample
     // no temperature, and the requests' errors. Parts it does not know (a
     // later tool's notes) are passed over.
     void TakeStatusText(QStringView status);
+    // The status of a sample with nothing missing.
+    static QString OkStatus();
+    // What parts of the status are joined with.
+    static QString StatusPartSeparator();
     // The name a value goes by: "CH1".."CH10", "CJ".
     static QString ValueName(int value);
 

@@ -1,8 +1,10 @@
 #include "readingschart.h"
 
+#include "decimatedtrace.h"
+
 #include <qcustomplot.h>
 
-#include <QPixmap>
+#include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -35,6 +37,23 @@ constexpr double LeastValueMargin = 0.5;
 // room back.
 constexpr std::size_t CompactionBatch = ReadingsChart::MaxSamples / 16;
 
+// Tick labels keep at least their own width apart; the ticker may choose a
+// rounder step than the count asks for, up to this many more labels.
+constexpr double LabelRoomShare = 2.0;
+constexpr int FewestTicks = 2;
+// Room between value labels, in lines of text.
+constexpr double ValueLabelLines = 3.0;
+// What the widest time label reads like: every digit is as wide.
+const QString WidestTime = QStringLiteral("00:00:00");
+const QString WidestDate = QStringLiteral("0000-00-00");
+
+constexpr auto ValueZoomModifier = Qt::ControlModifier;
+constexpr auto RectangleZoomModifier = Qt::ShiftModifier;
+
+// The module measures tenths of a degree.
+constexpr int ValueDecimals = 1;
+const QString NoValueText = QStringLiteral("--");
+
 // One pixel wide: the fastest line to draw, and the traces stay apart.
 constexpr int TraceWidth = 1;
 // A group's line style tells its station apart; a channel keeps its colour.
@@ -52,6 +71,11 @@ QString ValueLabel()
 QString ColdJunctionName()
 {
     return ReadingsChart::tr("冷端");
+}
+
+QString TimeLabel()
+{
+    return ReadingsChart::tr("时间");
 }
 
 // Ten hues that stay apart on a white ground and for most colour-blind eyes,
@@ -117,6 +141,16 @@ QString ReadingsChart::TraceName(int trace)
     return validTrace(trace) ? QStringLiteral("CH%1").arg(trace + FirstChannel) : QString();
 }
 
+QString ReadingsChart::ValueText(const std::optional<double> &degrees)
+{
+    return degrees && std::isfinite(*degrees) ? QString::number(*degrees, 'f', ValueDecimals) : NoValueText;
+}
+
+double ReadingsChart::KeyOf(const QDateTime &time)
+{
+    return toKey(time);
+}
+
 // The groups that stay keep their traces as the user set them (hidden or
 // shown).
 void ReadingsChart::SetGroupCount(int groups)
@@ -126,6 +160,7 @@ void ReadingsChart::SetGroupCount(int groups)
         m_Plot->removeGraph(m_Plot->graphCount() - 1);
     m_GroupCount = std::min(m_GroupCount, groups);
     m_DroppedSinceCompaction.resize(static_cast<std::size_t>(m_GroupCount));
+    m_GroupNames.resize(static_cast<std::size_t>(m_GroupCount));
     while (m_GroupCount < groups)
         AddGroup();
     Clear();
@@ -135,23 +170,79 @@ int ReadingsChart::AddGroup()
 {
     const int group = m_GroupCount++;
     m_DroppedSinceCompaction.push_back(0);
+    m_GroupNames.emplace_back();
     for (int trace = 0; trace < TraceCount; ++trace)
         SetUpTrace(trace, GroupStyles[static_cast<std::size_t>(group) % GroupStyles.size()]);
     Redraw();
     return group;
 }
 
+void ReadingsChart::SetGroupName(int group, const QString &name)
+{
+    if (!ValidTrace(0, group))
+        return;
+    m_GroupNames[static_cast<std::size_t>(group)] = name;
+    for (int g = 0; g < m_GroupCount; ++g) {
+        for (int trace = 0; trace < TraceCount; ++trace)
+            Trace(trace, g)->setName(TraceLabel(trace, g));
+    }
+    Redraw();
+}
+
+QString ReadingsChart::TraceLabel(int trace, int group) const
+{
+    if (m_GroupCount <= 1 || !ValidTrace(trace, group) || m_GroupNames[static_cast<std::size_t>(group)].isEmpty())
+        return TraceName(trace);
+    return m_GroupNames[static_cast<std::size_t>(group)] + u' ' + TraceName(trace);
+}
+
 void ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values, int group)
 {
     if (!time.isValid() || !ValidTrace(0, group))
         return;
-    const double key = toKey(time);
+    // A sample older than the newest (the clock was set back) would be
+    // drawn out of order; it keeps its place at the end.
+    const double key = HasSamples() ? std::max(toKey(time), NewestKey()) : toKey(time);
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace, group)->addData(key, valueOrGap(values[static_cast<std::size_t>(trace)]));
+        Trace(trace, group)->Append(key, valueOrGap(values[static_cast<std::size_t>(trace)]));
     DropOldest(group);
     if (m_Following)
         ShowLatest(m_Plot->xAxis->range().size());
     Redraw();
+}
+
+// Every group breaks: the pause was the whole line's.
+void ReadingsChart::AddGap(const QDateTime &time)
+{
+    if (!time.isValid())
+        return;
+    const SampleValues none;
+    for (int group = 0; group < m_GroupCount; ++group) {
+        const std::size_t count = SampleCount(group);
+        if (count == 0 || std::isnan((Trace(0, group)->data()->constEnd() - 1)->value))
+            continue;
+        AddSample(time, none, group);
+    }
+}
+
+ReadingsChart::SampleValues ReadingsChart::ValuesAt(const QDateTime &time, int group) const
+{
+    SampleValues values;
+    if (SampleCount(group) == 0 || !time.isValid())
+        return values;
+    const double key = toKey(time);
+    const QSharedPointer<QCPGraphDataContainer> first = Trace(0, group)->data();
+    if (key < first->constBegin()->key || key > (first->constEnd() - 1)->key)
+        return values;
+    for (int trace = 0; trace < TraceCount; ++trace) {
+        const QSharedPointer<QCPGraphDataContainer> data = Trace(trace, group)->data();
+        // The first point after the time; the one before it is the value then.
+        const auto after = data->findEnd(key, false);
+        const double value = (after - 1)->value;
+        if (!std::isnan(value))
+            values[static_cast<std::size_t>(trace)] = value;
+    }
+    return values;
 }
 
 void ReadingsChart::SetTraceVisible(int trace, bool visible, int group)
@@ -182,9 +273,11 @@ void ReadingsChart::ReleaseSpareRoom()
 
 void ReadingsChart::Clear()
 {
-    for (int graph = 0; graph < m_Plot->graphCount(); ++graph) {
-        m_Plot->graph(graph)->data()->clear();
-        m_Plot->graph(graph)->data()->squeeze();
+    for (int group = 0; group < m_GroupCount; ++group) {
+        for (int trace = 0; trace < TraceCount; ++trace) {
+            Trace(trace, group)->ClearPoints();
+            Trace(trace, group)->data()->squeeze();
+        }
     }
     std::fill(m_DroppedSinceCompaction.begin(), m_DroppedSinceCompaction.end(), 0);
     ChangeFollowing(true);
@@ -211,11 +304,51 @@ std::pair<QDateTime, QDateTime> ReadingsChart::VisibleSpan() const
     return {fromKey(range.lower), fromKey(range.upper)};
 }
 
-bool ReadingsChart::SavePng(const QString &path) const
+void ReadingsChart::SetValueRange(double lowest, double highest)
 {
-    // A redraw still queued would fit the value axis to the newest data first.
-    m_Plot->replot(QCustomPlot::rpImmediateRefresh);
-    return m_Plot->toPixmap(width(), height()).save(path, "PNG");
+    if (!(lowest < highest))
+        return;
+    ChangeValueAxisAuto(false);
+    m_Plot->yAxis->setRange(lowest, highest);
+    Redraw();
+}
+
+void ReadingsChart::SetValueAxisAuto()
+{
+    ChangeValueAxisAuto(true);
+    Redraw();
+}
+
+bool ReadingsChart::ValueAxisAuto() const
+{
+    return m_ValueAxisAuto;
+}
+
+std::pair<double, double> ReadingsChart::ValueRange() const
+{
+    return {m_Plot->yAxis->range().lower, m_Plot->yAxis->range().upper};
+}
+
+void ReadingsChart::ResetView()
+{
+    ChangeValueAxisAuto(true);
+    ChangeFollowing(true);
+    if (HasSamples())
+        ShowLatest(DefaultSpan.count());
+    else
+        MoveTimeAxis(endingNow(DefaultSpan));
+    emit VisibleSpanChanged();
+    Redraw();
+}
+
+QDateTime ReadingsChart::TimeAt(double x) const
+{
+    return fromKey(m_Plot->xAxis->pixelToCoord(x));
+}
+
+double ReadingsChart::XOf(const QDateTime &time) const
+{
+    return m_Plot->xAxis->coordToPixel(toKey(time));
 }
 
 std::vector<std::pair<QDateTime, double>> ReadingsChart::TracePoints(int trace, int group) const
@@ -240,12 +373,36 @@ void ReadingsChart::SetUpPlot()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_Plot);
-    // The user zooms and pans the time only; the value axis follows the data.
+    m_Plot->setNoAntialiasingOnDrag(true);
+    connect(m_Plot, &QCustomPlot::beforeReplot, this, &ReadingsChart::BeforeRedraw);
+    SetUpZoom();
+}
+
+// A drag pans the time only; the wheel zooms one axis at a time. The library
+// asks the axis rectangle which axes to move after the press or wheel signal,
+// so the modifiers held are read there.
+void ReadingsChart::SetUpZoom()
+{
     m_Plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     m_Plot->axisRect()->setRangeDrag(Qt::Horizontal);
     m_Plot->axisRect()->setRangeZoom(Qt::Horizontal);
-    m_Plot->setNoAntialiasingOnDrag(true);
-    connect(m_Plot, &QCustomPlot::beforeReplot, this, &ReadingsChart::FitValueAxis);
+    m_Plot->setSelectionRectMode(QCP::srmNone);
+    connect(m_Plot, &QCustomPlot::mousePress, this, &ReadingsChart::PlotPressed);
+    connect(m_Plot, &QCustomPlot::mouseWheel, this, &ReadingsChart::PlotWheel);
+}
+
+void ReadingsChart::PlotPressed(QMouseEvent *event)
+{
+    const bool rectangle = event->button() == Qt::LeftButton && event->modifiers().testFlag(RectangleZoomModifier);
+    m_Plot->setSelectionRectMode(rectangle ? QCP::srmZoom : QCP::srmNone);
+    m_RectangleZoom = rectangle;
+}
+
+void ReadingsChart::PlotWheel(QWheelEvent *event)
+{
+    const bool values = event->modifiers().testFlag(ValueZoomModifier);
+    m_Plot->axisRect()->setRangeZoom(values ? Qt::Vertical : Qt::Horizontal);
+    m_RectangleZoom = false;
 }
 
 void ReadingsChart::SetUpTimeAxis()
@@ -253,6 +410,7 @@ void ReadingsChart::SetUpTimeAxis()
     m_TimeTicker = QSharedPointer<QCPAxisTickerDateTime>::create();
     m_TimeTicker->setDateTimeFormat(TimeOnly);
     m_Plot->xAxis->setTicker(m_TimeTicker);
+    m_Plot->xAxis->setLabel(TimeLabel());
     connect(m_Plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
             &ReadingsChart::TimeAxisChanged);
     MoveTimeAxis(endingNow(DefaultSpan));
@@ -262,11 +420,14 @@ void ReadingsChart::SetUpValueAxis()
 {
     m_Plot->yAxis->setLabel(ValueLabel());
     m_Plot->yAxis->setRange(DefaultLowest, DefaultHighest);
+    connect(m_Plot->yAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+            &ReadingsChart::ValueAxisMoved);
 }
 
 void ReadingsChart::SetUpTrace(int trace, Qt::PenStyle style)
 {
-    QCPGraph *graph = m_Plot->addGraph();
+    // The plot owns the trace from here on.
+    auto *graph = new DecimatedTrace(m_Plot->xAxis, m_Plot->yAxis);
     graph->setName(TraceName(trace));
     graph->setPen(QPen(TraceColour(trace), TraceWidth, style));
     // A NaN value breaks the line there.
@@ -274,9 +435,9 @@ void ReadingsChart::SetUpTrace(int trace, Qt::PenStyle style)
     graph->data()->setAutoSqueeze(false);
 }
 
-QCPGraph *ReadingsChart::Trace(int trace, int group) const
+DecimatedTrace *ReadingsChart::Trace(int trace, int group) const
 {
-    return m_Plot->graph(group * TraceCount + trace);
+    return static_cast<DecimatedTrace *>(m_Plot->graph(group * TraceCount + trace));
 }
 
 bool ReadingsChart::ValidTrace(int trace, int group) const
@@ -326,7 +487,7 @@ void ReadingsChart::DropOldest(int group)
     // Samples of equal time go together, the cap is never exceeded.
     const double firstKept = std::nextafter(lastDropped, std::numeric_limits<double>::infinity());
     for (int trace = 0; trace < TraceCount; ++trace)
-        Trace(trace, group)->data()->removeBefore(firstKept);
+        Trace(trace, group)->DropBefore(firstKept);
     std::size_t &dropped = m_DroppedSinceCompaction[static_cast<std::size_t>(group)];
     dropped += count - SampleCount(group);
     if (dropped < CompactionBatch / static_cast<std::size_t>(m_GroupCount))
@@ -360,13 +521,21 @@ bool ReadingsChart::MoveTimeAxis(const QCPRange &range)
 void ReadingsChart::TimeAxisChanged(const QCPRange &range)
 {
     if (!m_MovingTimeAxis) {
-        ChangeFollowing(false);
         const QCPRange allowed = AllowedSpan(range);
+        // A zoom while following changes the span's width only: the newest
+        // stays at the right edge. A pan looks into the past.
+        const bool zoomed = !qFuzzyCompare(range.size(), m_ShownWidth);
+        if (m_Following && zoomed && !m_RectangleZoom) {
+            ShowLatest(allowed.size());
+            return;
+        }
+        ChangeFollowing(false);
         if (allowed != range) {
             MoveTimeAxis(allowed);
             return;
         }
     }
+    m_ShownWidth = range.size();
     UpdateTimeFormat(range);
     emit VisibleSpanChanged();
     Redraw();
@@ -404,8 +573,47 @@ void ReadingsChart::ChangeFollowing(bool following)
     emit FollowingChanged(following);
 }
 
+void ReadingsChart::BeforeRedraw()
+{
+    SpaceTicks();
+    if (m_ValueAxisAuto)
+        FitValueAxis();
+}
+
+// As many ticks as labels fit side by side: a narrow chart gets fewer.
+void ReadingsChart::SpaceTicks()
+{
+    const QFontMetrics metrics(m_Plot->xAxis->tickLabelFont());
+    const bool withDate = m_TimeTicker->dateTimeFormat().contains(u'y');
+    const int labelWidth =
+        std::max(metrics.horizontalAdvance(WidestTime), withDate ? metrics.horizontalAdvance(WidestDate) : 0);
+    const int width = m_Plot->axisRect()->width();
+    m_TimeTicker->setTickCount(std::max(FewestTicks, static_cast<int>(width / (labelWidth * LabelRoomShare))));
+    const int height = m_Plot->axisRect()->height();
+    const QFontMetrics valueMetrics(m_Plot->yAxis->tickLabelFont());
+    m_Plot->yAxis->ticker()->setTickCount(
+        std::max(FewestTicks, static_cast<int>(height / (valueMetrics.height() * ValueLabelLines))));
+}
+
+void ReadingsChart::ValueAxisMoved()
+{
+    if (m_FittingValueAxis)
+        return;
+    // The user's zoom of the values: they stay where they were put.
+    ChangeValueAxisAuto(false);
+    emit ValueAxisChanged();
+}
+
+void ReadingsChart::ChangeValueAxisAuto(bool automatic)
+{
+    if (m_ValueAxisAuto == automatic)
+        return;
+    m_ValueAxisAuto = automatic;
+    emit ValueAxisChanged();
+}
+
 // Once per redraw, not per sample: the visible traces' values in the visible
-// time, found by binary search in each trace.
+// time, found by binary search in each trace and read from its blocks.
 void ReadingsChart::FitValueAxis()
 {
     const QCPRange time = m_Plot->xAxis->range();
@@ -415,11 +623,13 @@ void ReadingsChart::FitValueAxis()
         if (!m_Plot->graph(graph)->visible())
             continue;
         bool traceFound = false;
-        const QCPRange traceValues = m_Plot->graph(graph)->getValueRange(traceFound, QCP::sdBoth, time);
+        const QCPRange traceValues =
+            static_cast<const DecimatedTrace *>(m_Plot->graph(graph))->ValueRangeIn(time, traceFound);
         if (!traceFound)
             continue;
         values = found ? values.expanded(traceValues) : traceValues;
         found = true;
     }
+    const QScopedValueRollback<bool> fitting(m_FittingValueAxis, true);
     m_Plot->yAxis->setRange(found ? withMargin(values) : QCPRange(DefaultLowest, DefaultHighest));
 }

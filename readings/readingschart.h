@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+class DecimatedTrace;
 class QCustomPlot;
 class QCPAxisTickerDateTime;
-class QCPGraph;
 class QCPRange;
+class QMouseEvent;
+class QWheelEvent;
 
 // The live chart of the continuous readings: one trace per channel and one
 // for the cold junction, over clock time, for each station of the line (a
@@ -28,6 +30,10 @@ class QCPRange;
 // for every sample of its station, so a group's traces share their keys and
 // drop their oldest points together. Changes queue one redraw for the next turn of the event loop, so
 // samples arriving faster than the screen refreshes never queue redraws.
+//
+// The wheel zooms the time (following the newest goes on, the right edge
+// staying there), Ctrl with the wheel the values alone; a drag pans the past
+// (following stops), Shift with a drag zooms into the rectangle drawn.
 class ReadingsChart : public QWidget
 {
     Q_OBJECT
@@ -45,15 +51,32 @@ public:
 
     static QColor TraceColour(int trace); // fixed, well-distinguishable palette
     static QString TraceName(int trace);  // "CH1".."CH10", "冷端" for the cold junction
+    // "20.5", one decimal as the module measures; "--" for no value.
+    static QString ValueText(const std::optional<double> &degrees);
+    // Where a time lies on the time axis.
+    static double KeyOf(const QDateTime &time);
 
     // One group (the default) or one per station; all points go.
     void SetGroupCount(int groups);
     // Another station's traces after those there are; returns its group.
     int AddGroup();
     int GroupCount() const { return m_GroupCount; }
+    // What tells a group's traces apart where there are several ("站 3 ·
+    // 硬件编号 24680"): in the legend, the cursor's readout and the markers.
+    void SetGroupName(int group, const QString &name);
+    // "CH1" while there is one group, "站 3 · 硬件编号 24680 CH1" with several.
+    QString TraceLabel(int trace, int group = 0) const;
 
     // A nullopt is a gap in that trace: the line breaks, nothing is drawn.
     void AddSample(const QDateTime &time, const SampleValues &values, int group = 0);
+    // Nothing was read from here to the next sample (the readings paused or
+    // stopped): every trace of every group breaks, and the time reads as no
+    // value.
+    void AddGap(const QDateTime &time);
+    // Each trace's value of a group at a time: the sample taken last at or
+    // before it, nullopt in a gap, before the group's first sample or after
+    // its newest.
+    SampleValues ValuesAt(const QDateTime &time, int group = 0) const;
     void SetTraceVisible(int trace, bool visible, int group = 0);
     bool TraceVisible(int trace, int group = 0) const;
     // The time axis over all points, not following: for a log opened again.
@@ -71,9 +94,20 @@ public:
     bool Following() const;
     std::pair<QDateTime, QDateTime> VisibleSpan() const;
 
-    // The chart as shown, at the widget's size; false when the file cannot be
-    // written.
-    bool SavePng(const QString &path) const;
+    // The value axis fits the visible data (auto) or keeps a range the user
+    // chose: set here, by zooming the value axis alone, or by a rectangle.
+    void SetValueRange(double lowest, double highest);
+    void SetValueAxisAuto();
+    bool ValueAxisAuto() const;
+    std::pair<double, double> ValueRange() const;
+    // The value axis fitted, the default span, following the newest.
+    void ResetView();
+
+    // Holders of the plot's cursor, markers, limit lines and export.
+    QCustomPlot *Plot() const { return m_Plot; }
+    // The time on the axis under a point of the plot widget.
+    QDateTime TimeAt(double x) const;
+    double XOf(const QDateTime &time) const;
     // What the trace holds, oldest first; a gap is NaN.
     std::vector<std::pair<QDateTime, double>> TracePoints(int trace, int group = 0) const;
     std::size_t SampleCount(int group = 0) const;
@@ -81,14 +115,16 @@ public:
 signals:
     void VisibleSpanChanged(); // after zoom, pan, following moves, clear
     void FollowingChanged(bool following);
+    void ValueAxisChanged(); // auto turned on or off, or the fixed range moved
 
 private:
     void SetUpPlot();
     void SetUpTimeAxis();
     void SetUpValueAxis();
     void SetUpTrace(int trace, Qt::PenStyle style);
+    void SetUpZoom();
 
-    QCPGraph *Trace(int trace, int group = 0) const;
+    DecimatedTrace *Trace(int trace, int group = 0) const;
     bool ValidTrace(int trace, int group) const;
     bool HasSamples() const;
     double NewestKey() const;
@@ -103,14 +139,28 @@ private:
     QCPRange AllowedSpan(const QCPRange &wanted) const;
     void UpdateTimeFormat(const QCPRange &range);
     void ChangeFollowing(bool following);
+    void BeforeRedraw();
     void FitValueAxis();
+    void SpaceTicks();
+    void ValueAxisMoved();
+    void ChangeValueAxisAuto(bool automatic);
+    void PlotPressed(QMouseEvent *event);
+    void PlotWheel(QWheelEvent *event);
 
     QCustomPlot *m_Plot;
     int m_GroupCount = 0;
+    std::vector<QString> m_GroupNames;
     QSharedPointer<QCPAxisTickerDateTime> m_TimeTicker;
     bool m_Following = true;
     // The chart itself moves the time axis: not the user's zoom or pan.
     bool m_MovingTimeAxis = false;
+    // The time span's width as last shown: a change of width is a zoom.
+    double m_ShownWidth = 0;
+    // The press that began the last user move drew a zoom rectangle.
+    bool m_RectangleZoom = false;
+    bool m_ValueAxisAuto = true;
+    // The chart itself moves the value axis: not the user's zoom.
+    bool m_FittingValueAxis = false;
     // Oldest points dropped since their room was last given back, per group.
     std::vector<std::size_t> m_DroppedSinceCompaction;
 };

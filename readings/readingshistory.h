@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 
 // The samples the window holds, for the statistics over the span the chart
 // shows: the oldest go when the cap is reached, as the chart's points do.
@@ -31,18 +33,31 @@ public:
     // Over the samples from first to last, both included; open sensors and
     // missing values do not count.
     SpanStatistics Over(const QDateTime &first, const QDateTime &last) const;
+    // Each sample from first to last, both included, as it was taken.
+    void ForEach(const QDateTime &first, const QDateTime &last,
+                 const std::function<void(const ReadingsSample &)> &visit) const;
 
 private:
-    // 32 bytes a sample: a day's log opened again is held beside its chart.
+    // What a log row needs of a sample, in half the sample's room: the
+    // window holds hours of them.
     struct Entry
     {
         qint64 Time = 0; // milliseconds since the epoch
+        std::int32_t Station = 0;
         std::array<std::int16_t, ReadingsSample::ValueCount> Tenths{};
-        std::uint16_t Measured = 0; // a bit for each value that has a temperature
+        std::array<std::uint8_t, ReadingsSample::ValueCount> States{}; // ReadingsSample::ValueState
+        std::uint8_t ChannelsError = 0;                                  // RequestError
+        std::uint8_t ColdJunctionError = 0;
 
-        bool Has(int value) const { return (Measured >> value & 1U) != 0; }
+        bool Measured(int value) const
+        {
+            return static_cast<ReadingsSample::ValueState>(States[value]) == ReadingsSample::ValueState::Measured;
+        }
     };
+    using Entries = std::deque<Entry>;
+    std::pair<Entries::const_iterator, Entries::const_iterator> Span(const QDateTime &first,
+                                                                     const QDateTime &last) const;
 
     std::size_t m_Capacity;
-    std::deque<Entry> m_Samples;
+    Entries m_Samples;
 };

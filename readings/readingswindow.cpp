@@ -1,5 +1,12 @@
 #include "readingswindow.h"
 
+#include "chartaxisbar.h"
+#include "chartcursor.h"
+#include "chartexport.h"
+#include "chartlimits.h"
+#include "exportsizedialog.h"
+#include "limitsdialog.h"
+#include "markerpanel.h"
 #include "readingschart.h"
 #include "readingssampler.h"
 #include "savedlogloader.h"
@@ -17,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -42,11 +50,13 @@ const QString NoValueText = QStringLiteral("--");
 constexpr double MillisecondsPerSecond = 1000.0;
 constexpr double IntervalStepSeconds = 0.1;
 constexpr int IntervalDecimals = 1;
-constexpr double TenthsPerDegree = 10.0;
+constexpr double TenthsPerDegree = ValuePolicy::TenthsPerDegree;
 // Statistics over a long span cost a pass over its samples: at most this
 // often, however fast the samples come.
 constexpr std::chrono::milliseconds StatisticsRefresh = 250ms;
 const QSize InitialSize{1100, 640};
+const QString LimitsGroup = QStringLiteral("Config/ReadingsLimits");
+const QString SpanFormat = QStringLiteral("hh:mm:ss");
 constexpr int ValueTableWidth = 380;
 
 enum Column { NameColumn, LatestColumn, MinimumColumn, MaximumColumn, MeanColumn, ColumnCount };
@@ -72,6 +82,7 @@ ReadingsWindow::ReadingsWindow(RequestEngine *engine, QWidget *parent)
     , m_StatisticsTimer(new QTimer(this))
     , m_Groups(ReadingsChart::MaxSamples)
 {
+    m_ExportSize = ChartExport::DefaultSize;
     setObjectName(QStringLiteral("ReadingsWindow"));
     setWindowTitle(Title());
     m_StatisticsTimer->setObjectName(QStringLiteral("statisticsRefresh"));
@@ -83,7 +94,12 @@ ReadingsWindow::ReadingsWindow(RequestEngine *engine, QWidget *parent)
     resize(InitialSize);
 }
 
-ReadingsWindow::~ReadingsWindow() = default;
+// The cursor watches the chart's mouse events and tells this window: it
+// goes first, so that the chart's last events reach no half-destroyed window.
+ReadingsWindow::~ReadingsWindow()
+{
+    delete m_Cursor;
+}
 
 // ---- Layout ----
 
@@ -91,10 +107,11 @@ void ReadingsWindow::BuildLayout()
 {
     m_Chart = new ReadingsChart(this);
     m_Chart->setObjectName(QStringLiteral("chart"));
-    BuildValueTable();
+    m_Cursor = new ChartCursor(m_Chart);
+    m_Limits = new ChartLimits(m_Chart);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(valueTable);
-    splitter->addWidget(m_Chart);
+    splitter->addWidget(BuildTableSide());
+    splitter->addWidget(BuildChartSide());
     splitter->setStretchFactor(1, 1);
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
@@ -106,6 +123,8 @@ void ReadingsWindow::BuildLayout()
     layout->addWidget(BuildControls());
     layout->addWidget(BuildStationsRow());
     layout->addWidget(BuildLogRow());
+    axisBar = new ChartAxisBar(m_Chart, this);
+    layout->addWidget(axisBar);
     layout->addWidget(splitter, 1);
     layout->addWidget(statusLabel);
     layout->addWidget(problemLabel);
@@ -130,7 +149,8 @@ QWidget *ReadingsWindow::BuildControls()
     startButton = button("startButton", tr("开始"));
     pauseButton = button("pauseButton", tr("暂停"));
     clearButton = button("clearButton", tr("清除"));
-    exportButton = button("exportButton", tr("导出图片…"));
+    exportButton = button("exportButton", tr("导出…"));
+    limitsButton = button("limitsButton", tr("限值…"));
     followBox = new QCheckBox(tr("跟随最新"), row);
     followBox->setObjectName(QStringLiteral("followBox"));
     followBox->setChecked(true);
@@ -142,6 +162,7 @@ QWidget *ReadingsWindow::BuildControls()
     layout->addWidget(intervalSeconds);
     for (QWidget *w : {static_cast<QWidget *>(startButton), static_cast<QWidget *>(pauseButton),
                        static_cast<QWidget *>(clearButton), static_cast<QWidget *>(exportButton),
+                       static_cast<QWidget *>(limitsButton),
                        static_cast<QWidget *>(followBox), static_cast<QWidget *>(quietBox)})
         layout->addWidget(w);
     layout->addStretch(1);
@@ -224,9 +245,38 @@ void ReadingsWindow::FillValueTable()
             for (int column = LatestColumn; column < ColumnCount; ++column)
                 valueTable->setItem(row, column, readOnlyItem(NoValueText));
         }
-        ShowLatest(group);
     }
     RefreshStatistics();
+    if (m_Cursor->Cursor().isValid())
+        Cursor_Moved(m_Cursor->Cursor());
+    else
+        ShowLatest();
+}
+
+// The table, and under it what its columns cover.
+QWidget *ReadingsWindow::BuildTableSide()
+{
+    auto *side = new QWidget(this);
+    // First: filling the table tells what its columns cover.
+    spanLabel = new QLabel(side);
+    spanLabel->setObjectName(QStringLiteral("spanLabel"));
+    spanLabel->setWordWrap(true);
+    BuildValueTable();
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(valueTable, 1);
+    layout->addWidget(spanLabel);
+    return side;
+}
+
+QWidget *ReadingsWindow::BuildChartSide()
+{
+    auto *side = new QSplitter(Qt::Vertical, this);
+    markerPanel = new MarkerPanel(side);
+    side->addWidget(m_Chart);
+    side->addWidget(markerPanel);
+    side->setStretchFactor(0, 1);
+    return side;
 }
 
 void ReadingsWindow::ConnectControls()
@@ -235,6 +285,10 @@ void ReadingsWindow::ConnectControls()
     connect(pauseButton, &QPushButton::clicked, this, &ReadingsWindow::Pause);
     connect(clearButton, &QPushButton::clicked, this, &ReadingsWindow::Clear_Click);
     connect(exportButton, &QPushButton::clicked, this, &ReadingsWindow::Export_Click);
+    connect(limitsButton, &QPushButton::clicked, this, &ReadingsWindow::Limits_Click);
+    connect(m_Cursor, &ChartCursor::CursorMoved, this, &ReadingsWindow::Cursor_Moved);
+    connect(m_Cursor, &ChartCursor::MarkersChanged, this, &ReadingsWindow::ShowMarkers);
+    connect(markerPanel, &MarkerPanel::ClearMarkersClicked, m_Cursor, &ChartCursor::ClearMarkers);
     connect(chooseLogButton, &QPushButton::clicked, this, &ReadingsWindow::ChooseLog_Click);
     connect(logBox, &QCheckBox::toggled, this, &ReadingsWindow::LogBox_Toggled);
     connect(followBox, &QCheckBox::toggled, m_Chart, &ReadingsChart::SetFollowing);
@@ -289,6 +343,11 @@ void ReadingsWindow::Start()
     ShowProblem({});
     m_PortLost = false;
     m_Stations = *stations;
+    // Limit lines show for the first station before its first sample.
+    if (!m_Groups.At(0).Station) {
+        m_Limits->SetStation(m_Stations.front());
+        UpdateGroupStations();
+    }
     m_KeepingUp = true;
     m_Sampler->SetStations(m_Stations);
     m_Sampler->SetInterval(std::chrono::milliseconds(std::llround(intervalSeconds->value() * MillisecondsPerSecond)));
@@ -300,6 +359,8 @@ void ReadingsWindow::Start()
 
 void ReadingsWindow::Pause()
 {
+    if (Running())
+        NoteGap();
     m_Sampler->Stop();
     m_Log.Close();
     UpdateButtons();
@@ -405,25 +466,42 @@ void ReadingsWindow::TakeSample(const ReadingsSample &sample, std::optional<std:
     StationGroups::Group &g = m_Groups.At(group);
     g.History.Add(sample);
     g.Latest = sample;
-    if (!m_ReadOnly)
+    m_Limits->Note(sample);
+    // A log read back fills its table once, at the end; the cursor's values
+    // stay while the mouse is over the chart.
+    if (!m_ReadOnly && !m_Cursor->Cursor().isValid())
         ShowLatest(group);
 }
 
 // A station (or module) not seen before gets its traces and rows.
 int ReadingsWindow::GroupFor(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
 {
+    const bool firstTaken = !m_Groups.At(0).Station;
     const auto [group, added] = m_Groups.GroupFor(sample.Station, hardwareNumber);
-    if (!added)
+    if (!added && !firstTaken)
         return group;
-    m_Chart->AddGroup();
-    // A log read back fills its table once, at the end.
+    if (added)
+        m_Chart->AddGroup();
+    UpdateGroupStations();
     if (!m_ReadOnly)
         FillValueTable();
     return group;
 }
 
+// The chart's groups named, and the limits found by each group's station.
+void ReadingsWindow::UpdateGroupStations()
+{
+    std::vector<std::int32_t> stations;
+    for (int group = 0; group < m_Groups.Count(); ++group) {
+        stations.push_back(m_Groups.At(group).Station.value_or(m_Limits->Station()));
+        m_Chart->SetGroupName(group, m_Groups.Label(group));
+    }
+    m_Limits->SetStations(stations);
+}
+
 void ReadingsWindow::Sampler_Stopped(RequestError reason)
 {
+    NoteGap();
     m_Log.Close();
     const QString why = reason == RequestError::SearchRunning ? tr("自动查找占用了串口")
                         : m_PortLost                          ? tr("串口已断开")
@@ -464,7 +542,7 @@ void ReadingsWindow::WriteLog(const ReadingsSample &sample)
     if (!m_Log.IsOpen())
         return;
     QString error;
-    if (m_Log.Write(sample, m_Sampler->HardwareNumberOf(sample.Station), &error))
+    if (m_Log.Write(sample, m_Sampler->HardwareNumberOf(sample.Station), &error, &m_Limits->Limits()))
         return;
     // The readings go on; the log does not pretend to.
     m_Log.Close();
@@ -519,19 +597,86 @@ void ReadingsWindow::ChooseLog_Click()
 
 // ---- Chart and table ----
 
+// A gap where the readings paused or stopped: the line does not bridge the
+// time nothing was read.
+void ReadingsWindow::NoteGap()
+{
+    m_Chart->AddGap(QDateTime::currentDateTime());
+}
+
+// 当前 is each group's newest sample again.
+void ReadingsWindow::ShowLatest()
+{
+    valueTable->horizontalHeaderItem(LatestColumn)->setText(tr("当前"));
+    for (int group = 0; group < m_Groups.Count(); ++group)
+        ShowLatest(group);
+    ShowSpan();
+}
+
 void ReadingsWindow::ShowLatest(int group)
 {
-    const std::optional<ReadingsSample> &sample = m_Groups.At(group).Latest;
-    if (!sample)
-        return;
-    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
-        QString text = NoValueText;
-        if (sample->States[value] == ReadingsSample::ValueState::OpenSensor)
-            text = OpenSensorText();
-        else if (sample->States[value] == ReadingsSample::ValueState::Measured)
-            text = sample->DegreesText(value);
-        valueTable->item(m_Groups.Row(group, value), LatestColumn)->setText(text);
+    std::array<QString, ReadingsSample::ValueCount> texts;
+    texts.fill(NoValueText);
+    ReadingsLimits::Crossings crossings{};
+    if (const std::optional<ReadingsSample> &sample = m_Groups.At(group).Latest) {
+        for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+            if (sample->States[value] == ReadingsSample::ValueState::OpenSensor)
+                texts[value] = OpenSensorText();
+            else if (sample->States[value] == ReadingsSample::ValueState::Measured)
+                texts[value] = sample->DegreesText(value);
+        }
+        crossings = m_Limits->Limits().Check(*sample);
     }
+    ShowValues(group, texts, crossings);
+}
+
+void ReadingsWindow::ShowValues(int group, const std::array<QString, ReadingsSample::ValueCount> &texts,
+                                const ReadingsLimits::Crossings &crossings)
+{
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+        QTableWidgetItem *item = valueTable->item(m_Groups.Row(group, value), LatestColumn);
+        item->setText(texts[value]);
+        const QColor ground = ChartLimits::CrossingColour(crossings[value]);
+        item->setBackground(ground.isValid() ? QBrush(ground) : QBrush());
+    }
+}
+
+// While the mouse is over the chart, 当前 is the value at the cursor.
+void ReadingsWindow::Cursor_Moved(const QDateTime &time)
+{
+    if (!time.isValid()) {
+        ShowLatest();
+        return;
+    }
+    for (int group = 0; group < m_Groups.Count(); ++group) {
+        const ReadingsChart::SampleValues values = m_Chart->ValuesAt(time, group);
+        const std::int32_t station = m_Groups.At(group).Station.value_or(m_Limits->Station());
+        std::array<QString, ReadingsSample::ValueCount> texts;
+        ReadingsLimits::Crossings crossings{};
+        for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+            texts[value] = ReadingsChart::ValueText(values[value]);
+            if (values[value])
+                crossings[value] = m_Limits->Limits().Check(
+                    {station, value}, static_cast<std::int16_t>(std::lround(*values[value] * TenthsPerDegree)));
+        }
+        ShowValues(group, texts, crossings);
+    }
+    valueTable->horizontalHeaderItem(LatestColumn)->setText(tr("光标处"));
+    spanLabel->setText(tr("光标处: %1").arg(m_Cursor->TimeText(time)));
+}
+
+void ReadingsWindow::ShowMarkers()
+{
+    markerPanel->Show(*m_Cursor, *m_Chart, m_Groups);
+}
+
+// What the columns cover: the newest sample, and the span the chart shows.
+void ReadingsWindow::ShowSpan()
+{
+    const auto [first, last] = m_Chart->VisibleSpan();
+    const QString format = first.date() == last.date() ? SpanFormat : QStringLiteral("yyyy-MM-dd ") + SpanFormat;
+    spanLabel->setText(tr("当前: 最新采样; 最小/最大/平均: 图中所示 %1 – %2")
+                           .arg(first.toString(format), last.toString(format)));
 }
 
 // Not restarted by later changes: while the chart follows, its span moves
@@ -544,6 +689,10 @@ void ReadingsWindow::StatisticsDue()
 
 void ReadingsWindow::RefreshStatistics()
 {
+    if (!m_Cursor->Cursor().isValid())
+        ShowSpan();
+    if (m_Cursor->Marker(0) || m_Cursor->Marker(1))
+        ShowMarkers();
     const auto [first, last] = m_Chart->VisibleSpan();
     for (int group = 0; group < m_Groups.Count(); ++group) {
         const ReadingsHistory::SpanStatistics statistics = m_Groups.At(group).History.Over(first, last);
@@ -561,27 +710,126 @@ void ReadingsWindow::RefreshStatistics()
 void ReadingsWindow::ValueTable_Changed(int row, int column)
 {
     const auto [group, value] = m_Groups.Locate(row);
-    if (column == NameColumn && value >= 0)
-        m_Chart->SetTraceVisible(value, valueTable->item(row, column)->checkState() == Qt::Checked, group);
+    if (column != NameColumn || value < 0)
+        return;
+    m_Chart->SetTraceVisible(value, valueTable->item(row, column)->checkState() == Qt::Checked, group);
+    m_Limits->UpdateLines();
+    ShowMarkers();
 }
 
 void ReadingsWindow::Clear_Click()
 {
+    if (m_SampleCount > 0 &&
+        !Confirmed(tr("清除图表、统计和超限计数? 已采集的 %1 个采样将从窗口中消失 (记录文件不受影响)。")
+                       .arg(m_SampleCount)))
+        return;
     m_Chart->SetGroupCount(1);
     m_Groups.Reset();
+    m_Limits->ResetCounts();
+    m_Cursor->ClearMarkers();
     m_SampleCount = 0;
+    UpdateGroupStations();
     FillValueTable();
     UpdateStatus();
 }
 
+bool ReadingsWindow::Confirmed(const QString &question)
+{
+    if (m_Confirm)
+        return m_Confirm(question);
+    QMessageBox box(QMessageBox::Question, Title(), question, QMessageBox::Ok | QMessageBox::Cancel, this);
+    // A key press meant for the window must not answer yes.
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void ReadingsWindow::Export_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("导出图片"), QString(),
-                                                      tr("PNG 图片 (*.png)"));
+    QString filter;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("导出"), QString(),
+        tr("PNG 图片 (*.png);;PDF 文档 (*.pdf);;CSV 文件, 图中所示的采样 (*.csv)"), &filter);
     if (path.isEmpty())
         return;
-    if (!m_Chart->SavePng(path))
-        ShowProblem(tr("无法保存图片 %1").arg(QDir::toNativeSeparators(path)));
+    QString error;
+    if (ChartExport::FormatOf(path) == ChartExport::Format::Csv) {
+        if (!ChartExport::SaveCsv(m_Groups, *m_Chart, m_Limits->Limits(), path, &error))
+            ShowProblem(error);
+        return;
+    }
+    ExportPicture(path);
+}
+
+void ReadingsWindow::ExportPicture(const QString &path)
+{
+    ExportSizeDialog size(m_ExportSize, this);
+    if (size.exec() != QDialog::Accepted)
+        return;
+    m_ExportSize = size.Size();
+    QString error;
+    if (!ChartExport::SavePicture(*m_Chart, ExportSources(), path, m_ExportSize, &error))
+        ShowProblem(error);
+}
+
+ChartExport::Sources ReadingsWindow::ExportSources() const
+{
+    ChartExport::Sources sources;
+    for (int group = 0; group < m_Groups.Count(); ++group) {
+        const StationGroups::Group &g = m_Groups.At(group);
+        sources.push_back({g.Station.value_or(m_Limits->Station()), g.HardwareNumber});
+    }
+    return sources;
+}
+
+// The limits of the station whose row is chosen in the table; before any
+// sample, of the station the readings will start with.
+void ReadingsWindow::Limits_Click()
+{
+    const int row = valueTable->currentRow();
+    const int group = row >= 0 ? m_Groups.Locate(row).first : 0;
+    std::optional<std::int32_t> station = m_Groups.At(group).Station;
+    if (!station && !Running() && m_StationSource)
+        station = m_StationSource();
+    const std::int32_t chosen = station.value_or(m_Limits->Station());
+    LimitsDialog dialog(m_Limits->Limits(), chosen, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!m_Groups.At(0).Station) {
+        m_Limits->SetStation(chosen);
+        UpdateGroupStations();
+    }
+    SetLimits(dialog.Limits());
+}
+
+void ReadingsWindow::SetLimits(const ReadingsLimits &limits)
+{
+    m_Limits->SetLimits(limits);
+    SaveSettings();
+    if (m_Cursor->Cursor().isValid())
+        Cursor_Moved(m_Cursor->Cursor());
+    else
+        ShowLatest();
+}
+
+void ReadingsWindow::SetSettingsSource(SettingsSource source)
+{
+    m_SettingsSource = std::move(source);
+    if (!m_SettingsSource)
+        return;
+    const std::unique_ptr<QSettings> settings = m_SettingsSource();
+    settings->beginGroup(LimitsGroup);
+    ReadingsLimits limits;
+    limits.Load(*settings);
+    m_Limits->SetLimits(limits);
+}
+
+void ReadingsWindow::SaveSettings() const
+{
+    if (!m_SettingsSource)
+        return;
+    const std::unique_ptr<QSettings> settings = m_SettingsSource();
+    settings->beginGroup(LimitsGroup);
+    m_Limits->Limits().Save(*settings);
 }
 
 // ---- Status ----
@@ -601,11 +849,16 @@ QString ReadingsWindow::ProblemText() const
     return problemLabel->text();
 }
 
+// The focus goes from the button just used to its opposite, never on to
+// 清除, so that a second key press does no harm.
 void ReadingsWindow::UpdateButtons()
 {
     const bool running = Running();
-    startButton->setEnabled(!running);
+    const bool hadFocus = startButton->hasFocus() || pauseButton->hasFocus();
     pauseButton->setEnabled(running);
+    startButton->setEnabled(!running);
+    if (hadFocus)
+        (running ? pauseButton : startButton)->setFocus();
 }
 
 void ReadingsWindow::UpdateStatus()
@@ -625,6 +878,8 @@ void ReadingsWindow::UpdateStatus()
     parts << tr("采样 %1 个").arg(m_SampleCount);
     if (m_Log.IsOpen())
         parts << tr("记录到 %1").arg(QDir::toNativeSeparators(m_Log.FileName()));
+    if (const QString limits = m_Limits->Summary(); !limits.isEmpty())
+        parts << limits;
     if (Running() && !m_KeepingUp)
         parts << tr("线路跟不上所设间隔: 采样一个接一个进行, 间隔以线路所需为准");
     statusLabel->setText(parts.join(QStringLiteral(" · ")));

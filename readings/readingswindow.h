@@ -1,17 +1,27 @@
 #pragma once
 
+#include "chartexport.h"
+#include "readingslimits.h"
 #include "readingslog.h"
 #include "stationgroups.h"
 
+#include <QSize>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class ChartAxisBar;
+class ChartCursor;
+class ChartLimits;
+class MarkerPanel;
 class QCheckBox;
+class QSettings;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +62,13 @@ public:
     bool OpenSavedLog(const QString &path);
     bool ReadOnly() const { return m_ReadOnly; }
     const StationGroups &Groups() const { return m_Groups; }
+    // Where the window keeps its settings (the limits); read at once.
+    using SettingsSource = std::function<std::unique_ptr<QSettings>()>;
+    void SetSettingsSource(SettingsSource source);
+    // Asked before what cannot be undone; true to go on. A message box
+    // unless set (tests answer themselves).
+    using Confirmation = std::function<bool(const QString &question)>;
+    void SetConfirmation(Confirmation confirm) { m_Confirm = std::move(confirm); }
     void SetInterval(std::chrono::milliseconds interval);
     // The log file for the next start; its mode as the user agreed.
     void SetLogFile(const QString &path, ReadingsLog::OpenMode mode);
@@ -65,6 +82,9 @@ public:
     void NotePortLost() { m_PortLost = true; }
 
     ReadingsChart *Chart() const { return m_Chart; }
+    ChartCursor *Cursor() const { return m_Cursor; }
+    ChartLimits *Limits() const { return m_Limits; }
+    void SetLimits(const ReadingsLimits &limits);
     ReadingsSampler *Sampler() const { return m_Sampler; }
     // The latest sample's line and the last problem, as shown.
     QString StatusText() const;
@@ -75,12 +95,16 @@ public:
     QPushButton *pauseButton = nullptr;
     QPushButton *clearButton = nullptr;
     QPushButton *exportButton = nullptr;
+    QPushButton *limitsButton = nullptr;
     QCheckBox *followBox = nullptr;
     QCheckBox *quietBox = nullptr;
     QCheckBox *logBox = nullptr;
     QLineEdit *logPath = nullptr;
     QPushButton *chooseLogButton = nullptr;
     QTableWidget *valueTable = nullptr;
+    QLabel *spanLabel = nullptr;
+    ChartAxisBar *axisBar = nullptr;
+    MarkerPanel *markerPanel = nullptr;
     QLabel *statusLabel = nullptr;
     QLabel *problemLabel = nullptr;
     QLineEdit *stationsEdit = nullptr;
@@ -102,6 +126,8 @@ private:
     void FillValueTable();
     void ShowReadOnly(const QString &path);
     std::optional<std::vector<std::int32_t>> StationsToRead();
+    QWidget *BuildChartSide();
+    QWidget *BuildTableSide();
     void ConnectControls();
 
     void Sampler_Started(std::optional<std::int32_t> hardwareNumber);
@@ -109,6 +135,10 @@ private:
     void Sampler_Stopped(RequestError reason);
     void Sampler_PaceChanged(bool keepingUp);
     void Export_Click();
+    void ExportPicture(const QString &path);
+    void Limits_Click();
+    void Cursor_Moved(const QDateTime &time);
+    void ShowMarkers();
     void ChooseLog_Click();
     void LogBox_Toggled(bool checked);
     void ValueTable_Changed(int row, int column);
@@ -118,7 +148,16 @@ private:
     void WriteLog(const ReadingsSample &sample);
     void TakeSample(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber);
     int GroupFor(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber);
+    void UpdateGroupStations();
+    void ShowLatest();
     void ShowLatest(int group);
+    void ShowValues(int group, const std::array<QString, ReadingsSample::ValueCount> &texts,
+                    const ReadingsLimits::Crossings &crossings);
+    void ShowSpan();
+    void SaveSettings() const;
+    bool Confirmed(const QString &question);
+    void NoteGap();
+    ChartExport::Sources ExportSources() const;
     void StatisticsDue();
     void RefreshStatistics();
     void ShowProblem(const QString &text);
@@ -127,6 +166,11 @@ private:
 
     ReadingsSampler *m_Sampler = nullptr;
     ReadingsChart *m_Chart = nullptr;
+    ChartCursor *m_Cursor = nullptr;
+    ChartLimits *m_Limits = nullptr;
+    SettingsSource m_SettingsSource;
+    Confirmation m_Confirm;
+    QSize m_ExportSize;
     QTimer *m_StatisticsTimer = nullptr;
     StationGroups m_Groups;
     ReadingsLog m_Log;

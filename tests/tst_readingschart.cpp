@@ -1,4 +1,10 @@
+#include "chartexport.h"
+#include "decimatedtrace.h"
 #include "readingschart.h"
+#include "readingshistory.h"
+#include "readingslimits.h"
+#include "readingslog.h"
+#include "stationgroups.h"
 
 #include <qcustomplot.h>
 
@@ -73,21 +79,42 @@ bool containsHue(const QImage &image, const QColor &colour)
     return false;
 }
 
-void wheel(QCustomPlot *plot, int steps)
+void wheel(QCustomPlot *plot, int steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF at = plot->axisRect()->rect().center();
-    QWheelEvent event(at, plot->mapToGlobal(at), QPoint(), QPoint(0, steps * WheelStep), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent event(at, plot->mapToGlobal(at), QPoint(), QPoint(0, steps * WheelStep), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(plot, &event);
 }
 
-void drag(QCustomPlot *plot, int pixels)
+void drag(QCustomPlot *plot, QPoint by, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPoint from = plot->axisRect()->rect().center();
-    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(plot, from + QPoint(pixels, 0));
-    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, from + QPoint(pixels, 0));
+    QTest::mousePress(plot, Qt::LeftButton, modifiers, from);
+    // The library's own move handler reads the buttons held from the event.
+    QMouseEvent move(QEvent::MouseMove, from + by, plot->mapToGlobal(from + by), Qt::NoButton, Qt::LeftButton,
+                     modifiers);
+    QCoreApplication::sendEvent(plot, &move);
+    QTest::mouseRelease(plot, Qt::LeftButton, modifiers, from + by);
 }
+
+void drag(QCustomPlot *plot, int pixels)
+{
+    drag(plot, QPoint(pixels, 0));
+}
+
+// The trace's drawing at the plot's width, as the library asks for it.
+class OpenTrace : public DecimatedTrace
+{
+public:
+    using DecimatedTrace::DecimatedTrace;
+    QVector<QCPGraphData> Drawn() const
+    {
+        QVector<QCPGraphData> points;
+        getOptimizedLineData(&points, data()->constBegin(), data()->constEnd());
+        return points;
+    }
+};
 
 } // namespace
 
@@ -112,7 +139,16 @@ private slots:
     void redrawsCoalesce();
     void clearStartsOver();
     void retentionCap();
-    void savePng();
+    void valuesAtTimes_data();
+    void valuesAtTimes();
+    void valueAxisZoomAndFixedRange();
+    void rectangleZoom();
+    void ticksNeverCrowd_data();
+    void ticksNeverCrowd();
+    void decimationKeepsEnvelopeAndGaps();
+    void reportLayoutHasTitleAndLegend();
+    void exportPictureAndCsvFailures();
+    void exportCsvOfTheSpanShown();
 
 private:
     std::unique_ptr<ReadingsChart> m_Chart;
@@ -226,10 +262,12 @@ void tst_ReadingsChart::followingMovesWithSamples()
 void tst_ReadingsChart::userMoveStopsFollowing_data()
 {
     QTest::addColumn<bool>("byWheel");
-    QTest::newRow("zoom by wheel") << true;
     QTest::newRow("pan by drag") << false;
+    QTest::newRow("wheel, then drag") << true;
 }
 
+// The wheel zooms while following: the newest stays at the right edge. Only
+// a pan into the past stops following.
 void tst_ReadingsChart::userMoveStopsFollowing()
 {
     QFETCH(bool, byWheel);
@@ -237,39 +275,44 @@ void tst_ReadingsChart::userMoveStopsFollowing()
     QSignalSpy followingChanged(m_Chart.get(), &ReadingsChart::FollowingChanged);
     QSignalSpy spanChanged(m_Chart.get(), &ReadingsChart::VisibleSpanChanged);
     const auto followed = m_Chart->VisibleSpan();
+    qint64 width = SpanMs;
 
-    if (byWheel)
+    if (byWheel) {
         wheel(plotOf(*m_Chart), 1);
-    else
-        drag(plotOf(*m_Chart), DragPixels);
+        QVERIFY(m_Chart->Following());
+        QVERIFY(spanMs(*m_Chart) < SpanMs);
+        QCOMPARE(m_Chart->VisibleSpan().second, followed.second);
+        width = spanMs(*m_Chart);
+        addSeconds(*m_Chart, Recorded, 1);
+        QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded));
+        QCOMPARE(spanMs(*m_Chart), width);
+        QCOMPARE(followingChanged.count(), 0);
+    }
+    const auto beforeDrag = m_Chart->VisibleSpan();
+    drag(plotOf(*m_Chart), DragPixels);
 
     QVERIFY(!m_Chart->Following());
     QCOMPARE(followingChanged.count(), 1);
     QCOMPARE(followingChanged.at(0).at(0).toBool(), false);
     QVERIFY(spanChanged.count() >= 1);
     const auto moved = m_Chart->VisibleSpan();
-    QVERIFY(moved != followed);
-    if (byWheel) {
-        QVERIFY(spanMs(*m_Chart) < SpanMs);
-    } else {
-        QCOMPARE(spanMs(*m_Chart), SpanMs);
-        QVERIFY(moved.second < followed.second);
-    }
+    QCOMPARE(spanMs(*m_Chart), width);
+    QVERIFY(moved.second < beforeDrag.second);
+    const int recorded = byWheel ? Recorded + 1 : Recorded;
 
     // New samples leave the user's view where it is.
     constexpr int More = 5;
-    addSeconds(*m_Chart, Recorded, More);
+    addSeconds(*m_Chart, recorded, More);
     QCOMPARE(m_Chart->VisibleSpan(), moved);
 
     // Back to the newest, with the width the user chose.
-    const qint64 width = spanMs(*m_Chart);
     m_Chart->SetFollowing(true);
     QVERIFY(m_Chart->Following());
     QCOMPARE(followingChanged.count(), 2);
-    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded + More - 1));
+    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(recorded + More - 1));
     QCOMPARE(spanMs(*m_Chart), width);
-    addSeconds(*m_Chart, Recorded + More, 1);
-    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded + More));
+    addSeconds(*m_Chart, recorded + More, 1);
+    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(recorded + More));
 }
 
 void tst_ReadingsChart::zoomLimits_data()
@@ -292,7 +335,7 @@ void tst_ReadingsChart::zoomLimits()
     const int direction = steps > 0 ? 1 : -1;
     for (int step = 0; step != steps; step += direction)
         wheel(plotOf(*m_Chart), direction);
-    QVERIFY(!m_Chart->Following());
+    QVERIFY(m_Chart->Following());
     QCOMPARE(spanMs(*m_Chart), expectedMs);
     if (steps < 0)
         QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(recordedSeconds - 1));
@@ -333,7 +376,7 @@ void tst_ReadingsChart::redrawsCoalesce()
 void tst_ReadingsChart::clearStartsOver()
 {
     addSeconds(*m_Chart, 0, Recorded);
-    wheel(plotOf(*m_Chart), 1);
+    drag(plotOf(*m_Chart), DragPixels);
     QVERIFY(!m_Chart->Following());
     QSignalSpy followingChanged(m_Chart.get(), &ReadingsChart::FollowingChanged);
     QSignalSpy spanChanged(m_Chart.get(), &ReadingsChart::VisibleSpanChanged);
@@ -398,29 +441,345 @@ void tst_ReadingsChart::retentionCap()
     }
 }
 
-void tst_ReadingsChart::savePng()
+// The value at a time is the sample taken last at or before it; a gap, an
+// open sensor and the times outside the record are no value.
+void tst_ReadingsChart::valuesAtTimes_data()
 {
-    // Each trace on a level of its own, so that none hides another.
-    for (int second = 0; second < Recorded; ++second) {
-        ReadingsChart::SampleValues values;
-        for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
-            values[std::size_t(trace)] = RoomTemperature + trace;
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QVariant>("expected"); // a double, or none
+    QTest::newRow("before the first sample") << -1 << QVariant();
+    QTest::newRow("at the first sample") << 0 << QVariant(RoomTemperature);
+    QTest::newRow("between two samples: the earlier") << 1500 << QVariant(RoomTemperature + 1);
+    QTest::newRow("at a sample") << 2000 << QVariant(RoomTemperature + 2);
+    QTest::newRow("open sensor") << 3000 << QVariant();
+    QTest::newRow("in the pause") << 6000 << QVariant();
+    QTest::newRow("after the pause") << 10000 << QVariant(RoomTemperature + 10);
+    QTest::newRow("at the newest") << 11000 << QVariant(RoomTemperature + 11);
+    QTest::newRow("after the newest") << 11001 << QVariant();
+}
+
+void tst_ReadingsChart::valuesAtTimes()
+{
+    QFETCH(int, ms);
+    QFETCH(QVariant, expected);
+    constexpr int Trace = 3;
+    constexpr int OpenAt = 3;
+    constexpr int PausedAt = 5;
+    constexpr int ResumedAt = 10;
+    constexpr int Last = 11;
+    for (int second = 0; second <= Last; ++second) {
+        if (second > PausedAt && second < ResumedAt)
+            continue;
+        if (second == ResumedAt)
+            m_Chart->AddGap(Start.addMSecs(PausedAt * 1000 + 500));
+        ReadingsChart::SampleValues values = allAt(RoomTemperature + second);
+        if (second == OpenAt)
+            values[Trace] = std::nullopt;
         m_Chart->AddSample(Start.addSecs(second), values);
     }
+    const ReadingsChart::SampleValues values = m_Chart->ValuesAt(Start.addMSecs(ms));
+    const std::optional<double> value = values[Trace];
+    QCOMPARE(value.has_value(), expected.isValid());
+    if (value)
+        QCOMPARE(*value, expected.toDouble());
+    QCOMPARE(ReadingsChart::ValueText(value), value ? QString::number(*value, 'f', 1) : QStringLiteral("--"));
+    // A second gap adds nothing, the line is already broken.
+    const std::size_t count = m_Chart->SampleCount();
+    m_Chart->AddGap(Start.addSecs(Last + 1));
+    m_Chart->AddGap(Start.addSecs(Last + 2));
+    QCOMPARE(m_Chart->SampleCount(), count + 1);
+}
+
+void tst_ReadingsChart::valueAxisZoomAndFixedRange()
+{
+    addSeconds(*m_Chart, 0, Recorded);
+    QCustomPlot *plot = plotOf(*m_Chart);
+    QVERIFY(m_Chart->ValueAxisAuto());
+    const QCPRange fitted = valueAxisAfterRedraw(*m_Chart);
+    const auto span = m_Chart->VisibleSpan();
+    QSignalSpy axisChanged(m_Chart.get(), &ReadingsChart::ValueAxisChanged);
+
+    // Ctrl and the wheel: the values alone, and they stay put.
+    wheel(plot, 1, Qt::ControlModifier);
+    QVERIFY(!m_Chart->ValueAxisAuto());
+    QVERIFY(axisChanged.count() >= 1);
+    const QCPRange zoomed = valueAxisAfterRedraw(*m_Chart);
+    QVERIFY(zoomed.size() < fitted.size());
+    QCOMPARE(m_Chart->VisibleSpan(), span);
+    QVERIFY(m_Chart->Following());
+    m_Chart->AddSample(Start.addSecs(Recorded), allAt(Hot));
+    QCOMPARE(valueAxisAfterRedraw(*m_Chart), zoomed);
+
+    // A range set in the window; one the wrong way round is not taken.
+    m_Chart->SetValueRange(-10, 40);
+    QCOMPARE(valueAxisAfterRedraw(*m_Chart), QCPRange(-10, 40));
+    m_Chart->SetValueRange(40, -10);
+    QCOMPARE(valueAxisAfterRedraw(*m_Chart), QCPRange(-10, 40));
+
+    // The wheel alone still zooms the time only.
+    wheel(plot, 1);
+    QCOMPARE(valueAxisAfterRedraw(*m_Chart), QCPRange(-10, 40));
+    QVERIFY(spanMs(*m_Chart) < SpanMs);
+
+    drag(plot, DragPixels);
+    QVERIFY(!m_Chart->Following());
+    m_Chart->ResetView();
+    QVERIFY(m_Chart->ValueAxisAuto());
+    QVERIFY(m_Chart->Following());
+    QCOMPARE(spanMs(*m_Chart), SpanMs);
+    QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded));
+    QVERIFY(valueAxisAfterRedraw(*m_Chart).contains(Hot));
+}
+
+void tst_ReadingsChart::rectangleZoom()
+{
+    addSeconds(*m_Chart, 0, Recorded);
+    QCustomPlot *plot = plotOf(*m_Chart);
+    const QCPRange values = valueAxisAfterRedraw(*m_Chart);
+    constexpr QPoint Corner(120, 80);
+    drag(plot, Corner, Qt::ShiftModifier);
+    QVERIFY(!m_Chart->Following());
+    QVERIFY(!m_Chart->ValueAxisAuto());
+    QVERIFY(spanMs(*m_Chart) < SpanMs);
+    QVERIFY(valueAxisAfterRedraw(*m_Chart).size() < values.size());
+    // A drag without Shift pans again.
+    const qint64 width = spanMs(*m_Chart);
+    drag(plot, DragPixels);
+    QCOMPARE(spanMs(*m_Chart), width);
+}
+
+void tst_ReadingsChart::ticksNeverCrowd_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("acrossMidnight");
+    for (int width : {260, 420, 700, 1600}) {
+        QTest::addRow("%d px", width) << width << false;
+        QTest::addRow("%d px, with dates", width) << width << true;
+    }
+}
+
+// Each time label fits between its neighbours' centres, however narrow the
+// chart and however long its labels.
+void tst_ReadingsChart::ticksNeverCrowd()
+{
+    QFETCH(int, width);
+    QFETCH(bool, acrossMidnight);
+    const QDateTime first = acrossMidnight ? QDateTime(QDate(2024, 3, 1), QTime(23, 59, 30), Qt::UTC) : Start;
+    for (int second = 0; second < SpanMs / 1000; ++second)
+        m_Chart->AddSample(first.addSecs(second), allAt(RoomTemperature + second % 7));
+    m_Chart->resize(width, ChartSize.height());
+    QCustomPlot *plot = plotOf(*m_Chart);
+    plot->replot();
+    plot->replot(); // the ticks follow the width the first redraw laid out
+    const QVector<double> ticks = plot->xAxis->tickVector();
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    QVERIFY(ticks.size() >= 2);
+    const QFontMetrics metrics(plot->xAxis->tickLabelFont());
+    for (int tick = 1; tick < ticks.size(); ++tick) {
+        const double apart = plot->xAxis->coordToPixel(ticks[tick]) - plot->xAxis->coordToPixel(ticks[tick - 1]);
+        int widest = 0;
+        for (const QString &line : labels[tick].split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        QVERIFY2(apart > widest, qPrintable(QStringLiteral("%1 px apart, label %2 px").arg(apart).arg(widest)));
+    }
+}
+
+// Thinned for drawing, a long trace keeps its lowest and highest values and
+// its gaps; a spike dropped from the front is gone from the drawing too.
+void tst_ReadingsChart::decimationKeepsEnvelopeAndGaps()
+{
+    QCustomPlot plot;
+    plot.resize(ChartSize);
+    auto *trace = new OpenTrace(plot.xAxis, plot.yAxis);
+    constexpr int Points = 200000;
+    constexpr int SpikeAt = 1000;
+    constexpr int DipAt = 150001;
+    constexpr int GapAt = 99999;
+    constexpr double Spike = 900;
+    constexpr double Dip = -100;
+    for (int point = 0; point < Points; ++point) {
+        double value = RoomTemperature + point % 13;
+        if (point == SpikeAt)
+            value = Spike;
+        else if (point == DipAt)
+            value = Dip;
+        else if (point == GapAt)
+            value = std::numeric_limits<double>::quiet_NaN();
+        trace->Append(point, value);
+    }
+    plot.xAxis->setRange(0, Points);
+    plot.replot();
+    const auto envelope = [&] {
+        const QVector<QCPGraphData> drawn = trace->Drawn();
+        QCPRange range(drawn.front().value, drawn.front().value);
+        int gaps = 0;
+        for (const QCPGraphData &point : drawn) {
+            if (std::isnan(point.value))
+                ++gaps;
+            else
+                range.expand(point.value);
+        }
+        return std::make_tuple(range, gaps, drawn.size());
+    };
+    auto [range, gaps, size] = envelope();
+    QCOMPARE(range.upper, Spike);
+    QCOMPARE(range.lower, Dip);
+    QCOMPARE(gaps, 1);
+    // At most a few points a pixel column: what the pixels can show.
+    QVERIFY2(size <= 4 * plot.axisRect()->width(), qPrintable(QString::number(size)));
+    // The value axis is fitted from the same blocks, and the points at
+    // either end of a span that cuts blocks.
+    bool found = false;
+    QCOMPARE(trace->ValueRangeIn(QCPRange(0, Points), found), QCPRange(Dip, Spike));
+    QVERIFY(found);
+    QCOMPARE(trace->ValueRangeIn(QCPRange(SpikeAt - 3, SpikeAt + 3), found).upper, Spike);
+    QCOMPARE(trace->ValueRangeIn(QCPRange(SpikeAt + 1, SpikeAt + 3), found).upper, RoomTemperature + 2);
+    trace->ValueRangeIn(QCPRange(GapAt, GapAt), found);
+    QVERIFY(!found);
+
+    // Drop past the spike, not on a block's edge.
+    trace->DropBefore(SpikeAt + 7);
+    plot.xAxis->setRange(SpikeAt + 7, Points);
+    std::tie(range, gaps, size) = envelope();
+    QCOMPARE(range.upper, RoomTemperature + 12);
+    QCOMPARE(range.lower, Dip);
+    QCOMPARE(gaps, 1);
+    QCOMPARE(trace->ValueRangeIn(QCPRange(0, Points), found), QCPRange(Dip, RoomTemperature + 12));
+}
+
+void tst_ReadingsChart::reportLayoutHasTitleAndLegend()
+{
+    addSeconds(*m_Chart, 0, Recorded);
+    constexpr int Hidden = 4;
+    m_Chart->SetTraceVisible(Hidden, false);
+    QCustomPlot *plot = plotOf(*m_Chart);
+    const ChartExport::Source source{7, 13579};
+    const auto [first, last] = m_Chart->VisibleSpan();
+    const QString title = ChartExport::TitleText({source}, first, last);
+    QVERIFY(title.contains(QStringLiteral("7")) && title.contains(QStringLiteral("13579")));
+    QVERIFY(title.contains(first.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+    QVERIFY(title.contains(last.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+    QVERIFY(!ChartExport::TitleText({{7, std::nullopt}}, first, last).contains(QStringLiteral("13579")));
+    // Several stations: each named, in the chart's group order.
+    const QString both = ChartExport::TitleText({source, {9, 24680}}, first, last);
+    QVERIFY2(both.indexOf(QStringLiteral("13579")) < both.indexOf(QStringLiteral("24680")), qPrintable(both));
+    const int elementsBefore = plot->plotLayout()->elementCount();
+    {
+        const ChartExport::ReportLayout report(plot, title);
+        QVERIFY(plot->legend->visible());
+        QCOMPARE(plot->legend->itemCount(), ReadingsChart::TraceCount - 1);
+        QStringList names;
+        for (int item = 0; item < plot->legend->itemCount(); ++item)
+            names << static_cast<QCPPlottableLegendItem *>(plot->legend->item(item))->plottable()->name();
+        QVERIFY(names.contains(QStringLiteral("CH1")) && names.contains(QStringLiteral("冷端")));
+        QVERIFY(!names.contains(ReadingsChart::TraceName(Hidden)));
+        auto *titleElement = qobject_cast<QCPTextElement *>(plot->plotLayout()->element(0, 0));
+        QVERIFY(titleElement);
+        QCOMPARE(titleElement->text(), title);
+        QCOMPARE(plot->yAxis->label(), QStringLiteral("温度 (°C)"));
+        plot->replot();
+    }
+    QVERIFY(!plot->legend->visible());
+    QCOMPARE(plot->plotLayout()->elementCount(), elementsBefore);
+    QVERIFY(qobject_cast<QCPAxisRect *>(plot->plotLayout()->element(0, 0)));
+}
+
+void tst_ReadingsChart::exportPictureAndCsvFailures()
+{
+    addSeconds(*m_Chart, 0, Recorded);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("chart.png"));
-    QVERIFY(m_Chart->SavePng(path));
+    const ChartExport::Sources source{{1, std::nullopt}};
+    QString error;
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    QVERIFY(ChartExport::SavePicture(*m_Chart, source, png, ChartExport::DefaultSize, &error));
     QImage image;
-    QVERIFY(image.load(path, "PNG"));
-    QCOMPARE(image.size(), m_Chart->size());
-    // Traces drawn: the hue of the first trace is somewhere in the picture
-    // (a smoothed line blends its colour towards the white ground, which
-    // keeps its hue).
+    QVERIFY(image.load(png, "PNG"));
+    QCOMPARE(image.size(), QSize(1600, 900));
     QVERIFY(containsHue(image, ReadingsChart::TraceColour(0)));
+    // The window's own chart is as it was.
+    QVERIFY(!plotOf(*m_Chart)->legend->visible());
 
-    QVERIFY(!m_Chart->SavePng(dir.filePath(QStringLiteral("missing/chart.png"))));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/chart.png"))));
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    QVERIFY(ChartExport::SavePicture(*m_Chart, source, pdf, ChartExport::DefaultSize, &error));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(4) == "%PDF");
+
+    const QString missing = dir.filePath(QStringLiteral("missing/chart.png"));
+    QVERIFY(!ChartExport::SavePicture(*m_Chart, source, missing, ChartExport::DefaultSize, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(!ChartExport::SavePicture(*m_Chart, source, dir.filePath(QStringLiteral("chart.gif")),
+                                      ChartExport::DefaultSize, &error));
+    QVERIFY(error.contains(QStringLiteral("PNG")));
+}
+
+// The span shown, as log rows: the same columns and status a log has, so
+// that it reads like one, two stations interleaved as the log has them, each
+// with its own limits; written whole or not at all.
+void tst_ReadingsChart::exportCsvOfTheSpanShown()
+{
+    constexpr int Samples = 10;
+    constexpr std::int32_t Station = 5;
+    constexpr std::int32_t Other = 6;
+    StationGroups groups(ReadingsChart::MaxSamples);
+    m_Chart->SetGroupCount(2);
+    for (int second = 0; second < Samples; ++second) {
+        for (const std::int32_t station : {Station, Other}) {
+            ReadingsSample sample;
+            sample.Time = Start.addSecs(second);
+            sample.Station = station;
+            sample.Tenths.fill(std::int16_t(200 + 10 * second));
+            sample.States.fill(ReadingsSample::ValueState::Measured);
+            if (second == 4)
+                sample.States[2] = ReadingsSample::ValueState::OpenSensor;
+            const int group = groups.GroupFor(station, station == Station ? std::optional<std::int32_t>(13579)
+                                                                          : std::nullopt)
+                                  .first;
+            groups.At(group).History.Add(sample);
+            ReadingsChart::SampleValues values;
+            for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
+                values[trace] = sample.Degrees(trace);
+            m_Chart->AddSample(sample.Time, values, group);
+        }
+    }
+    m_Chart->SetFollowing(false);
+    plotOf(*m_Chart)->xAxis->setRange(ReadingsChart::KeyOf(Start.addMSecs(2500)),
+                                      ReadingsChart::KeyOf(Start.addMSecs(6500)));
+    ReadingsLimits limits;
+    QVERIFY(limits.Set({Station, 0}, {std::nullopt, std::int16_t(235)}));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("span.csv"));
+    QString error;
+    QVERIFY2(ChartExport::SaveCsv(groups, *m_Chart, limits, path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 2 * 4);
+    QCOMPARE(rows[0], ReadingsLog::HeaderRow());
+    QVERIFY2(rows[1].startsWith(ReadingsLog::TimeText(Start.addSecs(3)) + QStringLiteral(",5,13579,23.0,")),
+             qPrintable(rows[1]));
+    QVERIFY2(rows[1].endsWith(QStringLiteral(",ok")), qPrintable(rows[1]));
+    QVERIFY2(rows[2].startsWith(ReadingsLog::TimeText(Start.addSecs(3)) + QStringLiteral(",6,,23.0,")),
+             qPrintable(rows[2]));
+    QVERIFY2(rows[3].endsWith(QStringLiteral(",open sensor: CH3; above high limit: CH1")), qPrintable(rows[3]));
+    // The limit is station 5's alone.
+    QVERIFY2(rows[4].startsWith(ReadingsLog::TimeText(Start.addSecs(4)) + QStringLiteral(",6,")) &&
+                 rows[4].endsWith(QStringLiteral(",open sensor: CH3")),
+             qPrintable(rows[4]));
+    QVERIFY(rows[7].startsWith(ReadingsLog::TimeText(Start.addSecs(6)) + QStringLiteral(",5,")));
+    QVERIFY(rows[8].startsWith(ReadingsLog::TimeText(Start.addSecs(6)) + QStringLiteral(",6,")));
+
+    const QString missing = dir.filePath(QStringLiteral("missing/span.csv"));
+    QVERIFY(!ChartExport::SaveCsv(groups, *m_Chart, limits, missing, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
+    // A device is written to, never replaced by a file of the same name.
+    const QString device = QStringLiteral("/dev/full");
+    QVERIFY(!ChartExport::SaveCsv(groups, *m_Chart, limits, device, &error));
+    QVERIFY2(error.contains(device), qPrintable(error));
+    QVERIFY(QFileInfo(device).exists() && !QFileInfo(device).isFile());
 }
 
 QTEST_MAIN(tst_ReadingsChart)

@@ -214,8 +214,10 @@ void tst_ReadingsEndToEnd::logAndChartCarryTheModulesValues()
     QCOMPARE(logLines(logPath).size(), taken.count() + 2);
     for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
         const auto points = readings.Chart()->TracePoints(value);
-        QCOMPARE(qsizetype(points.size()), taken.count());
-        for (std::size_t i = 0; i < points.size(); ++i) {
+        // And the pause: a gap after the last sample.
+        QCOMPARE(qsizetype(points.size()), taken.count() + 1);
+        QVERIFY(std::isnan(points.back().second));
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             if (sent[i][value])
                 QCOMPARE(points[i].second, *sent[i][value] / 10.0);
             else

@@ -514,6 +514,75 @@
     </message>
 </context>
 <context>
+    <name>ChartAxisBar</name>
+    <message>
+        <source>温度轴自动</source>
+        <translation>Auto temperature axis</translation>
+    </message>
+    <message>
+        <source>复位视图</source>
+        <translation>Reset view</translation>
+    </message>
+    <message>
+        <source>Ctrl+滚轮: 缩放温度 · Shift+拖动: 框选放大 · Ctrl+单击: 放置标记</source>
+        <translation>Ctrl+wheel: zoom temperature · Shift+drag: zoom to rectangle · Ctrl+click: place marker</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>to</translation>
+    </message>
+</context>
+<context>
+    <name>ChartExport</name>
+    <message>
+        <source>无法保存 %1: %2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>站地址 %1</source>
+        <translation>station %1</translation>
+    </message>
+    <message>
+        <source>硬件编号 %1</source>
+        <translation>hardware number %1</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>无法写入文件</source>
+        <translation>the file cannot be written</translation>
+    </message>
+    <message>
+        <source>请选择 PNG 或 PDF 文件</source>
+        <translation>choose a PNG or PDF file</translation>
+    </message>
+</context>
+<context>
+    <name>ChartLimits</name>
+    <message>
+        <source>%1 高于上限 %2 次</source>
+        <translation>%1 above high limit %2 time(s)</translation>
+    </message>
+    <message>
+        <source>%1 低于下限 %2 次</source>
+        <translation>%1 below low limit %2 time(s)</translation>
+    </message>
+    <message>
+        <source>超限: %1</source>
+        <translation>beyond limits: %1</translation>
+    </message>
+    <message>
+        <source>站 %1 %2</source>
+        <translation>station %1 %2</translation>
+    </message>
+</context>
+<context>
     <name>CommissioningWorkflow</name>
     <message>
         <source>没有重新打开端口的办法</source>
@@ -992,10 +1061,64 @@ Write it to all modules?</translation>
     </message>
 </context>
 <context>
+    <name>ExportSizeDialog</name>
+    <message>
+        <source> 像素</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>图片尺寸</source>
+        <translation>Picture size</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>Height</translation>
+    </message>
+</context>
+<context>
     <name>FieldFormats</name>
     <message>
         <source>错误</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>LimitsDialog</name>
+    <message>
+        <source>限值 (站地址 %1)</source>
+        <translation>Limits (station %1)</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>下限 (°C)</source>
+        <translation>Low limit (°C)</translation>
+    </message>
+    <message>
+        <source>上限 (°C)</source>
+        <translation>High limit (°C)</translation>
+    </message>
+    <message>
+        <source>空白表示不设限值。超出限值的采样在表中标出、计数, 并写入记录的 status 列。</source>
+        <translation>Leave a field empty for no limit. A sample beyond a limit is marked in the table, counted, and noted in the log&apos;s status column.</translation>
+    </message>
+    <message>
+        <source>“%1” 不是 %2 到 %3 °C 之间的温度</source>
+        <translation>“%1” is not a temperature from %2 to %3 °C</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: 下限须低于上限</source>
+        <translation>%1: the low limit must be below the high limit</translation>
     </message>
 </context>
 <context>
@@ -1154,6 +1277,45 @@ Qt version: %4 (built with %5)
     </message>
 </context>
 <context>
+    <name>MarkerPanel</name>
+    <message>
+        <source>清除标记</source>
+        <translation>Clear markers</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>B−A</source>
+        <translation>B−A</translation>
+    </message>
+    <message>
+        <source>最小 (A–B)</source>
+        <translation>Min (A–B)</translation>
+    </message>
+    <message>
+        <source>最大 (A–B)</source>
+        <translation>Max (A–B)</translation>
+    </message>
+    <message>
+        <source>平均 (A–B)</source>
+        <translation>Mean (A–B)</translation>
+    </message>
+    <message>
+        <source>A %1</source>
+        <translation>A %1</translation>
+    </message>
+    <message>
+        <source>B %1</source>
+        <translation>B %1</translation>
+    </message>
+    <message>
+        <source>B−A %1 秒</source>
+        <translation>B−A %1 s</translation>
+    </message>
+</context>
+<context>
     <name>ModuleConfiguration</name>
     <message>
         <source>不在此配置中</source>
@@ -1306,6 +1468,10 @@ Qt version: %4 (built with %5)
         <source>冷端</source>
         <translation>CJ</translation>
     </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
 </context>
 <context>
     <name>ReadingsLog</name>
@@ -1407,10 +1573,6 @@ Qt version: %4 (built with %5)
         <translation>Clear</translation>
     </message>
     <message>
-        <source>导出图片…</source>
-        <translation>Export picture…</translation>
-    </message>
-    <message>
         <source>跟随最新</source>
         <translation>Follow newest</translation>
     </message>
@@ -1497,18 +1659,6 @@ Append to it, or replace it (its contents will be lost)?</translation>
         <translation>Replace</translation>
     </message>
     <message>
-        <source>导出图片</source>
-        <translation>Export picture</translation>
-    </message>
-    <message>
-        <source>PNG 图片 (*.png)</source>
-        <translation>PNG pictures (*.png)</translation>
-    </message>
-    <message>
-        <source>无法保存图片 %1</source>
-        <translation>Cannot save the picture %1</translation>
-    </message>
-    <message>
         <source>采集中</source>
         <translation>Running</translation>
     </message>
@@ -1575,6 +1725,38 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>%1 个站</source>
         <translation>%1 stations</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>限值…</source>
+        <translation>Limits…</translation>
+    </message>
+    <message>
+        <source>光标处</source>
+        <translation>At cursor</translation>
+    </message>
+    <message>
+        <source>光标处: %1</source>
+        <translation>At cursor: %1</translation>
+    </message>
+    <message>
+        <source>当前: 最新采样; 最小/最大/平均: 图中所示 %1 – %2</source>
+        <translation>Now: the newest sample; Min/Max/Mean: the chart&apos;s span %1 – %2</translation>
+    </message>
+    <message>
+        <source>清除图表、统计和超限计数? 已采集的 %1 个采样将从窗口中消失 (记录文件不受影响)。</source>
+        <translation>Clear the chart, the statistics and the limit counts? The %1 sample(s) taken leave the window (the log file keeps them).</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png);;PDF 文档 (*.pdf);;CSV 文件, 图中所示的采样 (*.csv)</source>
+        <translation>PNG pictures (*.png);;PDF documents (*.pdf);;CSV files, the samples in the chart&apos;s span (*.csv)</translation>
     </message>
 </context>
 <context>
