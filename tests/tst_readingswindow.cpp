@@ -249,7 +249,8 @@ void tst_ReadingsWindow::severalStationsCursorLimitsAndMarkers()
     b.window.stationsEdit->setText(QStringLiteral("3, 17"));
     b.window.Start();
     QVERIFY(b.Samples(8));
-    b.window.Pause();
+    // No pause: the line moves only with the bench's clock, and a pause's
+    // gap would share the last sample's millisecond.
     const StationGroups &groups = b.window.Groups();
     QCOMPARE(groups.Count(), 2);
     const auto ground = [&](int group) {
@@ -282,8 +283,12 @@ void tst_ReadingsWindow::severalStationsCursorLimitsAndMarkers()
                  readout.contains(QStringLiteral("站 17 · 硬件编号 13579 CH2 -1.2")),
              qPrintable(readout));
 
-    b.window.Cursor()->SetMarker(0, first.addMSecs(1));
-    b.window.Cursor()->SetMarker(1, middle);
+    // The samples' times are the wall clock's while the line runs on the
+    // virtual one: they may lie within a millisecond of each other. A takes
+    // in station 17's first sample; B sits on station 3's last, which each
+    // round reads first, so both stations have values there.
+    b.window.Cursor()->SetMarker(0, first.addMSecs(-1));
+    b.window.Cursor()->SetMarker(1, b.window.Chart()->TracePoints(Channel, 0).back().first);
     QTableWidget *markers = b.window.markerPanel->markerTable;
     QCOMPARE(markers->rowCount(), 2 * ReadingsChart::TraceCount);
     const int row = ReadingsChart::TraceCount + Channel;
