@@ -4,7 +4,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 // A folder whose files stop growing part-way through a write, as on a full
 // disk. Where this process may mount one (root), it is a 64 kB tmpfs that
@@ -39,6 +41,8 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
     bool m_limited = false;
+#ifndef _WIN32
     rlimit m_saved{};
     rlim_t m_limit = RLIM_INFINITY;
+#endif
 };

@@ -47,8 +47,9 @@ private:
     bool AcceptClient();
     void Flood(std::int64_t bytes);
 
-    int m_listen = -1;
-    int m_client = -1;
+    // Sockets as the system gives them (a Windows SOCKET is pointer-sized).
+    std::intptr_t m_listen = -1;
+    std::intptr_t m_client = -1;
     std::uint16_t m_port = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

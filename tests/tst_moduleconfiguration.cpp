@@ -17,9 +17,11 @@
 #include <optional>
 #include <thread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace EngineTesting;
 using Kind = ConfigurationField::Kind;
@@ -597,6 +599,9 @@ void tst_ModuleConfiguration::profileRefused()
 // such as /dev/zero, whose size says 0) is refused at the limit.
 void tst_ModuleConfiguration::profileFromAnyFile()
 {
+#ifdef _WIN32
+    QSKIP("named pipes of this kind (mkfifo) are POSIX's");
+#else
     // The endless writer ends on a write to a pipe nobody reads any more.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     QTemporaryDir dir;
@@ -627,6 +632,7 @@ void tst_ModuleConfiguration::profileFromAnyFile()
     QVERIFY(!ProfileFile::Load(QStringLiteral("/dev/zero"), &error));
     QCOMPARE(error, tooLong.arg(QStringLiteral("/dev/zero")));
     std::signal(SIGPIPE, previous);
+#endif
 }
 
 QTEST_MAIN(tst_ModuleConfiguration)

@@ -126,7 +126,7 @@ void tst_WinSerialBackend::requestAndAnswer()
         const int n = backend.Read(port, answer + got, static_cast<int>(sizeof answer) - got);
         QVERIFY2(n >= 0, qPrintable(QStringLiteral("read failed: %1").arg(n)));
         got += n;
-        QTest::qWait(PollStep);
+        QTest::qWait(static_cast<int>(PollStep.count()));
     }
     QCOMPARE(got, AnswerLength);
     const ByteArray frame(answer, answer + got);
@@ -175,7 +175,7 @@ void tst_WinSerialBackend::closedLineIsALostDevice()
     const QDeadlineTimer deadline(Generous);
     while (result >= 0 && !deadline.hasExpired()) {
         result = backend.Read(port, buffer, sizeof buffer);
-        QTest::qWait(PollStep);
+        QTest::qWait(static_cast<int>(PollStep.count()));
     }
     QCOMPARE(result, SIO_NODEVICE);
     // The number stays taken until the channel closes it.

@@ -94,7 +94,9 @@ map_com "$hangup_com" "$work/hangup"
 windows_path() {
     echo "Z:$1" | sed 's|/|\\|g'
 }
-mingw_runtime="/usr/lib/gcc/x86_64-w64-mingw32/$(x86_64-w64-mingw32-gcc-posix -dumpversion)-posix"
+# The compiler's own folder holds its runtime DLLs (-dumpversion already
+# says "12-posix" on Debian, so a path built from it misses).
+mingw_runtime=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)")
 WINEPATH="$(windows_path "$qt_prefix/bin");$(windows_path "$qcp_prefix/bin");$(windows_path "$qcp_prefix/lib")"
 WINEPATH+=";$(windows_path "$mingw_runtime");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
