@@ -1,6 +1,7 @@
 #include "cautocomm.h"
 
 #include "pcomm.h"
+#include "portmap.h"
 
 #include <algorithm>
 
@@ -40,9 +41,21 @@ milliseconds cAutoComm::ProbeWaitTime(std::size_t probeBytes, std::int32_t baudr
     return LineTiming::AnswerWaitTime(probeBytes, AnswerBytes, baudrate, BitsPerCharacter);
 }
 
+std::vector<std::int32_t> cAutoComm::SearchedPorts()
+{
+    std::vector<std::int32_t> ports;
+    for (std::int32_t port = FirstPort; port <= LastPort; ++port)
+        ports.push_back(port);
+    for (const int port : PComm::Ports().NetworkPorts()) {
+        if (port > LastPort)
+            ports.push_back(port);
+    }
+    return ports;
+}
+
 int cAutoComm::StepCount()
 {
-    return (LastPort - FirstPort + 1) * static_cast<int>(initArr_Long(BaudListText).size());
+    return static_cast<int>(SearchedPorts().size() * initArr_Long(BaudListText).size());
 }
 
 int cAutoComm::StepIndex(std::int32_t port, std::int32_t baudrate)
@@ -50,7 +63,10 @@ int cAutoComm::StepIndex(std::int32_t port, std::int32_t baudrate)
     const std::vector<std::int32_t> rates = initArr_Long(BaudListText);
     const auto rate = std::find(rates.begin(), rates.end(), baudrate);
     const int rateIndex = rate == rates.end() ? 0 : static_cast<int>(rate - rates.begin());
-    return (port - FirstPort) * static_cast<int>(rates.size()) + rateIndex;
+    const std::vector<std::int32_t> ports = SearchedPorts();
+    const auto place = std::find(ports.begin(), ports.end(), port);
+    const int portIndex = place == ports.end() ? 0 : static_cast<int>(place - ports.begin());
+    return portIndex * static_cast<int>(rates.size()) + rateIndex;
 }
 
 cAutoComm::cAutoComm(QObject *parent)
@@ -89,6 +105,7 @@ void cAutoComm::StartAutoDetect()
     m_DetectState = StateTryNext;
     m_ComPort = 0;
     m_BaudIdx = -1;
+    m_Ports = SearchedPorts();
     if (oTimer)
         oTimer->start();
 }
@@ -142,7 +159,7 @@ void cAutoComm::DisconnectBorrowed()
 
 bool cAutoComm::CombinationUnderTest() const
 {
-    return m_ComPort >= FirstPort && m_ComPort <= LastPort;
+    return std::find(m_Ports.begin(), m_Ports.end(), m_ComPort) != m_Ports.end();
 }
 
 std::int32_t cAutoComm::LastBaudIdx() const
@@ -187,11 +204,13 @@ void cAutoComm::TryNextCombination()
 {
     if (m_BaudIdx == LastBaudIdx() || m_ComPort == 0) {
         m_BaudIdx = -1;
-        ++m_ComPort;
-        if (m_ComPort > LastPort) {
+        const auto next = std::upper_bound(m_Ports.begin(), m_Ports.end(), m_ComPort);
+        if (next == m_Ports.end()) {
+            m_ComPort = 0;
             emit AllOK();
             return;
         }
+        m_ComPort = *next;
     }
     ++m_BaudIdx;
     const QPointer<cAutoComm> alive(this);

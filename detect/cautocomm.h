@@ -58,6 +58,10 @@ public:
     // of probeBytes at baudrate. See the constants in the implementation.
     static std::chrono::milliseconds ProbeWaitTime(std::size_t probeBytes, std::int32_t baudrate);
 
+    // The ports searched: COM1 to COM16, then the serial device servers and
+    // Modbus TCP gateways numbered after them (on Windows those take the
+    // numbers from COM100 down, so they are never among the sixteen).
+    static std::vector<std::int32_t> SearchedPorts();
     // The search's steps, one a port and rate, for a progress display: how
     // many there are, and which one a port and rate is.
     static int StepCount();
@@ -122,6 +126,7 @@ private:
     std::int32_t m_DetectState = StateIdle;
     std::vector<std::int32_t> m_BaudList;
     std::int32_t m_ComPort = 0;
+    std::vector<std::int32_t> m_Ports;
     std::int32_t m_BaudIdx = -1;
     ByteArray m_ProbeFrame;
     ByteArray m_ReplyData;

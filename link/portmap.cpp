@@ -357,6 +357,17 @@ const PortMap::Entry *PortMap::Find(int port) const
 #endif
 }
 
+std::vector<int> PortMap::NetworkPorts() const
+{
+    std::vector<int> numbers;
+    for (const Entry &e : m_entries) {
+        if (NetworkAddress::IsNetworkPath(e.path))
+            numbers.push_back(NumberOf(e.path));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 QString PortMap::DevicePath(int port) const
 {
 #ifdef Q_OS_WIN

@@ -50,6 +50,9 @@ public:
     // Device path and what the system says of the device, for a tooltip;
     // empty when the number maps to none.
     QString Description(int port) const;
+    // The numbers of the serial device servers and Modbus TCP gateways, in
+    // increasing order.
+    std::vector<int> NetworkPorts() const;
 
     // System port names ("ttyS10", "ttyUSB0") in the listing order: serial
     // ports of the board, then USB adapters, then modem-class devices, then

@@ -8,18 +8,25 @@
 #include "portmap.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <vector>
 
 // The port search on its own channel, with a network port named in
 // HTX7520_PORTS, so that it is among the ports the search tries (Port()).
+// Device paths that open nowhere may be named before it, to number it after
+// COM16.
 class NetworkSearch
 {
 public:
-    explicit NetworkSearch(const QString &path)
+    explicit NetworkSearch(const QString &path, int pathsBefore = 0)
     {
-        qputenv(PortMap::EnvVar, path.toLocal8Bit());
+        QStringList named;
+        for (int i = 0; i < pathsBefore; ++i)
+            named << QStringLiteral("/nonexistent/htx7520-port-%1").arg(i);
+        named << path;
+        qputenv(PortMap::EnvVar, named.join(QLatin1Char(',')).toLocal8Bit());
         Comm.InitObject(&m_poll);
         std::vector<std::int32_t> ports;
         Comm.GetComPortList(ports);

@@ -367,7 +367,6 @@ void tst_ModbusTcpPort::searchHandsOnTheAnswerAsItCame()
     constexpr int SearchLimit = 60000;
     Gateway gateway;
     NetworkSearch search(gateway.Path());
-    QVERIFY(search.Port() <= cAutoComm::LastPort);
     // Station 1's identity block: model 7520, firmware 1.03, ten channels,
     // station 1, baud index 5.
     const ByteArray identity{0x00, 0x01, 0x00, 0x00, 0x00, 0x0D, 0x01, 0x03, 0x0A, 0x1D, 0x60,

@@ -95,6 +95,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void listedWithoutConnecting();
+    void searchAsksASilentServerOnce_data();
     void searchAsksASilentServerOnce();
     void floodKeepsFirstBytesOnly();
     void floodIsNotedAndLineRecovers();
@@ -313,12 +314,22 @@ void tst_TcpPort::listedWithoutConnecting()
 }
 
 // The rates of the search are the line's, which a device server sets itself.
+// A server numbered after COM16 (behind sixteen other ports, or on Windows,
+// where servers take the numbers from COM100 down) is searched too.
+void tst_TcpPort::searchAsksASilentServerOnce_data()
+{
+    QTest::addColumn<int>("pathsBefore");
+    QTest::newRow("among the sixteen") << 0;
+    QTest::newRow("after the sixteen") << int{cAutoComm::LastPort};
+}
+
 void tst_TcpPort::searchAsksASilentServerOnce()
 {
+    QFETCH(int, pathsBefore);
     Server server;
-    NetworkSearch search(server.Path());
+    NetworkSearch search(server.Path(), pathsBefore);
     const int port = search.Port();
-    QVERIFY(port <= cAutoComm::LastPort);
+    QVERIFY(pathsBefore == 0 || port > cAutoComm::LastPort);
     int asked = 0;
     connect(&search.Search, &cAutoComm::StartDetect, this,
             [&](std::int32_t tried, std::int32_t) { asked += tried == port; });
