@@ -231,8 +231,10 @@ void PortMap::PlaceSystemPorts(std::vector<SystemPort> present, std::vector<Entr
     std::stable_sort(present.begin(), present.end(),
                      [](const SystemPort &a, const SystemPort &b) { return NaturalLess(a.name, b.name); });
 #ifdef Q_OS_WIN
-    // Ports the user added keep their places after the COM ports.
-    std::erase_if(known, [](const Entry &e) { return !e.added; });
+    // Ports the user added keep their places after the COM ports, and so do
+    // the empty places of those removed, so that the ones after them keep
+    // their numbers.
+    std::erase_if(known, [](const Entry &e) { return !e.added && !e.path.isEmpty(); });
 #else
     // A device already named in HTX7520_PORTS, or added by the user, keeps
     // the number it has there.
