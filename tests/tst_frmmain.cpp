@@ -20,6 +20,7 @@
 #include "networkportdialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -847,8 +848,13 @@ void tst_frmMain::saveMonitorFailureNamesFileAndReason()
 
     QString error;
     QVERIFY(!f.Window().SaveMonitor(path, &error));
-    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+#ifdef Q_OS_WIN
+    // Windows words the reason itself ("path not found").
+    QVERIFY2(error.size() > QDir::toNativeSeparators(path).size() + 2, qPrintable(error));
+#else
     QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))), qPrintable(error));
+#endif
     QVERIFY(!QFile::exists(path));
 }
 

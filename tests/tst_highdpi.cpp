@@ -1,5 +1,5 @@
 // The windows on a small screen at a high scale factor: a 1920 x 1200 pixel
-// screen, at the scale factor the test is started with (QT_SCALE_FACTOR,
+// screen, at the scale factor the test is started with (HTX7520_TEST_SCALE,
 // default 2). Every window lies within the screen's available area; the
 // form, when it cannot fit, opens at the top and scrolls.
 #include "windowfixture.h"
@@ -8,6 +8,8 @@
 #include "monitorview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,21 +79,26 @@ void tst_HighDpi::everyWindowFits()
 }
 
 // The screen is set before the application starts: the offscreen platform
-// reads its screens from a file, the scale factor from the environment.
+// reads its screens from a file, the scale factor from the environment. The
+// factor is handed in as HTX7520_TEST_SCALE (default 2): Wine passes no QT_
+// variable on to a Windows program. The file is named relative to the
+// folder it is in, since the platform's options are split at colons, a
+// Windows drive's included.
 int main(int argc, char *argv[])
 {
     QTemporaryDir folder;
-    const QString screens = folder.filePath(QStringLiteral("screens.json"));
-    QFile file(screens);
+    QFile file(folder.filePath(QStringLiteral("screens.json")));
     if (!file.open(QIODevice::WriteOnly))
         return 1;
     file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1920, "height": 1200,
                                 "logicalDpi": 96, "logicalBaseDpi": 96}]})");
     file.close();
-    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
-        qputenv("QT_SCALE_FACTOR", "2");
-    qputenv("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=%1").arg(screens).toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", qEnvironmentVariable("HTX7520_TEST_SCALE", QStringLiteral("2")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(folder.path());
     QApplication app(argc, argv);
+    QDir::setCurrent(started);
     tst_HighDpi test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -775,11 +775,14 @@ void tst_ReadingsChart::exportCsvOfTheSpanShown()
     const QString missing = dir.filePath(QStringLiteral("missing/span.csv"));
     QVERIFY(!ChartExport::SaveCsv(groups, *m_Chart, limits, missing, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(missing)), qPrintable(error));
-    // A device is written to, never replaced by a file of the same name.
+#ifndef Q_OS_WIN
+    // A device is written to, never replaced by a file of the same name
+    // (Windows has no device that refuses writes).
     const QString device = QStringLiteral("/dev/full");
     QVERIFY(!ChartExport::SaveCsv(groups, *m_Chart, limits, device, &error));
     QVERIFY2(error.contains(device), qPrintable(error));
     QVERIFY(QFileInfo(device).exists() && !QFileInfo(device).isFile());
+#endif
 }
 
 QTEST_MAIN(tst_ReadingsChart)

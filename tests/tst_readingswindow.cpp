@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,7 +149,7 @@ void tst_ReadingsWindow::refusesToStart_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("address not a number") << false << QString() << "地址无效";
     // A log that cannot be written: nothing starts without it.
-    QTest::newRow("log cannot be written") << true << "/dev/full" << "/dev/full";
+    QTest::newRow("log cannot be written") << true << "/dev/full" << QDir::toNativeSeparators("/dev/full");
     QTest::newRow("log in no folder") << true << "/no/such/folder/log.csv" << "无法打开";
 }
 
