@@ -91,6 +91,10 @@ int main(int argc, char *argv[])
         return answerCommandLine(early);
 
     QApplication app(argc, argv);
+    // The form has the fixed size of its layout, measured in Fusion's frames
+    // and margins. Windows' own style frames group boxes wider and the form
+    // would scroll there, its right edge cut: one look on every system.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     // The per-user settings are addressed by the executable's name alone.
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(AppInfo::ExecutableName);
