@@ -12,6 +12,7 @@ out_dir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 triplet=x86_64-w64-mingw32
+qt_translations=/usr/share/qt6/translations
 
 # Where the DLLs come from: the MinGW Qt, QCustomPlot and MinGW's runtime
 # (C++ library, GCC support, POSIX threads).
@@ -57,8 +58,8 @@ copy_imports() {
 }
 
 # Qt finds plugins in these folders beside the executable: the windows
-# platform for the window, offscreen for runs without a display, the
-# native-looking style.
+# platform for the window, offscreen for runs without a display. The window
+# draws in Fusion, which is built into Qt.
 copy_plugin() {
     local kind=$1 file=$2
     if [ -f "$qt_prefix/plugins/$kind/$file" ]; then
@@ -75,7 +76,11 @@ copy_imports "$stage/htx7520.exe"
 copy_imports "$stage/htx7520-cli.exe"
 copy_plugin platforms qwindows.dll
 copy_plugin platforms qoffscreen.dll
-copy_plugin styles qwindowsvistastyle.dll
+# Qt's own texts (dialog buttons, file dialogs) in the window's language: the
+# tool looks for them in translations/ beside itself. They are the host Qt's,
+# of the same version.
+mkdir -p "$stage/translations"
+cp "$qt_translations"/qtbase_zh_CN.qm "$qt_translations"/qtbase_en.qm "$stage/translations/"
 # The GPL text, as Windows users open it.
 sed 's/$/\r/' "$source_dir/LICENSE" > "$stage/LICENSE.txt"
 "$triplet-strip" --strip-unneeded "$stage"/*.exe

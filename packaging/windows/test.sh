@@ -80,13 +80,10 @@ map_com() {
     "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$1" /d "$2" /f >/dev/null
 }
 
-start_sim answering --module 1:13579 --module 2:24680
-start_sim hangup --fault hangup:600000
-map_com "$answering_com" "$work/answering"
-map_com "$hangup_com" "$work/hangup"
-# The ports are taken up when the Wine server starts anew. It keeps a
-# pseudo-terminal as its controlling terminal and dumps its state on the
-# SIGHUP that the hang-up test brings: that goes to a log of its own.
+# Wine's own ports only, for the tests that search COM1 to COM16: a
+# simulator on one of them would answer the search first.
+"$wine" reg delete 'HKLM\Software\Wine\Ports' /v "COM$answering_com" /f >/dev/null 2>&1 || true
+"$wine" reg delete 'HKLM\Software\Wine\Ports' /v "COM$hangup_com" /f >/dev/null 2>&1 || true
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -p >"$work/wineserver.log" 2>&1
 
@@ -100,13 +97,46 @@ mingw_runtime=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)
 WINEPATH="$(windows_path "$qt_prefix/bin");$(windows_path "$qcp_prefix/bin");$(windows_path "$qcp_prefix/lib")"
 WINEPATH+=";$(windows_path "$mingw_runtime");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
-export QT_PLUGIN_PATH="$(windows_path "$qt_prefix/plugins")"
-export QT_QPA_PLATFORM=offscreen
-export HTX7520_TEST_COM=$answering_com HTX7520_TEST_HANGUP_COM=$hangup_com
+# Wine hands a Windows program none of the Unix environment's QT_ variables,
+# so Qt's settings go into the prefix's own user environment, which every
+# program started in it gets. On the offscreen platform QtTest has no console
+# and would log through OutputDebugString: it is sent to stderr instead.
+windows_env() {
+    "$wine" reg add 'HKCU\Environment' /v "$1" /d "$2" /f >/dev/null
+}
+windows_env QT_PLUGIN_PATH "$(windows_path "$qt_prefix/plugins")"
+windows_env QT_QPA_PLATFORM offscreen
+windows_env QT_FORCE_STDERR_LOGGING 1
+# The offscreen platform on Windows reads fonts from one folder, not from the
+# system: the Linux tests' fonts (fontconfig's sans-serif and its Chinese
+# one) are put there, so that the texts measure as they do on Linux.
+mkdir -p "$work/fonts"
+ln -s "$(fc-match -f '%{file}' sans-serif)" "$(fc-match -f '%{file}' 'sans-serif:lang=zh-cn')" "$work/fonts/"
+windows_env QT_QPA_FONTDIR "$(windows_path "$work/fonts")"
+# Qt's own texts beside the tests, as the package puts them beside the tool.
+mkdir -p "$out_dir/build/tests/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm /usr/share/qt6/translations/qtbase_en.qm "$out_dir/build/tests/translations/"
 
 status=0
 say "the tests, under Wine"
-ctest --test-dir "$out_dir/build" --output-on-failure -j "$jobs" || status=1
+ctest --test-dir "$out_dir/build" --output-on-failure -j "$jobs" -E tst_winserialbackend || status=1
+
+start_sim answering --module 1:13579 --module 2:24680
+start_sim hangup --fault hangup:600000
+map_com "$answering_com" "$work/answering"
+map_com "$hangup_com" "$work/hangup"
+# The ports are taken up when the Wine server starts anew. It keeps a
+# pseudo-terminal as its controlling terminal and dumps its state on the
+# SIGHUP that the hang-up test brings: that goes to a log of its own.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p >"$work/wineserver.log" 2>&1
+# The first program in a new Wine server starts its background services,
+# which would hold the output of whatever started them open: they are
+# started here, not under CTest, which would wait for them.
+"$wine" reg query 'HKLM\Software\Wine\Ports' >/dev/null 2>&1
+export HTX7520_TEST_COM=$answering_com HTX7520_TEST_HANGUP_COM=$hangup_com
+say "the serial back end on COM$answering_com and COM$hangup_com, under Wine"
+ctest --test-dir "$out_dir/build" --output-on-failure -R tst_winserialbackend || status=1
 
 # The same commands through the Windows build on COM5 and the Linux build on
 # the simulator's pseudo-terminal give the same output. The temperatures
@@ -119,7 +149,7 @@ compare() {
     local linux_out windows_out
     linux_out=$("$linux_cli" "$@" --port "$work/answering" 2>&1 | eval "$filter" || true)
     windows_out=$("$wine" "$windows_cli" "$@" --port "COM$answering_com" 2>&1 | tr -d '\r' | eval "$filter" || true)
-    if [ "$linux_out" = "$windows_out" ]; then
+    if [ -n "$linux_out" ] && [ "$linux_out" = "$windows_out" ]; then
         say "same output: htx7520-cli $label"
     else
         say "DIFFERENT output: htx7520-cli $label"
@@ -130,15 +160,68 @@ compare() {
 compare "id" cat id --station 1
 compare "read" "sed -E 's/-?[0-9]+\\.[0-9]/T/g'" read --station 1
 compare "scan --to 3" cat scan --to 3
+# The profiles are read a moment apart, so their read_at times may differ.
 (cd "$work" && "$linux_cli" profile save linux.json --port "$work/answering" --station 2 >/dev/null)
 (cd "$work" && "$wine" "$windows_cli" profile save windows.json --port "COM$answering_com" --station 2 >/dev/null)
-if cmp -s "$work/linux.json" <(tr -d '\r' <"$work/windows.json"); then
+without_time() {
+    tr -d '\r' <"$1" | grep -v '"read_at"'
+}
+if [ -s "$work/linux.json" ] && cmp -s <(without_time "$work/linux.json") <(without_time "$work/windows.json"); then
     say "same output: htx7520-cli profile save"
 else
     say "DIFFERENT output: htx7520-cli profile save"
-    diff "$work/linux.json" <(tr -d '\r' <"$work/windows.json") || true
+    diff <(without_time "$work/linux.json") <(without_time "$work/windows.json") || true
     status=1
 fi
+
+# The Windows window on the windows platform, drawn by Wine on an X server
+# of its own: it must show the form. Its picture is left in
+# build-windows/windows-window.png.
+screenshot_window() {
+    local display=:$((90 + RANDOM % 100)) screen_dir="$work/screen"
+    mkdir -p "$screen_dir"
+    Xvfb "$display" -screen 0 1280x900x24 -fbdir "$screen_dir" -nolisten tcp >/dev/null 2>&1 &
+    local xvfb=$!
+    sim_pids+=("$xvfb")
+    local tries
+    for tries in $(seq 100); do
+        [ -f "$screen_dir/Xvfb_screen0" ] && break
+        sleep 0.1
+    done
+    # Wine's desktop takes its display from the first program of a Wine
+    # server: the tests' server had none.
+    "$wineserver" -k 2>/dev/null || true
+    DISPLAY=$display LANG=zh_CN.UTF-8 "$wine" "$out_dir/build/app/htx7520.exe" -platform windows \
+        >"$work/window.log" 2>&1 &
+    local window=""
+    for tries in $(seq 600); do
+        window=$(DISPLAY=$display xdotool search --onlyvisible --name 'HTX7520' 2>/dev/null | head -n1) || true
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        say "the Windows window did not appear"
+        cat "$work/window.log" >&2
+        return 1
+    fi
+    # The picture is taken once two in a row are the same: the window has
+    # finished drawing.
+    local geometry x y width height
+    geometry=$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")
+    x=$(sed -n 's/^X=//p' <<<"$geometry"); y=$(sed -n 's/^Y=//p' <<<"$geometry")
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry"); height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    DISPLAY=$display xdotool mousemove 0 0 2>/dev/null || true
+    local picture="$out_dir/windows-window.png" previous="$work/previous.png"
+    for tries in $(seq 100); do
+        sleep 0.3
+        "$here/xwdtopng.py" "$screen_dir/Xvfb_screen0" "$picture" "$x" "$y" "$width" "$height"
+        cmp -s "$picture" "$previous" && break
+        cp "$picture" "$previous"
+    done
+    DISPLAY=$display xdotool windowclose "$window" 2>/dev/null || true
+    say "the Windows window: ${width}x${height}, picture in $picture"
+}
+screenshot_window || status=1
 
 [ "$status" -eq 0 ] && say "all passed" || say "FAILED"
 exit "$status"
