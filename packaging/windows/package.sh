@@ -71,14 +71,18 @@ copy_plugin() {
 rm -rf "$out_dir/stage"
 mkdir -p "$stage"
 cp "$app_build/app/htx7520.exe" "$app_build/cli/htx7520-cli.exe" "$stage/"
+# htx7520-cli loads its PDF module (Qt GUI) only for calibrate --pdf, from
+# its own folder: no import names it, so it is copied by name.
+cp "$app_build/cli/htx7520-pdf.dll" "$stage/"
 copy_imports "$stage/htx7520.exe"
 copy_imports "$stage/htx7520-cli.exe"
+copy_imports "$stage/htx7520-pdf.dll"
 copy_plugin platforms qwindows.dll
 copy_plugin platforms qoffscreen.dll
 copy_plugin styles qwindowsvistastyle.dll
 # The GPL text, as Windows users open it.
 sed 's/$/\r/' "$source_dir/LICENSE" > "$stage/LICENSE.txt"
-"$triplet-strip" --strip-unneeded "$stage"/*.exe
+"$triplet-strip" --strip-unneeded "$stage"/*.exe "$stage/htx7520-pdf.dll"
 
 (cd "$out_dir/stage" && rm -f "$out_dir/$name-windows-x64.zip" && zip -qr "$out_dir/$name-windows-x64.zip" "$name")
 echo "package.sh: $out_dir/$name-windows-x64.zip"
