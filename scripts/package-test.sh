@@ -73,8 +73,8 @@ if ldd "$root/usr/bin/htx7520-cli" | grep libQt6Gui >&2; then
     exit 1
 fi
 "$root/usr/bin/htx7520-cli" calibrate --reference 25 --channels 1 --samples 2 --port "$link" \
-    --pdf "$root/record.pdf" >/dev/null ||
-    { echo "package-test: the installed htx7520-cli did not calibrate with --pdf" >&2; exit 1; }
+    --pdf "$root/record.pdf" >"$root/calibrate.log" 2>&1 ||
+    { echo "package-test: the installed htx7520-cli did not calibrate with --pdf" >&2; cat "$root/calibrate.log" >&2; exit 1; }
 [ "$(head -c 4 "$root/record.pdf")" = "%PDF" ] ||
     { echo "package-test: the installed htx7520-cli wrote no PDF record" >&2; exit 1; }
 echo "package-test: the installed htx7520-cli wrote a PDF record through its module"
