@@ -29,15 +29,29 @@ QString programFolder()
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), LongestPath);
     return QFileInfo(QString::fromWCharArray(path.data(), static_cast<qsizetype>(length))).absolutePath();
 #else
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!program.isEmpty())
+        return QFileInfo(program).absolutePath();
+    // Without /proc: Qt's own guess, once the application object exists.
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 #endif
 }
 
 QStringList candidates()
 {
-    const QDir folder(programFolder());
-    return {folder.filePath(QStringLiteral(HTX_PDF_MODULE_FILE)),
-            QDir::cleanPath(folder.filePath(QStringLiteral(HTX_PDF_MODULE_INSTALL_DIR "/" HTX_PDF_MODULE_FILE)))};
+    // Never a relative place: a module in whatever folder the user is in is
+    // not the program's.
+    const QString where = programFolder();
+    if (where.isEmpty())
+        return {};
+    const QString file = QStringLiteral(HTX_PDF_MODULE_FILE);
+    const QDir folder(where);
+    // On Windows the installed folder is the program's own (an empty
+    // relative path): the same place, looked at once.
+    const QDir installed(folder.filePath(QStringLiteral(HTX_PDF_MODULE_INSTALL_DIR)));
+    QStringList places{folder.filePath(file), QDir::cleanPath(installed.filePath(file))};
+    places.removeDuplicates();
+    return places;
 }
 
 const PdfModuleEntry *entryOf(QLibrary &library, QString *error)
