@@ -1,6 +1,5 @@
 #include "calibratecommand.h"
 
-#include "calibrationpdf.h"
 #include "calibrationrecord.h"
 #include "calibrationrun.h"
 #include "console.h"
@@ -8,11 +7,11 @@
 #include "exitstatus.h"
 #include "interruption.h"
 #include "moduleline.h"
+#include "pdfmodule.h"
 #include "secondstext.h"
 #include "valuepolicy.h"
 
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -175,7 +174,8 @@ OutputTable resultTable(const CalibrationRun::Outcome &outcome)
     return table;
 }
 
-bool writeRecords(const Invocation &invocation, const CalibrationRun::Outcome &outcome)
+bool writeRecords(const Invocation &invocation, const CalibrationRun::Outcome &outcome,
+                  const std::optional<PdfModule> &pdf)
 {
     QString error;
     bool written = true;
@@ -186,8 +186,7 @@ bool writeRecords(const Invocation &invocation, const CalibrationRun::Outcome &o
             written = false;
         }
     }
-    if (!invocation.PdfPath.isEmpty()
-        && !CalibrationPdf::Write(invocation.PdfPath, outcome, invocation.Calibration, invocation.Witness, &error)) {
+    if (pdf && !pdf->Write(invocation.PdfPath, outcome, invocation.Calibration, invocation.Witness, &error)) {
         Console::Tell(error);
         written = false;
     }
@@ -255,14 +254,15 @@ QString CalibrateCommand::ReadOptions(const QCommandLineParser &parser, Invocati
 std::unique_ptr<QCoreApplication> CalibrateCommand::Application(int &argc, char **argv)
 {
     const bool calibrate = argc > 1 && std::strcmp(argv[1], "calibrate") == 0;
-    const QString pdf = QStringLiteral("--") + PdfOptionName;
-    const bool pdfAsked = calibrate && std::any_of(argv + 2, argv + argc, [&](const char *a) {
-                              return QString::fromLocal8Bit(a).section(u'=', 0, 0) == pdf;
+    // The parser takes single-dash words as long options: -pdf is --pdf.
+    const bool pdfAsked = calibrate && std::any_of(argv + 2, argv + argc, [](const char *a) {
+                              const QString word = QString::fromLocal8Bit(a).section(u'=', 0, 0);
+                              return word == QStringLiteral("--") + PdfOptionName || word == u'-' + PdfOptionName;
                           });
-    if (!pdfAsked)
-        return std::make_unique<QCoreApplication>(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    // Without the module the plain object serves: Run says what is missing
+    // before anything is measured.
+    const std::optional<PdfModule> pdf = pdfAsked ? PdfModule::Load() : std::nullopt;
+    return pdf ? pdf->MakeApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
 }
 
 int CalibrateCommand::Run(const Invocation &invocation)
@@ -270,6 +270,17 @@ int CalibrateCommand::Run(const Invocation &invocation)
     // Caught before anything is sent: Ctrl+C at any moment ends the run at
     // the request on the line and says which offsets were written.
     Interruption interruption;
+    // A record that could not be written would be found missing only after
+    // the whole calibration: the PDF writer is made sure of first.
+    std::optional<PdfModule> pdf;
+    if (!invocation.PdfPath.isEmpty()) {
+        QString error;
+        pdf = PdfModule::Load(&error);
+        if (!pdf) {
+            Console::Tell(error);
+            return ExitStatus::BadUsage;
+        }
+    }
     ModuleLine line(invocation.Verbose);
     if (!line.Open(invocation.Line))
         return ExitStatus::PortUnusable;
@@ -293,7 +304,7 @@ int CalibrateCommand::Run(const Invocation &invocation)
         Console::Tell(outcome.Reason);
     if (outcome.End == Ending::MeasuredOnly)
         Console::Tell(QCoreApplication::translate("CalibrateCommand", "Nothing was written; --confirm writes the offsets shown."));
-    const bool recorded = writeRecords(invocation, outcome);
+    const bool recorded = writeRecords(invocation, outcome, pdf);
     if (interruption.Happened())
         return interruption.Tell(cancelledText(outcome));
     const int status = exitStatusOf(outcome);

@@ -23,8 +23,8 @@ public:
     static QString ReadOptions(const QCommandLineParser &parser, Invocation &invocation);
 
     // The program's application object: one that can lay out text (Qt GUI,
-    // on the offscreen platform: there is no window) when the command line
-    // asks for a PDF record, which needs fonts; otherwise the plain one.
+    // from the PDF module) when the command line asks for a PDF record,
+    // which needs fonts; otherwise the plain one.
     static std::unique_ptr<QCoreApplication> Application(int &argc, char **argv);
 
     static int Run(const Invocation &invocation);

@@ -39,6 +39,12 @@ int run(const Invocation &invocation)
 
 int main(int argc, char *argv[])
 {
+    // A run matches a few short words against a few patterns (a port's name,
+    // an address): Qt's compiling of every pattern to machine code on its
+    // first use costs a one-shot command more than it saves. Left to the
+    // user when set.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     const std::unique_ptr<QCoreApplication> app = CalibrateCommand::Application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("htx7520-cli"));
     // English is the command line's own language; a Chinese system gets its

@@ -79,12 +79,14 @@ void PortWatcher::WatchLinks()
 
 QStringList PortWatcher::Scan() const
 {
+    // Sorted once, below: QDir's own sorting by name would first take every
+    // node of /dev apart, on every start of every program that opens a port.
     QStringList devices;
-    for (const QString &name : QDir(m_directory).entryList(AnyEntry)) {
+    for (const QString &name : QDir(m_directory).entryList(AnyEntry, QDir::Unsorted)) {
         if (isSerialName(name))
             devices.append(name);
     }
-    for (const QString &name : QDir(LinkDirectory()).entryList(AnyEntry))
+    for (const QString &name : QDir(LinkDirectory()).entryList(AnyEntry, QDir::Unsorted))
         devices.append(LinkSubdirectory + QLatin1Char('/') + name);
     devices.sort();
     return devices;

@@ -3,11 +3,6 @@
 #include "isotime.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -17,9 +12,6 @@ namespace {
 using State = CalibrationChannel::State;
 using R = CalibrationRecord;
 
-// Print resolution: fine enough for a table of small type.
-constexpr int Resolution = 300;
-constexpr qreal MarginMillimetres = 15;
 constexpr int SpreadDecimals = 1;
 
 constexpr std::array ColumnNames{
@@ -93,18 +85,12 @@ QString summary(const CalibrationRun::Outcome &outcome)
     return QStringLiteral("<p><b>%1</b></p>").arg(sentence.toHtmlEscaped());
 }
 
-QString title()
+} // namespace
+
+QString CalibrationPdf::Title()
 {
     return translated(QT_TRANSLATE_NOOP("CalibrationPdf", "HTX7520 校准记录"));
 }
-
-QString failure(const QFile &file)
-{
-    return translated(QT_TRANSLATE_NOOP("CalibrationPdf", "无法写入 PDF 文件 %1: %2。"))
-        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
-}
-
-} // namespace
 
 QString CalibrationPdf::Html(const CalibrationRun::Outcome &outcome, const CalibrationSettings &settings,
                              const CalibrationWitness &witness)
@@ -116,7 +102,7 @@ QString CalibrationPdf::Html(const CalibrationRun::Outcome &outcome, const Calib
     const QString rules = translated(QT_TRANSLATE_NOOP("CalibrationPdf", "最近 %1 个读数相差不超过 %2 °C; 容差 ±%3 °C"))
                               .arg(settings.Samples)
                               .arg(R::Degrees(settings.Band), R::Degrees(settings.Tolerance));
-    return QStringLiteral("<html><body><h1>%1</h1>").arg(title().toHtmlEscaped())
+    return QStringLiteral("<html><body><h1>%1</h1>").arg(Title().toHtmlEscaped())
            + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "硬件编号:"), hardware)
            + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "站地址:"), QString::number(outcome.Station))
            + identityLine(QT_TRANSLATE_NOOP("CalibrationPdf", "日期:"), IsoTime::Text(outcome.Started, IsoTime::Precision::Seconds))
@@ -127,37 +113,4 @@ QString CalibrationPdf::Html(const CalibrationRun::Outcome &outcome, const Calib
            + QStringLiteral("<p>%1</p>").arg(translated(QT_TRANSLATE_NOOP("CalibrationPdf", "* 未写入模块。")).toHtmlEscaped())
            + summary(outcome)
            + QStringLiteral("</body></html>");
-}
-
-bool CalibrationPdf::Write(const QString &path, const CalibrationRun::Outcome &outcome,
-                           const CalibrationSettings &settings, const CalibrationWitness &witness, QString *error)
-{
-    // The writer says nothing when it cannot open its file: opened here
-    // first, so that the user hears why.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = failure(file);
-        return false;
-    }
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setPageMargins(QMarginsF(MarginMillimetres, MarginMillimetres, MarginMillimetres, MarginMillimetres),
-                              QPageLayout::Millimeter);
-        writer.setResolution(Resolution);
-        writer.setTitle(title());
-        writer.setCreator(QCoreApplication::applicationName());
-        QTextDocument document;
-        document.setHtml(Html(outcome, settings, witness));
-        document.print(&writer);
-    }
-    // A full disk shows only now, when the writer's pages reach the file.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        *error = failure(file);
-        file.close();
-        file.remove();
-        return false;
-    }
-    return true;
 }

@@ -66,6 +66,19 @@ if command -v man >/dev/null; then
 fi
 echo "package-test: the installed htx7520-cli read the simulator"
 
+# The installed command line starts without Qt GUI and loads it, with the
+# PDF record's writer, from its installed module when calibrate --pdf asks.
+if ldd "$root/usr/bin/htx7520-cli" | grep libQt6Gui >&2; then
+    echo "package-test: the installed htx7520-cli links Qt GUI" >&2
+    exit 1
+fi
+"$root/usr/bin/htx7520-cli" calibrate --reference 25 --channels 1 --samples 2 --port "$link" \
+    --pdf "$root/record.pdf" >"$root/calibrate.log" 2>&1 ||
+    { echo "package-test: the installed htx7520-cli did not calibrate with --pdf" >&2; cat "$root/calibrate.log" >&2; exit 1; }
+[ "$(head -c 4 "$root/record.pdf")" = "%PDF" ] ||
+    { echo "package-test: the installed htx7520-cli wrote no PDF record" >&2; exit 1; }
+echo "package-test: the installed htx7520-cli wrote a PDF record through its module"
+
 # The splash opens the main window after about 1.5 s; its caption carries the
 # maker's web address.
 HOME="$home" HTX7520_PORTS="$link" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -1,9 +1,11 @@
 // htx7520-cli calibrate against the simulator playing two modules on one
 // line: the offsets land at the calibrated module's own station and nowhere
 // else, the CSV and PDF records name the module, a failing channel exits 1,
-// and Ctrl+C ends the run saying what was written.
+// and Ctrl+C ends the run saying what was written; the PDF writer is loaded
+// from the program's own module, found where a build or an install puts it.
 #include "simulatorprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,12 +55,29 @@ Run finish(QProcess &process)
     return run;
 }
 
-Run cli(const QStringList &arguments)
+Run cli(const QStringList &arguments, const QString &program = QStringLiteral(HTX_CLI_PATH))
 {
     QProcess process;
     process.setProcessEnvironment(englishEnvironment());
-    process.start(QStringLiteral(HTX_CLI_PATH), arguments);
+    process.start(program, arguments);
     return finish(process);
+}
+
+// A copy of the program in bin/ under ROOT, with its PDF module (if any) in
+// FOLDER relative to bin/, as an installation lays them out.
+QString installedCopy(const QString &root, const QString &folder)
+{
+    const QDir bin(QDir(root).filePath(QStringLiteral("bin")));
+    const QString program = bin.filePath(QFileInfo(QStringLiteral(HTX_CLI_PATH)).fileName());
+    if (!QDir().mkpath(bin.path()) || !QFile::copy(QStringLiteral(HTX_CLI_PATH), program))
+        return {};
+    if (!folder.isEmpty()) {
+        const QDir place(QDir::cleanPath(bin.filePath(folder)));
+        const QString module = place.filePath(QFileInfo(QStringLiteral(HTX_PDF_MODULE_PATH)).fileName());
+        if (!QDir().mkpath(place.path()) || !QFile::copy(QStringLiteral(HTX_PDF_MODULE_PATH), module))
+            return {};
+    }
+    return program;
 }
 
 QString describe(const Run &run)
@@ -97,6 +116,8 @@ private slots:
     void failingChannelExitsOne();
     void interruptSaysWhatWasWritten();
     void lostPortExitsThree();
+    void pdfModuleLookup_data();
+    void pdfModuleLookup();
 
 private:
     QStringList At(const QString &station) const
@@ -250,6 +271,50 @@ void tst_CalibrationEndToEnd::lostPortExitsThree()
     const Run run = finish(process);
     QVERIFY2(run.Status == 3, qPrintable(describe(run)));
     QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+}
+
+void tst_CalibrationEndToEnd::pdfModuleLookup_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("status");
+    QTest::newRow("beside the program") << QStringLiteral(".") << QStringLiteral("--pdf") << 0;
+    QTest::newRow("installed library folder") << QStringLiteral(HTX_PDF_MODULE_INSTALL_DIR) << QStringLiteral("--pdf") << 0;
+    QTest::newRow("single-dash option") << QStringLiteral(".") << QStringLiteral("-pdf") << 0;
+    QTest::newRow("missing") << QString() << QStringLiteral("--pdf") << 2;
+    QTest::newRow("missing, single-dash option") << QString() << QStringLiteral("-pdf") << 2;
+}
+
+// Without its module the command line cannot write the record: it says so
+// and stops before the first request, instead of measuring for minutes and
+// then losing the record.
+void tst_CalibrationEndToEnd::pdfModuleLookup()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, option);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString program = installedCopy(dir.path(), folder);
+    QVERIFY(!program.isEmpty());
+    const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
+
+    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                    QStringLiteral("--channels"), QStringLiteral("1"), QStringLiteral("--samples"),
+                                    QStringLiteral("2"), QStringLiteral("--verbose"), option, pdf}
+                            + At(Target),
+                        program);
+    QVERIFY2(run.Status == status, qPrintable(describe(run)));
+    QFile record(pdf);
+    if (status == 0) {
+        QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(describe(run)));
+        QCOMPARE(record.read(4), QByteArray("%PDF"));
+        return;
+    }
+    QVERIFY(!record.exists());
+    QVERIFY2(run.Err.contains(QStringLiteral("the PDF writer is missing")), qPrintable(describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("Nothing was measured.")), qPrintable(describe(run)));
+    QVERIFY2(!run.Err.contains(QStringLiteral("sent:")), qPrintable(describe(run)));
+    QVERIFY2(run.Out.isEmpty(), qPrintable(describe(run)));
 }
 
 QTEST_GUILESS_MAIN(tst_CalibrationEndToEnd)

@@ -176,6 +176,21 @@
     </message>
 </context>
 <context>
+    <name>PdfModule</name>
+    <message>
+        <source>--pdf: the PDF writer %1 cannot be loaded: %2. Nothing was measured.</source>
+        <translation>--pdf: 无法加载 PDF 写入模块 %1: %2。未进行任何测量。</translation>
+    </message>
+    <message>
+        <source>--pdf: the PDF writer %1 belongs to another version of htx7520-cli; install the program again. Nothing was measured.</source>
+        <translation>--pdf: PDF 写入模块 %1 属于另一版本的 htx7520-cli, 请重新安装本程序。未进行任何测量。</translation>
+    </message>
+    <message>
+        <source>--pdf: the PDF writer is missing (looked for %1); the program is not completely installed. Nothing was measured.</source>
+        <translation>--pdf: 缺少 PDF 写入模块 (已查找 %1), 程序未完整安装。未进行任何测量。</translation>
+    </message>
+</context>
+<context>
     <name>ProfileCommands</name>
     <message>
         <source>%1 is not a profile this tool reads: %2.</source>

@@ -8,7 +8,10 @@ find_program(HTX_LRELEASE NAMES lrelease lrelease-qt6 HINTS ${HTX_QT_TOOL_HINTS}
 find_program(HTX_LUPDATE NAMES lupdate lupdate-qt6 HINTS ${HTX_QT_TOOL_HINTS} REQUIRED)
 
 # Compiles translations/NAME.ts and embeds it in TARGET as
-# :/translations/NAME.qm.
+# :/translations/NAME.qm. Stored uncompressed: QTranslator then reads the
+# resource where it lies, where a compressed one is first unpacked (zstd)
+# at every start: a quarter of what a one-shot command line does after
+# the dynamic linker.
 function(htx_add_translation target name)
     set(ts ${HTX_TRANSLATIONS_DIR}/${name}.ts)
     set(qm ${CMAKE_CURRENT_BINARY_DIR}/translations/${name}.qm)
@@ -17,6 +20,6 @@ function(htx_add_translation target name)
         DEPENDS ${ts}
         COMMENT "Compiling the translation ${name}"
         VERBATIM)
-    qt_add_resources(${target} ${name}_translation PREFIX /translations
+    qt_add_resources(${target} ${name}_translation PREFIX /translations OPTIONS --no-compress
                      BASE ${CMAKE_CURRENT_BINARY_DIR}/translations FILES ${qm})
 endfunction()

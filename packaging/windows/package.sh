@@ -72,8 +72,12 @@ copy_plugin() {
 rm -rf "$out_dir/stage"
 mkdir -p "$stage"
 cp "$app_build/app/htx7520.exe" "$app_build/cli/htx7520-cli.exe" "$stage/"
+# htx7520-cli loads its PDF module (Qt GUI) only for calibrate --pdf, from
+# its own folder: no import names it, so it is copied by name.
+cp "$app_build/cli/htx7520-pdf.dll" "$stage/"
 copy_imports "$stage/htx7520.exe"
 copy_imports "$stage/htx7520-cli.exe"
+copy_imports "$stage/htx7520-pdf.dll"
 copy_plugin platforms qwindows.dll
 copy_plugin platforms qoffscreen.dll
 # Qt's own texts (dialog buttons, file dialogs) in the window's language: the
@@ -83,7 +87,7 @@ mkdir -p "$stage/translations"
 cp "$qt_translations"/qtbase_zh_CN.qm "$qt_translations"/qtbase_en.qm "$stage/translations/"
 # The GPL text, as Windows users open it.
 sed 's/$/\r/' "$source_dir/LICENSE" > "$stage/LICENSE.txt"
-"$triplet-strip" --strip-unneeded "$stage"/*.exe
+"$triplet-strip" --strip-unneeded "$stage"/*.exe "$stage/htx7520-pdf.dll"
 
 (cd "$out_dir/stage" && rm -f "$out_dir/$name-windows-x64.zip" && zip -qr "$out_dir/$name-windows-x64.zip" "$name")
 echo "package.sh: $out_dir/$name-windows-x64.zip"

@@ -160,6 +160,18 @@ compare() {
 compare "id" cat id --station 1
 compare "read" "sed -E 's/-?[0-9]+\\.[0-9]/T/g'" read --station 1
 compare "scan --to 3" cat scan --to 3
+# calibrate --pdf loads the PDF module (Qt GUI) from the program's own
+# folder: run from the folder the zip and the installer hold.
+staged_cli=$(echo "$out_dir"/stage/htx7520-*/htx7520-cli.exe)
+if "$wine" "$staged_cli" calibrate --reference 25 --channels 1 --samples 2 --port "COM$answering_com" --station 1 \
+        --pdf "$(windows_path "$work/record.pdf")" >/dev/null 2>&1 &&
+    [ "$(head -c 4 "$work/record.pdf" 2>/dev/null)" = "%PDF" ]; then
+    say "the packed htx7520-cli wrote a PDF record through its module"
+else
+    say "the packed htx7520-cli wrote NO PDF record (calibrate --pdf)"
+    status=1
+fi
+
 # The profiles are read a moment apart, so their read_at times may differ.
 (cd "$work" && "$linux_cli" profile save linux.json --port "$work/answering" --station 2 >/dev/null)
 (cd "$work" && "$wine" "$windows_cli" profile save windows.json --port "COM$answering_com" --station 2 >/dev/null)
