@@ -2,6 +2,7 @@
 // line: the offsets land at the calibrated module's own station and nowhere
 // else, the CSV and PDF records name the module, a failing channel exits 1,
 // and Ctrl+C ends the run saying what was written.
+#include "cliprocess.h"
 #include "simulatorprocess.h"
 
 #include <QFile>
@@ -17,68 +18,31 @@
 
 namespace {
 
-constexpr int RunTimeoutMs = 120000;
 const QString Neighbour = QStringLiteral("1");
 const QString Target = QStringLiteral("2");
 const QString TargetNumber = QStringLiteral("22222");
 
-struct Run
-{
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using CliProcess::Describe;
+using CliProcess::RunTimeoutMs;
 
-QProcessEnvironment englishEnvironment()
+CliResult cli(const QStringList &arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("LC_ALL"));
-    return env;
-}
-
-Run finish(QProcess &process)
-{
-    Run run;
-    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.Err = QStringLiteral("did not end normally");
-        return run;
-    }
-    run.Status = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-Run cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(englishEnvironment());
-    process.start(QStringLiteral(HTX_CLI_PATH), arguments);
-    return finish(process);
-}
-
-QString describe(const Run &run)
-{
-    return QStringLiteral("status %1\nout: %2\nerr: %3").arg(run.Status).arg(run.Out, run.Err);
+    return CliProcess::Run(arguments, CliProcess::EnglishEnvironment());
 }
 
 // The offset a module holds on a channel, in degrees, as the command line
 // reads it.
 double offsetAt(const QString &device, const QString &station, int channel)
 {
-    const Run run = cli({QStringLiteral("get"), QStringLiteral("offset"), QStringLiteral("--channel"),
-                         QString::number(channel), QStringLiteral("--port"), device, QStringLiteral("--station"), station,
-                         QStringLiteral("--json")});
+    const CliResult run = cli({QStringLiteral("get"), QStringLiteral("offset"), QStringLiteral("--channel"),
+                               QString::number(channel), QStringLiteral("--port"), device, QStringLiteral("--station"),
+                               station, QStringLiteral("--json")});
     const QJsonDocument json = QJsonDocument::fromJson(run.Out.toUtf8());
     const QJsonValue row = json.isArray() ? json.array().first() : json.object();
     return row.toObject().value(QStringLiteral("value")).toDouble(-999);
 }
 
-QJsonArray rowsOf(const Run &run)
+QJsonArray rowsOf(const CliResult &run)
 {
     return QJsonDocument::fromJson(run.Out.toUtf8()).array();
 }
@@ -124,10 +88,10 @@ void tst_CalibrationEndToEnd::cleanup()
 
 void tst_CalibrationEndToEnd::SetOffset(const QString &station, int channel, const QString &degrees)
 {
-    const Run run = cli(QStringList{QStringLiteral("set"), QStringLiteral("offset"), degrees, QStringLiteral("--channel"),
-                                    QString::number(channel)}
-                        + At(station));
-    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("set"), QStringLiteral("offset"), degrees, QStringLiteral("--channel"),
+                                          QString::number(channel)}
+                              + At(station));
+    QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
 }
 
 void tst_CalibrationEndToEnd::offsetsLandAtTheModulesOwnStation()
@@ -141,12 +105,12 @@ void tst_CalibrationEndToEnd::offsetsLandAtTheModulesOwnStation()
     const QString csv = dir.filePath(QStringLiteral("record.csv"));
     const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25,25.0"),
-                                    QStringLiteral("--channels"), QStringLiteral("1,2"), QStringLiteral("--confirm"),
-                                    QStringLiteral("--record"), csv, QStringLiteral("--pdf"), pdf,
-                                    QStringLiteral("--technician"), QStringLiteral("Wang Fang"), QStringLiteral("--json")}
-                        + At(Target));
-    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25,25.0"),
+                                          QStringLiteral("--channels"), QStringLiteral("1,2"), QStringLiteral("--confirm"),
+                                          QStringLiteral("--record"), csv, QStringLiteral("--pdf"), pdf,
+                                          QStringLiteral("--technician"), QStringLiteral("Wang Fang"), QStringLiteral("--json")}
+                              + At(Target));
+    QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
     const QJsonArray rows = rowsOf(run);
     QCOMPARE(rows.size(), 2);
     for (const QJsonValue &row : rows) {
@@ -178,14 +142,14 @@ void tst_CalibrationEndToEnd::withoutConfirmNothingIsWritten()
 {
     SetOffset(Target, 3, QStringLiteral("1.2"));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
-                                    QStringLiteral("--channels"), QStringLiteral("3"), QStringLiteral("--csv")}
-                        + At(Target));
-    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                          QStringLiteral("--channels"), QStringLiteral("3"), QStringLiteral("--csv")}
+                              + At(Target));
+    QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
     const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[1].startsWith(QStringLiteral("CH3,25.0,26.2,0.0,1.2,1.2,0.0,no,,,measured")), qPrintable(lines[1]));
-    QVERIFY2(run.Err.contains(QStringLiteral("--confirm")), qPrintable(describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("--confirm")), qPrintable(Describe(run)));
     QCOMPARE(offsetAt(m_Simulator->device, Target, 3), 1.2);
 }
 
@@ -193,16 +157,16 @@ void tst_CalibrationEndToEnd::failingChannelExitsOne()
 {
     QVERIFY(m_Simulator->Command(QStringLiteral("module 2 open-sensor 3")));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
-                                    QStringLiteral("--channels"), QStringLiteral("1,3"), QStringLiteral("--confirm"),
-                                    QStringLiteral("--json")}
-                        + At(Target));
-    QVERIFY2(run.Status == 1, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                          QStringLiteral("--channels"), QStringLiteral("1,3"), QStringLiteral("--confirm"),
+                                          QStringLiteral("--json")}
+                              + At(Target));
+    QVERIFY2(run.Status == 1, qPrintable(Describe(run)));
     const QJsonArray rows = rowsOf(run);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][QStringLiteral("result")].toString(), QStringLiteral("pass"));
     QCOMPARE(rows[1][QStringLiteral("result")].toString(), QStringLiteral("fail"));
-    QVERIFY2(rows[1][QStringLiteral("reason")].toString().contains(QStringLiteral("open")), qPrintable(describe(run)));
+    QVERIFY2(rows[1][QStringLiteral("reason")].toString().contains(QStringLiteral("open")), qPrintable(Describe(run)));
 }
 
 // A reading that never settles keeps the run in its as-found stage: SIGINT
@@ -212,23 +176,23 @@ void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
 {
     QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
     QProcess process;
-    process.setProcessEnvironment(englishEnvironment());
-    process.start(QStringLiteral(HTX_CLI_PATH), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
-                                                            QStringLiteral("25"), QStringLiteral("--channels"),
-                                                            QStringLiteral("1,2"), QStringLiteral("--confirm"),
-                                                            QStringLiteral("--verbose")}
-                                                    + At(Target));
+    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
+    process.start(CliProcess::Path(), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
+                                                  QStringLiteral("25"), QStringLiteral("--channels"),
+                                                  QStringLiteral("1,2"), QStringLiteral("--confirm"),
+                                                  QStringLiteral("--verbose")}
+                                          + At(Target));
     QVERIFY(process.waitForStarted());
     // With --verbose the frames show on standard error: once they do, the
     // run is under way (its signal handling is set up before the port opens).
     QByteArray told;
     QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    Run run = finish(process);
+    CliResult run = CliProcess::Finish(process);
     run.Err.prepend(QString::fromUtf8(told));
-    QVERIFY2(run.Status == 128 + SIGINT, qPrintable(describe(run)));
-    QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(describe(run)));
-    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+    QVERIFY2(run.Status == 128 + SIGINT, qPrintable(Describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(Describe(run)));
 }
 
 // The simulator goes away mid-run (an unplugged adapter): the run ends with
@@ -237,19 +201,19 @@ void tst_CalibrationEndToEnd::lostPortExitsThree()
 {
     QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
     QProcess process;
-    process.setProcessEnvironment(englishEnvironment());
-    process.start(QStringLiteral(HTX_CLI_PATH), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
-                                                            QStringLiteral("25"), QStringLiteral("--channels"),
-                                                            QStringLiteral("1"), QStringLiteral("--confirm"),
-                                                            QStringLiteral("--verbose")}
-                                                    + At(Target));
+    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
+    process.start(CliProcess::Path(), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
+                                                  QStringLiteral("25"), QStringLiteral("--channels"),
+                                                  QStringLiteral("1"), QStringLiteral("--confirm"),
+                                                  QStringLiteral("--verbose")}
+                                          + At(Target));
     QVERIFY(process.waitForStarted());
     QByteArray told;
     QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
     m_Simulator.reset();
-    const Run run = finish(process);
-    QVERIFY2(run.Status == 3, qPrintable(describe(run)));
-    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+    const CliResult run = CliProcess::Finish(process);
+    QVERIFY2(run.Status == 3, qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(Describe(run)));
 }
 
 QTEST_GUILESS_MAIN(tst_CalibrationEndToEnd)
