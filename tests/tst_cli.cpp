@@ -535,6 +535,18 @@ void tst_Cli::scanListsTheModules()
     const CliResult usage = runCli({QStringLiteral("read"), QStringLiteral("--port")}, {}, chinese);
     QVERIFY_RUN(usage, 2);
     QVERIFY2(usage.Err.contains(QStringLiteral("--port 需要一个值。")), qPrintable(Describe(usage)));
+    // Sentences shared with the module layer and the calibration's own.
+    const std::pair<QString, QString> refusals[]{
+        {QStringLiteral("log --csv x.csv --interval 1 --duration 1e20"),
+         QStringLiteral("--duration: '1e20' 不是 0.001 到 31622400 之间的秒数。")},
+        {QStringLiteral("profile verify none.json"), QStringLiteral("无法打开 none.json")},
+        {QStringLiteral("calibrate --reference 25 --channels 11"), QStringLiteral("--channels: '11' 不是 1 到 10 的通道列表")},
+    };
+    for (const auto &[command, sentence] : refusals) {
+        const CliResult refused = runCli(command.split(u' ') + QStringList{QStringLiteral("--port"), bus.device}, {}, chinese);
+        QVERIFY_RUN(refused, 2);
+        QVERIFY2(refused.Err.contains(sentence), qPrintable(Describe(refused)));
+    }
 }
 
 void tst_Cli::logEndsCleanlyOnSignal()
