@@ -324,6 +324,13 @@ void tst_Cli::exitStatusAndMessage_data()
                        Device, QStringLiteral("--station"), QStringLiteral("9"), QStringLiteral("--interval"),
                        QStringLiteral("0.1"), QStringLiteral("--duration"), QStringLiteral("4")}
         << 1 << "" << "samples failed, the first at ";
+    // A duration that ends before the first sample has logged nothing.
+    QTest::newRow("log that ends before its first sample")
+        << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/none-taken.csv"),
+                       QStringLiteral("--port"), Device, QStringLiteral("--station"), QString::number(SimulatorStation),
+                       QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--duration"),
+                       QStringLiteral("0.001")}
+        << 1 << "" << "Station 3: no sample was taken within --duration;";
     // Each file error says its cause.
     QTest::newRow("log in a folder that does not exist")
         << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/none/x.csv"), QStringLiteral("--port"),

@@ -195,6 +195,10 @@
         <source>Station %1: %2 of %3 samples failed, the first at %4, the last at %5; %6 holds them as missing.</source>
         <translation>站 %1: %3 个采样中 %2 个失败，第一个在 %4，最后一个在 %5；%6 将其记为缺失。</translation>
     </message>
+    <message>
+        <source>Station %1: no sample was taken within --duration; %2 has no new row.</source>
+        <translation>站 %1: 在 --duration 内没有采到任何样本；%2 没有新增记录。</translation>
+    </message>
 </context>
 <context>
     <name>ModuleLine</name>
