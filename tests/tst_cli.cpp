@@ -214,6 +214,7 @@ private slots:
     void deviceServerOverTcp();
     void gatewayOverModbusTcp();
     void stationZeroReachesEveryModule();
+    void serverThatClosesAtOnceIsSaid_data();
     void serverThatClosesAtOnceIsSaid();
     void logOnAFullDiskEndsInAWholeRow();
     void interruptedWorkIsAccountedFor_data();
@@ -780,8 +781,19 @@ void tst_Cli::stationZeroReachesEveryModule()
 // A device server that takes the connection and closes it at once: the
 // close comes during the open or just after it, as the network has it, and
 // the user is told the same either way.
+void tst_Cli::serverThatClosesAtOnceIsSaid_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("device server") << QStringLiteral("tcp://") << QStringLiteral("the device server closed the connection");
+    QTest::newRow("Modbus TCP gateway") << QStringLiteral("modbus-tcp://")
+                                        << QStringLiteral("the gateway closed the connection");
+}
+
 void tst_Cli::serverThatClosesAtOnceIsSaid()
 {
+    QFETCH(QString, scheme);
+    QFETCH(QString, told);
     HostileServer server;
     QVERIFY(server.Listening());
     server.StartClosing();
@@ -789,10 +801,11 @@ void tst_Cli::serverThatClosesAtOnceIsSaid()
     const QString path = m_Dir.filePath(QStringLiteral("closed.csv"));
     for (int run = 0; run < Runs; ++run) {
         const CliResult result = runCli({QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("1"),
-                                         QStringLiteral("--csv"), path, QStringLiteral("--port"), server.Path()},
+                                         QStringLiteral("--csv"), path, QStringLiteral("--port"),
+                                         scheme + server.Path().section(QStringLiteral("://"), 1)},
                                         {});
         QVERIFY_RUN(result, 3);
-        QVERIFY2(result.Err.contains(QStringLiteral("the device server closed the connection")), qPrintable(Describe(result)));
+        QVERIFY2(result.Err.contains(told), qPrintable(Describe(result)));
         QVERIFY2(!result.Err.contains(QStringLiteral("line settings")), qPrintable(Describe(result)));
     }
 }

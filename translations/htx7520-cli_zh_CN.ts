@@ -214,6 +214,10 @@
         <source>received</source>
         <translation>接收</translation>
     </message>
+    <message>
+        <source>%1: the gateway closed the connection.</source>
+        <translation>%1: 网关关闭了连接。</translation>
+    </message>
 </context>
 <context>
     <name>ProfileCommands</name>

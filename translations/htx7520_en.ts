@@ -1002,6 +1002,14 @@
         <source>移除网络串口 %1 (%2)</source>
         <translation>Remove network port %1 (%2)</translation>
     </message>
+    <message>
+        <source>网络串口: 波特率、停止位和校验在网关上设置，此处的设置不起作用</source>
+        <translation>Network port: rate, stop bits and parity are set on the gateway; these settings have no effect</translation>
+    </message>
+    <message>
+        <source>。与网关的连接已中断: 请检查网络与网关；恢复后重新打开即可。</source>
+        <translation>. The connection to the gateway broke: check the network and the gateway, then open the port again.</translation>
+    </message>
 </context>
 <context>
     <name>CsvRowFile</name>
@@ -1452,6 +1460,18 @@ Qt version: %4 (built with %5)
     <message>
         <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 %2-%3)。</source>
         <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT or modbus-tcp://HOST[:PORT] (port %2-%3).</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及网关是否已被其他程序连接。</source>
+        <translation>%1 cannot be opened: %2 refused the connection. Check the TCP port and whether another program is connected to the gateway.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2 接受连接后立即将其关闭。网关可能已被其他程序连接。</source>
+        <translation>%1 cannot be opened: the gateway closed the connection as soon as it was made (%2; another program may be connected to it).</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 连接 %2 超时。请检查网络与网关是否在线。</source>
+        <translation>%1 cannot be opened: the connection to %2 timed out. Check the network and whether the gateway is on line.</translation>
     </message>
 </context>
 <context>
