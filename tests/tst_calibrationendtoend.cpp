@@ -68,6 +68,11 @@ private:
         return {QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"), station};
     }
     void SetOffset(const QString &station, int channel, const QString &degrees);
+    // calibrate at the target with --verbose, on readings that never
+    // settle; true once its first offset read shows on standard error (in
+    // *told by then): the run is under way, its signal handling set up
+    // before the port opened.
+    bool StartUnsettledRun(QProcess &process, const QString &channels, QByteArray *told);
 
     std::unique_ptr<SimulatorProcess> m_Simulator;
 };
@@ -92,6 +97,19 @@ void tst_CalibrationEndToEnd::SetOffset(const QString &station, int channel, con
                                           QString::number(channel)}
                               + At(station));
     QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
+}
+
+bool tst_CalibrationEndToEnd::StartUnsettledRun(QProcess &process, const QString &channels, QByteArray *told)
+{
+    if (!m_Simulator->Command(QStringLiteral("module 2 noise 1 30")))
+        return false;
+    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
+    process.start(CliProcess::Path(), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
+                                                  QStringLiteral("25"), QStringLiteral("--channels"), channels,
+                                                  QStringLiteral("--confirm"), QStringLiteral("--verbose")}
+                                          + At(Target));
+    return process.waitForStarted()
+        && QTest::qWaitFor([&] { return (*told += process.readAllStandardError()).contains("03 02 F8"); }, RunTimeoutMs);
 }
 
 void tst_CalibrationEndToEnd::offsetsLandAtTheModulesOwnStation()
@@ -174,19 +192,9 @@ void tst_CalibrationEndToEnd::failingChannelExitsOne()
 // shell expects of a program that signal ended.
 void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
 {
-    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
     QProcess process;
-    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
-    process.start(CliProcess::Path(), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
-                                                  QStringLiteral("25"), QStringLiteral("--channels"),
-                                                  QStringLiteral("1,2"), QStringLiteral("--confirm"),
-                                                  QStringLiteral("--verbose")}
-                                          + At(Target));
-    QVERIFY(process.waitForStarted());
-    // With --verbose the frames show on standard error: once they do, the
-    // run is under way (its signal handling is set up before the port opens).
     QByteArray told;
-    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
+    QVERIFY2(StartUnsettledRun(process, QStringLiteral("1,2"), &told), told.constData());
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     CliResult run = CliProcess::Finish(process);
     run.Err.prepend(QString::fromUtf8(told));
@@ -199,17 +207,9 @@ void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
 // the port's exit status and the table so far.
 void tst_CalibrationEndToEnd::lostPortExitsThree()
 {
-    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
     QProcess process;
-    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
-    process.start(CliProcess::Path(), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
-                                                  QStringLiteral("25"), QStringLiteral("--channels"),
-                                                  QStringLiteral("1"), QStringLiteral("--confirm"),
-                                                  QStringLiteral("--verbose")}
-                                          + At(Target));
-    QVERIFY(process.waitForStarted());
     QByteArray told;
-    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
+    QVERIFY2(StartUnsettledRun(process, QStringLiteral("1"), &told), told.constData());
     m_Simulator.reset();
     const CliResult run = CliProcess::Finish(process);
     QVERIFY2(run.Status == 3, qPrintable(Describe(run)));
