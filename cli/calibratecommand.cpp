@@ -11,6 +11,7 @@
 #include "secondstext.h"
 #include "valuepolicy.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
 
@@ -91,21 +92,21 @@ QString readPoints(const QCommandLineParser &parser, CalibrationSettings &settin
     if (parser.isSet(ChannelsOption)) {
         const auto listed = channelList(parser.value(ChannelsOption));
         if (!listed)
-            return QStringLiteral("--channels: '%1' is not a list of channels 1 to 10, each once (1,3,5 or 1-4).")
+            return QCoreApplication::translate("CalibrateCommand", "--channels: '%1' is not a list of channels 1 to 10, each once (1,3,5 or 1-4).")
                 .arg(parser.value(ChannelsOption));
         channels = *listed;
     }
     if (!parser.isSet(ReferenceOption))
-        return QStringLiteral("calibrate needs --reference: the temperature the reference applies, in degrees.");
+        return QCoreApplication::translate("CalibrateCommand", "calibrate needs --reference: the temperature the reference applies, in degrees.");
     std::vector<double> references;
     for (const QString &text : parser.value(ReferenceOption).split(u',')) {
         const auto reference = number(text);
         if (!reference)
-            return QStringLiteral("--reference: '%1' is not a temperature in degrees.").arg(text);
+            return QCoreApplication::translate("CalibrateCommand", "--reference: '%1' is not a temperature in degrees.").arg(text);
         references.push_back(*reference);
     }
     if (references.size() != 1 && references.size() != channels.size())
-        return QStringLiteral("--reference: %1 temperatures for %2 channels; give one for all or one per channel.")
+        return QCoreApplication::translate("CalibrateCommand", "--reference: %1 temperatures for %2 channels; give one for all or one per channel.")
             .arg(references.size())
             .arg(channels.size());
     for (std::size_t k = 0; k < channels.size(); ++k)
@@ -119,7 +120,7 @@ QString readRules(const QCommandLineParser &parser, CalibrationSettings &setting
         bool ok = false;
         settings.Samples = parser.value(SamplesOption).trimmed().toInt(&ok);
         if (!ok || settings.Samples < CalibrationSettings::FewestSamples || settings.Samples > CalibrationSettings::MostSamples)
-            return QStringLiteral("--samples: '%1' is not %2 to %3.")
+            return QCoreApplication::translate("CalibrateCommand", "--samples: '%1' is not %2 to %3.")
                 .arg(parser.value(SamplesOption))
                 .arg(CalibrationSettings::FewestSamples)
                 .arg(CalibrationSettings::MostSamples);
@@ -129,7 +130,7 @@ QString readRules(const QCommandLineParser &parser, CalibrationSettings &setting
             continue;
         const auto value = number(parser.value(*o));
         if (!value || *value < 0 || *value > CalibrationSettings::LargestBand)
-            return QStringLiteral("--%1: '%2' is not 0 to %3 degrees.")
+            return QCoreApplication::translate("CalibrateCommand", "--%1: '%2' is not 0 to %3 degrees.")
                 .arg(o->names().first(), parser.value(*o))
                 .arg(CalibrationSettings::LargestBand);
         *target = *value;
@@ -236,16 +237,16 @@ QString CalibrateCommand::ReadOptions(const QCommandLineParser &parser, Invocati
     CalibrationSettings &settings = invocation.Calibration;
     settings.Station = invocation.Line.Station;
     if (ValuePolicy::ReachesEveryModule(settings.Station))
-        return QStringLiteral("calibrate: --station 0 would write every module's offsets; give the module's own station.");
+        return QCoreApplication::translate("CalibrateCommand", "calibrate: --station 0 would write every module's offsets; give the module's own station.");
     QString error = readPoints(parser, settings);
     if (error.isEmpty())
         error = readRules(parser, settings);
     invocation.RecordPath = parser.value(RecordOption);
     invocation.PdfPath = parser.value(PdfOption);
     if (error.isEmpty() && parser.isSet(RecordOption) && invocation.RecordPath.isEmpty())
-        error = QStringLiteral("--record: the file name is empty.");
+        error = QCoreApplication::translate("CalibrateCommand", "--record: the file name is empty.");
     if (error.isEmpty() && parser.isSet(PdfOption) && invocation.PdfPath.isEmpty())
-        error = QStringLiteral("--pdf: the file name is empty.");
+        error = QCoreApplication::translate("CalibrateCommand", "--pdf: the file name is empty.");
     invocation.Witness = {parser.value(TechnicianOption), parser.value(InstrumentOption)};
     invocation.Confirmed = parser.isSet(ConfirmCalibrationOption);
     return error;

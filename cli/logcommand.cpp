@@ -83,13 +83,26 @@ int LogCommand::Run(const Invocation &invocation)
     // A signal is how a log without a duration ends: its work is done.
     QObject::connect(&termination, &TerminationSignals::Received, [&](int) { finish(ExitStatus::Done); });
     LongTimer duration;
-    QObject::connect(&duration, &LongTimer::Timeout, [&] { finish(ExitStatus::Done); });
+    bool durationEnded = false;
+    QObject::connect(&duration, &LongTimer::Timeout, [&] {
+        durationEnded = true;
+        finish(ExitStatus::Done);
+    });
     if (invocation.Duration)
         duration.Start(*invocation.Duration);
     sampler.Start();
     loop.exec();
     log.Close();
 
+    // A duration shorter than the first sample's requests logged nothing:
+    // the run missed its purpose, which a script must hear of as a failure.
+    if (status == ExitStatus::Done && durationEnded && failures.Taken == 0) {
+        Console::Tell(QCoreApplication::translate("LogCommand", "Station %1: no sample was taken within --duration; %2 has "
+                                                  "no new row.")
+                          .arg(invocation.Line.Station)
+                          .arg(invocation.CsvPath));
+        return ExitStatus::Failed;
+    }
     // Rows marked missing are in the file, but a script that only looks at
     // the exit status must hear of them too.
     if (status == ExitStatus::Done && failures.Failed > 0) {

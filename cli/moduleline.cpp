@@ -99,10 +99,13 @@ std::vector<RequestOutcome> ModuleLine::Run(std::vector<DeviceFunctions::DeviceR
     return reply->Outcomes();
 }
 
-// However soon after the open a device server closes the connection, the
-// user hears the same as when it closed it during the open.
+// However soon after the open a device server or a gateway closes the
+// connection, the user hears the same as when it closed it during the open.
 void ModuleLine::PortLost()
 {
-    if (LinePorts::IsNetwork(m_Link.Settings().Port))
+    const std::int32_t port = m_Link.Settings().Port;
+    if (LinePorts::IsModbusTcpGateway(port))
+        Console::Tell(QCoreApplication::translate("ModuleLine", "%1: the gateway closed the connection.").arg(m_PortName));
+    else if (LinePorts::IsNetwork(port))
         Console::Tell(QCoreApplication::translate("ModuleLine", "%1: the device server closed the connection.").arg(m_PortName));
 }

@@ -25,8 +25,12 @@ const QString BaudrateKey = QStringLiteral("Baudrate");
 // The serial device servers added from the menu, comma-separated device paths.
 const QString NetworkPortsKey = QStringLiteral("NetworkPorts");
 const QString StationKey = QStringLiteral("Station");
-QString LineSettingsElsewhere()
+// The far end of a network port sets the line: a serial device server, or
+// a Modbus TCP gateway in front of the line.
+QString LineSettingsElsewhere(bool gateway)
 {
+    if (gateway)
+        return ConnectionPanel::tr("网络串口: 波特率、停止位和校验在网关上设置，此处的设置不起作用");
     return ConnectionPanel::tr("网络串口: 波特率、停止位和校验在设备服务器上设置，此处的设置不起作用");
 }
 const QString PortPrefix = QStringLiteral("COM");
@@ -138,8 +142,10 @@ void ConnectionPanel::RefreshPorts()
 QString ConnectionPanel::PortLost()
 {
     const QString lost = tr("串口已断开: %1 (%2)").arg(PortName(), m_OpenDevice);
-    const QString advice = m_OpenOnNetwork ? tr("。与设备服务器的连接已中断: 请检查网络与设备服务器；恢复后重新打开即可。")
-                                           : tr("。请检查适配器与连线；插回后重新打开即可。");
+    QString advice = tr("。请检查适配器与连线；插回后重新打开即可。");
+    if (m_OpenOnNetwork)
+        advice = m_OpenOnGateway ? tr("。与网关的连接已中断: 请检查网络与网关；恢复后重新打开即可。")
+                                 : tr("。与设备服务器的连接已中断: 请检查网络与设备服务器；恢复后重新打开即可。");
     ShowLineSettingsApply(true);
     SetButtonState();
     m.Command1->setEnabled(true);
@@ -318,9 +324,10 @@ bool ConnectionPanel::Open()
     storeIndex(BaudrateKey, m.Combt->currentIndex());
     m.Command1->setEnabled(false);
     m_OpenOnNetwork = network;
+    m_OpenOnGateway = network && LinePorts::IsModbusTcpGateway(SelectedPort());
     if (network) {
         ShowLineSettingsApply(false);
-        emit Note(tr("%1 (%2) 已连接。%3。").arg(PortName(), m_OpenDevice, LineSettingsElsewhere()));
+        emit Note(tr("%1 (%2) 已连接。%3。").arg(PortName(), m_OpenDevice, LineSettingsElsewhere(m_OpenOnGateway)));
     }
     return true;
 }
@@ -329,9 +336,11 @@ void ConnectionPanel::ShowLineSettingsApply(bool apply)
 {
     const std::array<QComboBox *, 3> lists{m.Combt, m.StopBit, m.Parity};
     for (std::size_t i = 0; i < lists.size(); ++i)
-        lists[i]->setToolTip(apply ? m_LineToolTips[i] : LineSettingsElsewhere());
-    if (apply)
+        lists[i]->setToolTip(apply ? m_LineToolTips[i] : LineSettingsElsewhere(m_OpenOnGateway));
+    if (apply) {
         m_OpenOnNetwork = false;
+        m_OpenOnGateway = false;
+    }
 }
 
 QString ConnectionPanel::OpenFailureText() const

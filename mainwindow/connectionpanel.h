@@ -114,6 +114,9 @@ private:
     // The port last chosen by the user, opened, or found by the search.
     std::int32_t m_WantedPort = NoPort;
     bool m_OpenOnNetwork = false;
+    // The network port open now is a Modbus TCP gateway's, not a serial
+    // device server's: the sentences name what the user has to check.
+    bool m_OpenOnGateway = false;
     // The lists' own tooltips: rate, stop bits, parity.
     std::array<QString, 3> m_LineToolTips;
 };

@@ -90,10 +90,14 @@ void frmMain::ShowReadingsSample(const ReadingsSample &sample)
 {
     if (ParseRoundedNumber(Slaveaddr->text()) != sample.Station)
         return;
-    // A value the sample lacks (no answer) leaves its field as it was.
+    // A value the sample lacks (no answer, a refused or a damaged one) is
+    // shown as a failed read leaves its field: blank, so that an earlier
+    // sample's number does not pass for the module's present one.
     const auto show = [&sample](QLineEdit *field, int value) {
-        if (sample.States[value] != ReadingsSample::ValueState::Missing)
-            field->setText(ReadingText(sample.Tenths[value], sample.States[value] == ReadingsSample::ValueState::OpenSensor));
+        const ReadingsSample::ValueState state = sample.States[value];
+        field->setText(state == ReadingsSample::ValueState::Missing
+                           ? Blank
+                           : ReadingText(sample.Tenths[value], state == ReadingsSample::ValueState::OpenSensor));
     };
     for (int channel = 0; channel < ReadingsSample::ChannelCount; ++channel)
         show(PT_T[static_cast<std::size_t>(channel)], channel);

@@ -97,20 +97,11 @@ CommissioningWorkflow::~CommissioningWorkflow() = default;
 
 // ---- What changes how the module is reached ----
 
-bool CommissioningWorkflow::ChangesReach(const ConfigurationField &field)
-{
-    return ValuePolicy::ChangesReach(field);
-}
-
 bool CommissioningWorkflow::ChangesReach(ConfigurationWriter::Groups groups)
 {
     const auto fields = ConfigurationWriter::FieldsOf(groups);
-    return std::any_of(fields.begin(), fields.end(), [](const auto &field) { return ChangesReach(field); });
-}
-
-bool CommissioningWorkflow::PcCanUseRate(std::int32_t rate)
-{
-    return ValuePolicy::PcCanUseRate(rate);
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const ConfigurationField &field) { return ValuePolicy::ChangesReach(field); });
 }
 
 QString CommissioningWorkflow::DeclinedText()
@@ -249,7 +240,7 @@ std::optional<ModuleReach> CommissioningWorkflow::ReachAfterRestart(bool *writte
     bool known = true;
     *written = false;
     for (const FieldWriteResult &result : m_Outcome.Results) {
-        if (!ChangesReach(result.Field))
+        if (!ValuePolicy::ChangesReach(result.Field))
             continue;
         const HeldValue held = heldAfterWrite(result);
         *written = *written || held.Written;
@@ -281,7 +272,7 @@ std::vector<SettingValue> CommissioningWorkflow::ValuesToWrite() const
     std::vector<SettingValue> values;
     for (const ConfigurationField &field : ConfigurationWriter::FieldsOf(m_Groups)) {
         const auto value = m_Configuration.At(field).Value;
-        if (ChangesReach(field) && value)
+        if (ValuePolicy::ChangesReach(field) && value)
             values.push_back({field, *value});
     }
     return values;
@@ -289,7 +280,7 @@ std::vector<SettingValue> CommissioningWorkflow::ValuesToWrite() const
 
 std::optional<std::int32_t> CommissioningWorkflow::UnusableRate(const ModuleReach &reach) const
 {
-    return reach.Rate && !PcCanUseRate(*reach.Rate) ? reach.Rate : std::nullopt;
+    return reach.Rate && !ValuePolicy::PcCanUseRate(*reach.Rate) ? reach.Rate : std::nullopt;
 }
 
 // The hardware number read before the restart is what tells the module

@@ -126,12 +126,10 @@ public:
     explicit CommissioningWorkflow(RequestEngine *engine, QObject *parent = nullptr);
     ~CommissioningWorkflow() override;
 
-    // The writes that change how the module is reached: the module takes them
-    // up at its restart and then answers only at them, so they go only once
-    // confirmed. And whether the PC's port can run at a rate at all.
-    static bool ChangesReach(const ConfigurationField &field);
+    // Whether the groups hold writes that change how the module is reached
+    // (ValuePolicy::ChangesReach): the module takes them up at its restart
+    // and then answers only at them, so they go only once confirmed.
     static bool ChangesReach(ConfigurationWriter::Groups groups);
-    static bool PcCanUseRate(std::int32_t rate);
     // The result of a field the user declined to write.
     static QString DeclinedText();
 

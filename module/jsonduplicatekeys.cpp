@@ -1,5 +1,6 @@
 #include "jsonduplicatekeys.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -49,7 +50,7 @@ QString childPath(const Level &parent)
 
 QString place(const Level &level, const QString &key)
 {
-    const QString field = QStringLiteral("field \"%1\"").arg(key);
+    const QString field = QCoreApplication::translate("JsonDuplicateKeys", "字段 \"%1\"").arg(key);
     return level.path.isEmpty() ? field : level.path + QStringLiteral(": ") + field;
 }
 

@@ -29,6 +29,11 @@ bool IsNetwork(std::int32_t port)
     return PComm::IsNetworkPort(port);
 }
 
+bool IsModbusTcpGateway(std::int32_t port)
+{
+    return PComm::IsModbusTcpPort(port);
+}
+
 std::int32_t Add(const QString &path)
 {
     return PComm::AddPort(path);

@@ -28,6 +28,9 @@ QString Description(std::int32_t port);
 // A port reached over the network: a serial device server's TCP port
 // (tcp://HOST:PORT) or a Modbus TCP gateway (modbus-tcp://HOST:PORT).
 bool IsNetwork(std::int32_t port);
+// A network port of a Modbus TCP gateway, which converts the frames, not
+// of a serial device server, which passes them on unchanged.
+bool IsModbusTcpGateway(std::int32_t port);
 // The number of a device path, mapped after the others when no listing
 // holds it; 0 for an empty path.
 std::int32_t Add(const QString &path);

@@ -8,10 +8,13 @@ namespace PortFailure {
 
 namespace {
 
-// A device server's failures name its host: the user checks that first.
+// A device server's or a gateway's failures name its host: the user checks
+// that first, on the kind of server the port names.
 QString networkSentence(const QString &device, const OpenFailure &failure)
 {
-    const QString host = NetworkAddress::FromPath(failure.device).Host();
+    const NetworkAddress address = NetworkAddress::FromPath(failure.device);
+    const QString host = address.Host();
+    const bool gateway = address.Type() == NetworkAddress::Kind::ModbusTcp;
     switch (failure.reason) {
     case OpenFailure::Reason::BadAddress:
         return QCoreApplication::translate("PortFailure", "%1 无法打开: 网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 %2-%3)。")
@@ -21,12 +24,20 @@ QString networkSentence(const QString &device, const OpenFailure &failure)
     case OpenFailure::Reason::HostNotFound:
         return QCoreApplication::translate("PortFailure", "%1 无法打开: 找不到主机 %2。请检查主机名或 IP 地址。").arg(device, host);
     case OpenFailure::Reason::Refused:
+        if (gateway)
+            return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及网关是否已被其他程序连接。")
+                .arg(device, host);
         return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及设备服务器是否已被其他程序连接。")
             .arg(device, host);
     case OpenFailure::Reason::Closed:
+        if (gateway)
+            return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 接受连接后立即将其关闭。网关可能已被其他程序连接。")
+                .arg(device, host);
         return QCoreApplication::translate("PortFailure", "%1 无法打开: %2 接受连接后立即将其关闭。设备服务器可能已被其他程序连接。")
             .arg(device, host);
     default:
+        if (gateway)
+            return QCoreApplication::translate("PortFailure", "%1 无法打开: 连接 %2 超时。请检查网络与网关是否在线。").arg(device, host);
         return QCoreApplication::translate("PortFailure", "%1 无法打开: 连接 %2 超时。请检查网络与设备服务器是否在线。").arg(device, host);
     }
 }

@@ -6,6 +6,7 @@
 #include "modulelists.h"
 #include "valuepolicy.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -87,14 +88,14 @@ QString jsonTypeName(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("true or false");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Bool: return QCoreApplication::translate("ProfileFile", "true 或 false");
+    case QJsonValue::Double: return QCoreApplication::translate("ProfileFile", "数字");
+    case QJsonValue::String: return QCoreApplication::translate("ProfileFile", "字符串");
+    case QJsonValue::Array: return QCoreApplication::translate("ProfileFile", "数组");
+    case QJsonValue::Object: return QCoreApplication::translate("ProfileFile", "对象");
     case QJsonValue::Undefined: break;
     }
-    return QStringLiteral("missing");
+    return QCoreApplication::translate("ProfileFile", "缺失");
 }
 
 QJsonValue listJson(const std::array<const char *, 3> &names, std::int32_t position)
@@ -175,16 +176,16 @@ private:
         const QJsonValue format = root.value(FormatKey);
         if (format.toString() != QLatin1String(FormatName)) {
             const QString found = format.isString() ? u'"' + format.toString() + u'"' : jsonTypeName(format);
-            return Fail(QStringLiteral("not an HTX7520 profile: format is %1, not %2").arg(found, quoted(FormatName)));
+            return Fail(QCoreApplication::translate("ProfileFile", "不是 HTX7520 配置文件: format 为 %1，而不是 %2").arg(found, quoted(FormatName)));
         }
         const QJsonValue version = root.value(VersionKey);
         const auto number = WholeNumber(VersionKey, version);
         if (!number)
             return false;
         if (*number > Version)
-            return Fail(QStringLiteral("version %1 is newer than this tool reads (%2)").arg(*number).arg(Version));
+            return Fail(QCoreApplication::translate("ProfileFile", "版本 %1 比本工具能读取的版本 (%2) 新").arg(*number).arg(Version));
         if (*number < Version)
-            return Fail(QStringLiteral("version: %1 is no profile version").arg(*number));
+            return Fail(QCoreApplication::translate("ProfileFile", "version: %1 不是配置文件的版本").arg(*number));
         return true;
     }
 
@@ -197,7 +198,7 @@ private:
             known << ConfigurationField(kind).Name();
         for (const QString &key : root.keys()) {
             if (!known.contains(key))
-                return Fail(QStringLiteral("unknown field \"%1\"").arg(key));
+                return Fail(QCoreApplication::translate("ProfileFile", "未知字段 \"%1\"").arg(key));
         }
         return true;
     }
@@ -210,7 +211,7 @@ private:
         const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODate);
         if (!value.isString() || !time.isValid()) {
             const QString found = value.isString() ? u'"' + value.toString() + u'"' : jsonTypeName(value);
-            return Fail(QStringLiteral("%1: %2 is not an ISO 8601 time").arg(ReadAtKey, found));
+            return Fail(QCoreApplication::translate("ProfileFile", "%1: %2 不是 ISO 8601 时间").arg(ReadAtKey, found));
         }
         m_Configuration.ReadAt = time;
         return true;
@@ -223,7 +224,7 @@ private:
             || std::abs(number) > std::numeric_limits<std::int32_t>::max()) {
             const QString found = value.isDouble() ? QString::number(number, 'g', QLocale::FloatingPointShortest)
                                                    : jsonTypeName(value);
-            Fail(QStringLiteral("%1: must be a whole number, not %2").arg(name, found));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: 应为整数，而不是 %2").arg(name, found));
             return std::nullopt;
         }
         return static_cast<std::int32_t>(number);
@@ -234,7 +235,7 @@ private:
     {
         const auto number = WholeNumber(name, value);
         if (number && (*number < lowest || *number > highest)) {
-            Fail(QStringLiteral("%1: %2 is outside %3 to %4").arg(name).arg(*number).arg(lowest).arg(highest));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: %2 不在 %3 到 %4 之间").arg(name).arg(*number).arg(lowest).arg(highest));
             return std::nullopt;
         }
         return number;
@@ -249,7 +250,7 @@ private:
                 return static_cast<std::int32_t>(i);
         }
         const QString found = value.isString() ? u'"' + value.toString() + u'"' : jsonTypeName(value);
-        Fail(QStringLiteral("%1: %2 is not one of %3").arg(name, found, choices(names)));
+        Fail(QCoreApplication::translate("ProfileFile", "%1: %2 不是 %3 之一").arg(name, found, choices(names)));
         return std::nullopt;
     }
 
@@ -257,7 +258,7 @@ private:
     {
         const auto rate = WholeNumber(name, value);
         if (rate && !ModuleLists::BaudIndexOf(*rate)) {
-            Fail(QStringLiteral("%1: %2 is not a rate of the module (%3)").arg(name).arg(*rate).arg(ratesText()));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: %2 不是模块的波特率 (%3)").arg(name).arg(*rate).arg(ratesText()));
             return std::nullopt;
         }
         return rate;
@@ -295,13 +296,13 @@ private:
             return true;
         const QJsonValue value = root.value(name);
         if (!value.isArray())
-            return Fail(QStringLiteral("%1: must be an array of %2 entries, not %3")
+            return Fail(QCoreApplication::translate("ProfileFile", "%1: 应为含 %2 项的数组，而不是 %3")
                             .arg(name)
                             .arg(ModuleConfiguration::ChannelCount)
                             .arg(jsonTypeName(value)));
         const QJsonArray entries = value.toArray();
         if (entries.size() != ModuleConfiguration::ChannelCount)
-            return Fail(QStringLiteral("%1: %2 entries, where a module has %3 channels")
+            return Fail(QCoreApplication::translate("ProfileFile", "%1: 有 %2 项，而模块有 %3 个通道")
                             .arg(name)
                             .arg(entries.size())
                             .arg(ModuleConfiguration::ChannelCount));
@@ -328,13 +329,13 @@ private:
     {
         const QString name = EntryName(field);
         if (!entry.isDouble()) {
-            Fail(QStringLiteral("%1: must be a number of degrees or null, not %2").arg(name, jsonTypeName(entry)));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: 应为度数或 null，而不是 %2").arg(name, jsonTypeName(entry)));
             return std::nullopt;
         }
         const double degrees = entry.toDouble();
         const double tenths = degrees * TenthsPerDegree;
         if (tenths < LowestOffsetTenths - TenthTolerance || tenths > HighestOffsetTenths + TenthTolerance) {
-            Fail(QStringLiteral("%1: %2 °C is outside %3 to %4")
+            Fail(QCoreApplication::translate("ProfileFile", "%1: %2 °C 不在 %3 到 %4 之间")
                      .arg(name, degreesText(degrees), degreesText(static_cast<double>(LowestOffsetTenths) / TenthsPerDegree),
                           degreesText(static_cast<double>(HighestOffsetTenths) / TenthsPerDegree)));
             return std::nullopt;
@@ -342,7 +343,7 @@ private:
         // The module keeps tenths: a finer value would be rounded on the way,
         // and what the user wrote would not be what is applied.
         if (std::abs(tenths - std::round(tenths)) >= TenthTolerance) {
-            Fail(QStringLiteral("%1: %2 °C is not a whole number of tenths").arg(name, degreesText(degrees)));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: %2 °C 不是 0.1 的整数倍").arg(name, degreesText(degrees)));
             return std::nullopt;
         }
         return static_cast<std::int32_t>(std::lround(tenths));
@@ -352,20 +353,20 @@ private:
     {
         const QString name = EntryName(field);
         if (!entry.isObject()) {
-            Fail(QStringLiteral("%1: must be an object with \"name\" and \"code\", or null, not %2")
+            Fail(QCoreApplication::translate("ProfileFile", "%1: 应为含 \"name\" 和 \"code\" 的对象或 null，而不是 %2")
                      .arg(name, jsonTypeName(entry)));
             return std::nullopt;
         }
         const QJsonObject object = entry.toObject();
         for (const QString &key : object.keys()) {
             if (key != NameKey && key != CodeKey) {
-                Fail(QStringLiteral("%1: unknown field \"%2\"").arg(name, key));
+                Fail(QCoreApplication::translate("ProfileFile", "%1: 未知字段 \"%2\"").arg(name, key));
                 return std::nullopt;
             }
         }
         const QJsonValue typeName = object.value(NameKey);
         if (!typeName.isString()) {
-            Fail(QStringLiteral("%1: name must be a string, not %2").arg(name, jsonTypeName(typeName)));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: name 应为字符串，而不是 %2").arg(name, jsonTypeName(typeName)));
             return std::nullopt;
         }
         const auto code = WholeNumber(name + QStringLiteral(": code"), object.value(CodeKey));
@@ -377,12 +378,12 @@ private:
                 byName = i;
         }
         if (!byName) {
-            Fail(QStringLiteral("%1: \"%2\" is not an input type of the module").arg(name, typeName.toString()));
+            Fail(QCoreApplication::translate("ProfileFile", "%1: \"%2\" 不是模块的输入类型").arg(name, typeName.toString()));
             return std::nullopt;
         }
         const std::int32_t codeOfName = ModuleLists::InputTypes[*byName].Code;
         if (*code != codeOfName) {
-            Fail(QStringLiteral("%1: name \"%2\" and code %3 disagree (%2 is code %4)")
+            Fail(QCoreApplication::translate("ProfileFile", "%1: name \"%2\" 与 code %3 不一致 (%2 的 code 为 %4)")
                      .arg(name, typeName.toString(), QString::number(*code), QString::number(codeOfName)));
             return std::nullopt;
         }
@@ -424,12 +425,12 @@ bool Save(const QString &path, const ModuleConfiguration &configuration, QString
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("ProfileFile", "无法写入 %1: %2").arg(path, file.errorString());
         return false;
     }
     file.write(ToJson(configuration));
     if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("ProfileFile", "无法写入 %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;
@@ -440,15 +441,15 @@ std::optional<ModuleConfiguration> FromJson(const QByteArray &json, QString *err
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (document.isNull()) {
-        *error = QStringLiteral("not a JSON document: %1 at byte %2").arg(parseError.errorString()).arg(parseError.offset);
+        *error = QCoreApplication::translate("ProfileFile", "不是 JSON 文档: %1 (第 %2 字节)").arg(parseError.errorString()).arg(parseError.offset);
         return std::nullopt;
     }
     if (!document.isObject()) {
-        *error = QStringLiteral("not an HTX7520 profile: the document is no JSON object");
+        *error = QCoreApplication::translate("ProfileFile", "不是 HTX7520 配置文件: 文档不是 JSON 对象");
         return std::nullopt;
     }
     if (const auto duplicate = JsonDuplicateKeys::First(json)) {
-        *error = QStringLiteral("%1 appears twice; a profile names each field once").arg(*duplicate);
+        *error = QCoreApplication::translate("ProfileFile", "%1 出现了两次；配置文件中每个字段只能出现一次").arg(*duplicate);
         return std::nullopt;
     }
     Parser parser;
@@ -462,7 +463,7 @@ std::optional<ModuleConfiguration> Load(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("ProfileFile", "无法打开 %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     // A pipe or a device (/dev/zero) has no size to look at beforehand and
@@ -476,11 +477,11 @@ std::optional<ModuleConfiguration> Load(const QString &path, QString *error)
         json += piece;
     }
     if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("ProfileFile", "无法读取 %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     if (json.size() > LargestProfileBytes) {
-        *error = QStringLiteral("not an HTX7520 profile: %1 holds more than %2 bytes").arg(path).arg(LargestProfileBytes);
+        *error = QCoreApplication::translate("ProfileFile", "不是 HTX7520 配置文件: %1 超过 %2 字节").arg(path).arg(LargestProfileBytes);
         return std::nullopt;
     }
     return FromJson(json, error);

@@ -1,5 +1,6 @@
 #include "secondstext.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -31,7 +32,9 @@ std::optional<std::chrono::milliseconds> Parse(const QString &text, std::chrono:
 QString Refusal(const QString &option, const QString &text, std::chrono::milliseconds shortest,
                 std::chrono::milliseconds longest)
 {
-    return QStringLiteral("%1: '%2' is not a number of seconds from %3 to %4.")
+    // A command line's sentence: English as both command lines speak it,
+    // Chinese through htx7520-cli's translation.
+    return QCoreApplication::translate("SecondsText", "%1: '%2' is not a number of seconds from %3 to %4.")
         .arg(option, text, secondsText(shortest), secondsText(longest));
 }
 

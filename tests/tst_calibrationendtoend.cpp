@@ -3,6 +3,7 @@
 // else, the CSV and PDF records name the module, a failing channel exits 1,
 // and Ctrl+C ends the run saying what was written; the PDF writer is loaded
 // from the program's own module, found where a build or an install puts it.
+#include "cliprocess.h"
 #include "simulatorprocess.h"
 
 #include <QDir>
@@ -19,48 +20,19 @@
 
 namespace {
 
-constexpr int RunTimeoutMs = 120000;
 const QString Neighbour = QStringLiteral("1");
 const QString Target = QStringLiteral("2");
 const QString TargetNumber = QStringLiteral("22222");
 
-struct Run
-{
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using CliProcess::Describe;
+using CliProcess::RunTimeoutMs;
 
-QProcessEnvironment englishEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.remove(QStringLiteral("LANGUAGE"));
-    env.remove(QStringLiteral("LC_ALL"));
-    return env;
-}
-
-Run finish(QProcess &process)
-{
-    Run run;
-    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.Err = QStringLiteral("did not end normally");
-        return run;
-    }
-    run.Status = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-Run cli(const QStringList &arguments, const QString &program = QStringLiteral(HTX_CLI_PATH))
+CliResult cli(const QStringList &arguments, const QString &program = CliProcess::Path())
 {
     QProcess process;
-    process.setProcessEnvironment(englishEnvironment());
+    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
     process.start(program, arguments);
-    return finish(process);
+    return CliProcess::Finish(process);
 }
 
 // A copy of the program in bin/ under ROOT, with its PDF module (if any) in
@@ -68,8 +40,8 @@ Run cli(const QStringList &arguments, const QString &program = QStringLiteral(HT
 QString installedCopy(const QString &root, const QString &folder)
 {
     const QDir bin(QDir(root).filePath(QStringLiteral("bin")));
-    const QString program = bin.filePath(QFileInfo(QStringLiteral(HTX_CLI_PATH)).fileName());
-    if (!QDir().mkpath(bin.path()) || !QFile::copy(QStringLiteral(HTX_CLI_PATH), program))
+    const QString program = bin.filePath(QFileInfo(CliProcess::Path()).fileName());
+    if (!QDir().mkpath(bin.path()) || !QFile::copy(CliProcess::Path(), program))
         return {};
     if (!folder.isEmpty()) {
         const QDir place(QDir::cleanPath(bin.filePath(folder)));
@@ -80,24 +52,19 @@ QString installedCopy(const QString &root, const QString &folder)
     return program;
 }
 
-QString describe(const Run &run)
-{
-    return QStringLiteral("status %1\nout: %2\nerr: %3").arg(run.Status).arg(run.Out, run.Err);
-}
-
 // The offset a module holds on a channel, in degrees, as the command line
 // reads it.
 double offsetAt(const QString &device, const QString &station, int channel)
 {
-    const Run run = cli({QStringLiteral("get"), QStringLiteral("offset"), QStringLiteral("--channel"),
-                         QString::number(channel), QStringLiteral("--port"), device, QStringLiteral("--station"), station,
-                         QStringLiteral("--json")});
+    const CliResult run = cli({QStringLiteral("get"), QStringLiteral("offset"), QStringLiteral("--channel"),
+                               QString::number(channel), QStringLiteral("--port"), device, QStringLiteral("--station"),
+                               station, QStringLiteral("--json")});
     const QJsonDocument json = QJsonDocument::fromJson(run.Out.toUtf8());
     const QJsonValue row = json.isArray() ? json.array().first() : json.object();
     return row.toObject().value(QStringLiteral("value")).toDouble(-999);
 }
 
-QJsonArray rowsOf(const Run &run)
+QJsonArray rowsOf(const CliResult &run)
 {
     return QJsonDocument::fromJson(run.Out.toUtf8()).array();
 }
@@ -125,6 +92,11 @@ private:
         return {QStringLiteral("--port"), m_Simulator->device, QStringLiteral("--station"), station};
     }
     void SetOffset(const QString &station, int channel, const QString &degrees);
+    // calibrate at the target with --verbose, on readings that never
+    // settle; true once its first offset read shows on standard error (in
+    // *told by then): the run is under way, its signal handling set up
+    // before the port opened.
+    bool StartUnsettledRun(QProcess &process, const QString &channels, QByteArray *told);
 
     std::unique_ptr<SimulatorProcess> m_Simulator;
 };
@@ -145,10 +117,23 @@ void tst_CalibrationEndToEnd::cleanup()
 
 void tst_CalibrationEndToEnd::SetOffset(const QString &station, int channel, const QString &degrees)
 {
-    const Run run = cli(QStringList{QStringLiteral("set"), QStringLiteral("offset"), degrees, QStringLiteral("--channel"),
-                                    QString::number(channel)}
-                        + At(station));
-    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("set"), QStringLiteral("offset"), degrees, QStringLiteral("--channel"),
+                                          QString::number(channel)}
+                              + At(station));
+    QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
+}
+
+bool tst_CalibrationEndToEnd::StartUnsettledRun(QProcess &process, const QString &channels, QByteArray *told)
+{
+    if (!m_Simulator->Command(QStringLiteral("module 2 noise 1 30")))
+        return false;
+    process.setProcessEnvironment(CliProcess::EnglishEnvironment());
+    process.start(CliProcess::Path(), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
+                                                  QStringLiteral("25"), QStringLiteral("--channels"), channels,
+                                                  QStringLiteral("--confirm"), QStringLiteral("--verbose")}
+                                          + At(Target));
+    return process.waitForStarted()
+        && QTest::qWaitFor([&] { return (*told += process.readAllStandardError()).contains("03 02 F8"); }, RunTimeoutMs);
 }
 
 void tst_CalibrationEndToEnd::offsetsLandAtTheModulesOwnStation()
@@ -162,12 +147,12 @@ void tst_CalibrationEndToEnd::offsetsLandAtTheModulesOwnStation()
     const QString csv = dir.filePath(QStringLiteral("record.csv"));
     const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25,25.0"),
-                                    QStringLiteral("--channels"), QStringLiteral("1,2"), QStringLiteral("--confirm"),
-                                    QStringLiteral("--record"), csv, QStringLiteral("--pdf"), pdf,
-                                    QStringLiteral("--technician"), QStringLiteral("Wang Fang"), QStringLiteral("--json")}
-                        + At(Target));
-    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25,25.0"),
+                                          QStringLiteral("--channels"), QStringLiteral("1,2"), QStringLiteral("--confirm"),
+                                          QStringLiteral("--record"), csv, QStringLiteral("--pdf"), pdf,
+                                          QStringLiteral("--technician"), QStringLiteral("Wang Fang"), QStringLiteral("--json")}
+                              + At(Target));
+    QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
     const QJsonArray rows = rowsOf(run);
     QCOMPARE(rows.size(), 2);
     for (const QJsonValue &row : rows) {
@@ -199,14 +184,14 @@ void tst_CalibrationEndToEnd::withoutConfirmNothingIsWritten()
 {
     SetOffset(Target, 3, QStringLiteral("1.2"));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
-                                    QStringLiteral("--channels"), QStringLiteral("3"), QStringLiteral("--csv")}
-                        + At(Target));
-    QVERIFY2(run.Status == 0, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                          QStringLiteral("--channels"), QStringLiteral("3"), QStringLiteral("--csv")}
+                              + At(Target));
+    QVERIFY2(run.Status == 0, qPrintable(Describe(run)));
     const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[1].startsWith(QStringLiteral("CH3,25.0,26.2,0.0,1.2,1.2,0.0,no,,,measured")), qPrintable(lines[1]));
-    QVERIFY2(run.Err.contains(QStringLiteral("--confirm")), qPrintable(describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("--confirm")), qPrintable(Describe(run)));
     QCOMPARE(offsetAt(m_Simulator->device, Target, 3), 1.2);
 }
 
@@ -214,16 +199,16 @@ void tst_CalibrationEndToEnd::failingChannelExitsOne()
 {
     QVERIFY(m_Simulator->Command(QStringLiteral("module 2 open-sensor 3")));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
-                                    QStringLiteral("--channels"), QStringLiteral("1,3"), QStringLiteral("--confirm"),
-                                    QStringLiteral("--json")}
-                        + At(Target));
-    QVERIFY2(run.Status == 1, qPrintable(describe(run)));
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+                                          QStringLiteral("--channels"), QStringLiteral("1,3"), QStringLiteral("--confirm"),
+                                          QStringLiteral("--json")}
+                              + At(Target));
+    QVERIFY2(run.Status == 1, qPrintable(Describe(run)));
     const QJsonArray rows = rowsOf(run);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][QStringLiteral("result")].toString(), QStringLiteral("pass"));
     QCOMPARE(rows[1][QStringLiteral("result")].toString(), QStringLiteral("fail"));
-    QVERIFY2(rows[1][QStringLiteral("reason")].toString().contains(QStringLiteral("open")), qPrintable(describe(run)));
+    QVERIFY2(rows[1][QStringLiteral("reason")].toString().contains(QStringLiteral("open")), qPrintable(Describe(run)));
 }
 
 // A reading that never settles keeps the run in its as-found stage: SIGINT
@@ -231,46 +216,28 @@ void tst_CalibrationEndToEnd::failingChannelExitsOne()
 // shell expects of a program that signal ended.
 void tst_CalibrationEndToEnd::interruptSaysWhatWasWritten()
 {
-    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
     QProcess process;
-    process.setProcessEnvironment(englishEnvironment());
-    process.start(QStringLiteral(HTX_CLI_PATH), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
-                                                            QStringLiteral("25"), QStringLiteral("--channels"),
-                                                            QStringLiteral("1,2"), QStringLiteral("--confirm"),
-                                                            QStringLiteral("--verbose")}
-                                                    + At(Target));
-    QVERIFY(process.waitForStarted());
-    // With --verbose the frames show on standard error: once they do, the
-    // run is under way (its signal handling is set up before the port opens).
     QByteArray told;
-    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
+    QVERIFY2(StartUnsettledRun(process, QStringLiteral("1,2"), &told), told.constData());
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    Run run = finish(process);
+    CliResult run = CliProcess::Finish(process);
     run.Err.prepend(QString::fromUtf8(told));
-    QVERIFY2(run.Status == 128 + SIGINT, qPrintable(describe(run)));
-    QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(describe(run)));
-    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+    QVERIFY2(run.Status == 128 + SIGINT, qPrintable(Describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("Calibration cancelled; no offset was written.")), qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(Describe(run)));
 }
 
 // The simulator goes away mid-run (an unplugged adapter): the run ends with
 // the port's exit status and the table so far.
 void tst_CalibrationEndToEnd::lostPortExitsThree()
 {
-    QVERIFY(m_Simulator->Command(QStringLiteral("module 2 noise 1 30")));
     QProcess process;
-    process.setProcessEnvironment(englishEnvironment());
-    process.start(QStringLiteral(HTX_CLI_PATH), QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"),
-                                                            QStringLiteral("25"), QStringLiteral("--channels"),
-                                                            QStringLiteral("1"), QStringLiteral("--confirm"),
-                                                            QStringLiteral("--verbose")}
-                                                    + At(Target));
-    QVERIFY(process.waitForStarted());
     QByteArray told;
-    QTRY_VERIFY_WITH_TIMEOUT((told += process.readAllStandardError()).contains("03 02 F8"), RunTimeoutMs);
+    QVERIFY2(StartUnsettledRun(process, QStringLiteral("1"), &told), told.constData());
     m_Simulator.reset();
-    const Run run = finish(process);
-    QVERIFY2(run.Status == 3, qPrintable(describe(run)));
-    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(describe(run)));
+    const CliResult run = CliProcess::Finish(process);
+    QVERIFY2(run.Status == 3, qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains(QStringLiteral("CH1")), qPrintable(Describe(run)));
 }
 
 void tst_CalibrationEndToEnd::pdfModuleLookup_data()
@@ -298,23 +265,23 @@ void tst_CalibrationEndToEnd::pdfModuleLookup()
     QVERIFY(!program.isEmpty());
     const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
 
-    const Run run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
+    const CliResult run = cli(QStringList{QStringLiteral("calibrate"), QStringLiteral("--reference"), QStringLiteral("25"),
                                     QStringLiteral("--channels"), QStringLiteral("1"), QStringLiteral("--samples"),
                                     QStringLiteral("2"), QStringLiteral("--verbose"), option, pdf}
                             + At(Target),
                         program);
-    QVERIFY2(run.Status == status, qPrintable(describe(run)));
+    QVERIFY2(run.Status == status, qPrintable(Describe(run)));
     QFile record(pdf);
     if (status == 0) {
-        QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(describe(run)));
+        QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(Describe(run)));
         QCOMPARE(record.read(4), QByteArray("%PDF"));
         return;
     }
     QVERIFY(!record.exists());
-    QVERIFY2(run.Err.contains(QStringLiteral("the PDF writer is missing")), qPrintable(describe(run)));
-    QVERIFY2(run.Err.contains(QStringLiteral("Nothing was measured.")), qPrintable(describe(run)));
-    QVERIFY2(!run.Err.contains(QStringLiteral("sent:")), qPrintable(describe(run)));
-    QVERIFY2(run.Out.isEmpty(), qPrintable(describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("the PDF writer is missing")), qPrintable(Describe(run)));
+    QVERIFY2(run.Err.contains(QStringLiteral("Nothing was measured.")), qPrintable(Describe(run)));
+    QVERIFY2(!run.Err.contains(QStringLiteral("sent:")), qPrintable(Describe(run)));
+    QVERIFY2(run.Out.isEmpty(), qPrintable(Describe(run)));
 }
 
 QTEST_GUILESS_MAIN(tst_CalibrationEndToEnd)

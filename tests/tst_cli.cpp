@@ -2,6 +2,7 @@
 // pseudo-terminal, and against pymodbus's serial server, a Modbus slave
 // written by others, so that the registers the program reads and writes are
 // the module's and not only the simulator's idea of them.
+#include "cliprocess.h"
 #include "fulldisk.h"
 #include "hostileserver.h"
 #include "simulatorprocess.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int RunTimeoutMs = 120000;
 constexpr int LogRowsWanted = 3;
 constexpr std::int32_t SimulatorStation = 3;
 constexpr int FactoryHardwareNumber = 13579;
@@ -31,12 +31,8 @@ constexpr double DriftLimit = 1.0;
 const QString Device = QStringLiteral("DEVICE");
 const QString PythonPath = QStringLiteral("/usr/bin/python3");
 
-struct CliResult
-{
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using CliProcess::Describe;
+using CliProcess::RunTimeoutMs;
 
 // The program with its arguments, DEVICE replaced by the device; extra
 // environment as NAME=VALUE.
@@ -44,29 +40,7 @@ CliResult runCli(QStringList arguments, const QString &device, const QStringList
                  const QString &workingDirectory = {})
 {
     arguments.replaceInStrings(Device, device);
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &entry : environment)
-        env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(HTX_CLI_PATH), arguments);
-    CliResult result;
-    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        result.Err = QStringLiteral("did not end normally: ") + QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-    result.Status = process.exitCode();
-    result.Out = QString::fromUtf8(process.readAllStandardOutput());
-    result.Err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-QString describe(const CliResult &r)
-{
-    return QStringLiteral("status %1\nout: %2\nerr: %3").arg(r.Status).arg(r.Out, r.Err);
+    return CliProcess::Run(arguments, CliProcess::Environment(environment), workingDirectory);
 }
 
 QJsonDocument json(const CliResult &r)
@@ -87,7 +61,7 @@ QHash<QString, QJsonObject> readingsByChannel(const QJsonDocument &document)
     return rows;
 }
 
-#define QVERIFY_RUN(result, status) QVERIFY2((result).Status == (status), qPrintable(describe(result)))
+#define QVERIFY_RUN(result, status) QVERIFY2((result).Status == (status), qPrintable(Describe(result)))
 
 // The program as a shell with job control starts a command: in a process
 // group of its own, which Ctrl+C (SIGINT) or a kill of the job reaches as a
@@ -97,14 +71,11 @@ class CliJob
 public:
     explicit CliJob(const QStringList &arguments, const QStringList &environment = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &entry : environment)
-            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(CliProcess::Environment(environment));
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
         QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { out += process.readAllStandardOutput(); });
         QObject::connect(&process, &QProcess::readyReadStandardError, [this] { err += process.readAllStandardError(); });
-        process.start(QStringLiteral(HTX_CLI_PATH), arguments);
+        process.start(CliProcess::Path(), arguments);
     }
     ~CliJob()
     {
@@ -243,6 +214,7 @@ private slots:
     void deviceServerOverTcp();
     void gatewayOverModbusTcp();
     void stationZeroReachesEveryModule();
+    void serverThatClosesAtOnceIsSaid_data();
     void serverThatClosesAtOnceIsSaid();
     void logOnAFullDiskEndsInAWholeRow();
     void interruptedWorkIsAccountedFor_data();
@@ -353,6 +325,13 @@ void tst_Cli::exitStatusAndMessage_data()
                        Device, QStringLiteral("--station"), QStringLiteral("9"), QStringLiteral("--interval"),
                        QStringLiteral("0.1"), QStringLiteral("--duration"), QStringLiteral("4")}
         << 1 << "" << "samples failed, the first at ";
+    // A duration that ends before the first sample has logged nothing.
+    QTest::newRow("log that ends before its first sample")
+        << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/none-taken.csv"),
+                       QStringLiteral("--port"), Device, QStringLiteral("--station"), QString::number(SimulatorStation),
+                       QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--duration"),
+                       QStringLiteral("0.001")}
+        << 1 << "" << "Station 3: no sample was taken within --duration;";
     // Each file error says its cause.
     QTest::newRow("log in a folder that does not exist")
         << QStringList{QStringLiteral("log"), QStringLiteral("--csv"), QStringLiteral("DIR/none/x.csv"), QStringLiteral("--port"),
@@ -384,12 +363,12 @@ void tst_Cli::exitStatusAndMessage()
     arguments.replaceInStrings(QStringLiteral("DIR/"), m_Dir.path() + u'/');
     const CliResult result = runCli(arguments, m_Simulator->device);
     QVERIFY_RUN(result, status);
-    QVERIFY2(result.Out.contains(out), qPrintable(describe(result)));
-    QVERIFY2(result.Err.contains(err), qPrintable(describe(result)));
+    QVERIFY2(result.Out.contains(out), qPrintable(Describe(result)));
+    QVERIFY2(result.Err.contains(err), qPrintable(Describe(result)));
     // Scripts read standard output: a failure leaves nothing there but what
     // the module gave, and an error is one sentence on standard error.
     if (status != 0)
-        QVERIFY2(result.Err.startsWith(QStringLiteral("htx7520-cli: ")), qPrintable(describe(result)));
+        QVERIFY2(result.Err.startsWith(QStringLiteral("htx7520-cli: ")), qPrintable(Describe(result)));
 }
 
 void tst_Cli::jsonHoldsTheSimulatorsValues()
@@ -462,7 +441,7 @@ void tst_Cli::profileCarriesAModuleToAnother()
     QVERIFY_RUN(before, 1);
     QVERIFY2(before.Err.contains(QStringLiteral("offset CH1")) && before.Err.contains(QStringLiteral("input-type CH10"))
                  && !before.Err.contains(QStringLiteral("offset CH2")),
-             qPrintable(describe(before)));
+             qPrintable(Describe(before)));
 
     const CliResult applied = run(QStringLiteral("profile apply --json ") + path, atSecond);
     QVERIFY_RUN(applied, 0);
@@ -476,7 +455,7 @@ void tst_Cli::profileCarriesAModuleToAnother()
     const CliResult moved = run(QStringLiteral("profile apply --groups station,line --confirm ") + path, atSecond);
     QVERIFY_RUN(moved, 2);
     QVERIFY2(moved.Err.contains(QStringLiteral("would move the module to 7")) && moved.Out.isEmpty(),
-             qPrintable(describe(moved)));
+             qPrintable(Describe(moved)));
     QVERIFY_RUN(run(QStringLiteral("profile apply --groups station,line --confirm --new-station 7 ") + path, atSecond),
                 0);
     QVERIFY_RUN(run(QStringLiteral("restart"), atSecond), 0);
@@ -509,7 +488,7 @@ void tst_Cli::profileApplyRestartsAtTheNewSettings()
     QVERIFY2(applied.Err.contains(QStringLiteral("Station 1: 4 value(s) written and confirmed."))
                  && applied.Err.contains(QStringLiteral("Station 1 was restarted and answers at station 7 at 19200 baud, "
                                                         "parity even, 1 stop bit(s), hardware number 13579.")),
-             qPrintable(describe(applied)));
+             qPrintable(Describe(applied)));
     // Reached at once at the new settings, no longer at the old ones.
     QVERIFY_RUN(run(QStringLiteral("id"), atNew), 0);
     QVERIFY_RUN(run(QStringLiteral("id"), atOld), 1);
@@ -531,7 +510,7 @@ void tst_Cli::scanListsTheModules()
     QCOMPARE(found[1][QStringLiteral("station")].toInt(), 5);
     QCOMPARE(found[1][QStringLiteral("hardware_number")].toInt(), 777);
     // Standard error is no terminal here: no progress lines in a log.
-    QVERIFY2(scan.Err.isEmpty(), qPrintable(describe(scan)));
+    QVERIFY2(scan.Err.isEmpty(), qPrintable(Describe(scan)));
 
     const CliResult none = runCli({QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("6"),
                                    QStringLiteral("--to"), QStringLiteral("7"), QStringLiteral("--port"), bus.device},
@@ -560,10 +539,22 @@ void tst_Cli::scanListsTheModules()
                                           {}, chinese);
     QVERIFY_RUN(oddInChinese, 1);
     QCOMPARE(oddInChinese.Out, odd.Out);
-    QVERIFY2(oddInChinese.Err.contains(QStringLiteral("站 5 以异常码 4 拒绝了请求")), qPrintable(describe(oddInChinese)));
+    QVERIFY2(oddInChinese.Err.contains(QStringLiteral("站 5 以异常码 4 拒绝了请求")), qPrintable(Describe(oddInChinese)));
     const CliResult usage = runCli({QStringLiteral("read"), QStringLiteral("--port")}, {}, chinese);
     QVERIFY_RUN(usage, 2);
-    QVERIFY2(usage.Err.contains(QStringLiteral("--port 需要一个值。")), qPrintable(describe(usage)));
+    QVERIFY2(usage.Err.contains(QStringLiteral("--port 需要一个值。")), qPrintable(Describe(usage)));
+    // Sentences shared with the module layer and the calibration's own.
+    const std::pair<QString, QString> refusals[]{
+        {QStringLiteral("log --csv x.csv --interval 1 --duration 1e20"),
+         QStringLiteral("--duration: '1e20' 不是 0.001 到 31622400 之间的秒数。")},
+        {QStringLiteral("profile verify none.json"), QStringLiteral("无法打开 none.json")},
+        {QStringLiteral("calibrate --reference 25 --channels 11"), QStringLiteral("--channels: '11' 不是 1 到 10 的通道列表")},
+    };
+    for (const auto &[command, sentence] : refusals) {
+        const CliResult refused = runCli(command.split(u' ') + QStringList{QStringLiteral("--port"), bus.device}, {}, chinese);
+        QVERIFY_RUN(refused, 2);
+        QVERIFY2(refused.Err.contains(sentence), qPrintable(Describe(refused)));
+    }
 }
 
 void tst_Cli::logEndsCleanlyOnSignal()
@@ -571,7 +562,7 @@ void tst_Cli::logEndsCleanlyOnSignal()
     const QString path = m_Dir.filePath(QStringLiteral("readings.csv"));
     QProcess log;
     // Thirty days: longer than a timer takes at once, served in steps.
-    log.start(QStringLiteral(HTX_CLI_PATH),
+    log.start(CliProcess::Path(),
               {QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--duration"),
                QStringLiteral("2592000"), QStringLiteral("--csv"), path, QStringLiteral("--port"), m_Simulator->device,
                QStringLiteral("--station"), QString::number(SimulatorStation)});
@@ -583,11 +574,9 @@ void tst_Cli::logEndsCleanlyOnSignal()
     };
     QVERIFY(QTest::qWaitFor([&] { return rows().size() > LogRowsWanted; }, RunTimeoutMs));
     log.terminate();
-    QVERIFY(log.waitForFinished(RunTimeoutMs));
-    QCOMPARE(log.exitStatus(), QProcess::NormalExit);
-    const QByteArray said = log.readAllStandardError();
-    QVERIFY2(log.exitCode() == 0, said.constData());
-    QVERIFY2(said.isEmpty(), said.constData());
+    const CliResult ended = CliProcess::Finish(log);
+    QVERIFY_RUN(ended, 0);
+    QVERIFY2(ended.Err.isEmpty(), qPrintable(Describe(ended)));
 
     const QStringList lines = rows();
     QVERIFY(lines.size() > LogRowsWanted);
@@ -673,7 +662,7 @@ void tst_Cli::independentModbusPeer()
     const CliResult saved = run(QStringLiteral("profile save --force ") + path);
     QVERIFY_RUN(saved, 0);
     QVERIFY2(saved.Err.contains(QStringLiteral("CH9 offset: 20.0 °C is outside the module's range")),
-             qPrintable(describe(saved)));
+             qPrintable(Describe(saved)));
     QVERIFY(QFile::exists(path));
 
     const CliResult elsewhere = runCli({QStringLiteral("id"), QStringLiteral("--port"), peer.device,
@@ -706,7 +695,7 @@ void tst_Cli::deviceServerOverTcp()
     server.reset();
     const CliResult gone = runCli(QStringList{QStringLiteral("id")} + at, {});
     QVERIFY_RUN(gone, 3);
-    QVERIFY2(gone.Err.contains(QStringLiteral("refused the connection")), qPrintable(describe(gone)));
+    QVERIFY2(gone.Err.contains(QStringLiteral("refused the connection")), qPrintable(Describe(gone)));
     QVERIFY(gone.Out.isEmpty());
 }
 
@@ -725,8 +714,8 @@ void tst_Cli::gatewayOverModbusTcp()
     QVERIFY_RUN(id, 0);
     QCOMPARE(json(id)[QStringLiteral("hardware_number")].toInt(), 777);
     // Transaction 1, protocol 0, six bytes, unit 5, then the PDU; no CRC.
-    QVERIFY2(id.Err.contains(QStringLiteral("00 01 00 00 00 06 05 03 00 21 00 01\n")), qPrintable(describe(id)));
-    QVERIFY2(id.Err.contains(QStringLiteral("00 01 00 00 00 05 05 03 02 03 09\n")), qPrintable(describe(id)));
+    QVERIFY2(id.Err.contains(QStringLiteral("00 01 00 00 00 06 05 03 00 21 00 01\n")), qPrintable(Describe(id)));
+    QVERIFY2(id.Err.contains(QStringLiteral("00 01 00 00 00 05 05 03 02 03 09\n")), qPrintable(Describe(id)));
     QVERIFY(id.Err.contains(QStringLiteral("Modbus TCP")));
 
     QVERIFY(gateway.Command(QStringLiteral("module 5 temperature 2 -45")));
@@ -773,12 +762,12 @@ void tst_Cli::stationZeroReachesEveryModule()
 
     const CliResult confirmedOnly = run(QStringLiteral("set station 9 --confirm"), 0);
     QVERIFY_RUN(confirmedOnly, 2);
-    QVERIFY2(confirmedOnly.Err.contains(QStringLiteral("reaches every module on the line")), qPrintable(describe(confirmedOnly)));
+    QVERIFY2(confirmedOnly.Err.contains(QStringLiteral("reaches every module on the line")), qPrintable(Describe(confirmedOnly)));
     QCOMPARE(json(run(QStringLiteral("get station --json"), 5))[0][QStringLiteral("value")].toInt(), 5);
 
     const CliResult all = run(QStringLiteral("set baud 19200 --all-modules"), 0);
     QVERIFY_RUN(all, 0);
-    QVERIFY2(all.Err.contains(QStringLiteral("Every module on the line takes up the new baud")), qPrintable(describe(all)));
+    QVERIFY2(all.Err.contains(QStringLiteral("Every module on the line takes up the new baud")), qPrintable(Describe(all)));
     QCOMPARE(baudAt(2), 19200);
     QCOMPARE(baudAt(5), 19200);
 
@@ -786,14 +775,25 @@ void tst_Cli::stationZeroReachesEveryModule()
     QVERIFY(bus.Command(QStringLiteral("module 2 fault exception:3")));
     const CliResult refused = run(QStringLiteral("set offset 1 --channel 1"), 2);
     QVERIFY_RUN(refused, 1);
-    QVERIFY2(refused.Err.contains(QStringLiteral("Station 2 refused the request with exception 3")), qPrintable(describe(refused)));
+    QVERIFY2(refused.Err.contains(QStringLiteral("Station 2 refused the request with exception 3")), qPrintable(Describe(refused)));
 }
 
 // A device server that takes the connection and closes it at once: the
 // close comes during the open or just after it, as the network has it, and
 // the user is told the same either way.
+void tst_Cli::serverThatClosesAtOnceIsSaid_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("device server") << QStringLiteral("tcp://") << QStringLiteral("the device server closed the connection");
+    QTest::newRow("Modbus TCP gateway") << QStringLiteral("modbus-tcp://")
+                                        << QStringLiteral("the gateway closed the connection");
+}
+
 void tst_Cli::serverThatClosesAtOnceIsSaid()
 {
+    QFETCH(QString, scheme);
+    QFETCH(QString, told);
     HostileServer server;
     QVERIFY(server.Listening());
     server.StartClosing();
@@ -801,11 +801,12 @@ void tst_Cli::serverThatClosesAtOnceIsSaid()
     const QString path = m_Dir.filePath(QStringLiteral("closed.csv"));
     for (int run = 0; run < Runs; ++run) {
         const CliResult result = runCli({QStringLiteral("log"), QStringLiteral("--interval"), QStringLiteral("1"),
-                                         QStringLiteral("--csv"), path, QStringLiteral("--port"), server.Path()},
+                                         QStringLiteral("--csv"), path, QStringLiteral("--port"),
+                                         scheme + server.Path().section(QStringLiteral("://"), 1)},
                                         {});
         QVERIFY_RUN(result, 3);
-        QVERIFY2(result.Err.contains(QStringLiteral("the device server closed the connection")), qPrintable(describe(result)));
-        QVERIFY2(!result.Err.contains(QStringLiteral("line settings")), qPrintable(describe(result)));
+        QVERIFY2(result.Err.contains(told), qPrintable(Describe(result)));
+        QVERIFY2(!result.Err.contains(QStringLiteral("line settings")), qPrintable(Describe(result)));
     }
 }
 
@@ -826,13 +827,12 @@ void tst_Cli::logOnAFullDiskEndsInAWholeRow()
 
     QProcess log;
     disk.Limit(log);
-    log.start(QStringLiteral(HTX_CLI_PATH), arguments);
-    QVERIFY(log.waitForFinished(RunTimeoutMs));
+    log.start(CliProcess::Path(), arguments);
+    const CliResult ended = CliProcess::Finish(log);
     disk.Free();
-    const QString said = QString::fromUtf8(log.readAllStandardError());
-    QCOMPARE(log.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(log.exitCode() == 1, qPrintable(said));
-    QVERIFY2(said.contains(QStringLiteral("cannot be written any more (%1)").arg(disk.Reason())), qPrintable(said));
+    QVERIFY_RUN(ended, 1);
+    QVERIFY2(ended.Err.contains(QStringLiteral("cannot be written any more (%1)").arg(disk.Reason())),
+             qPrintable(Describe(ended)));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -907,10 +907,10 @@ void tst_Cli::interruptedWorkIsAccountedFor()
 
     QVERIFY_RUN(ended, 128 + signalNumber);
     const QString name = signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
-    QVERIFY2(ended.Err.contains(QStringLiteral("htx7520-cli: Interrupted by ") + name), qPrintable(describe(ended)));
-    QVERIFY2(ended.Out.isEmpty() || wholeOutput(ended.Out, format), qPrintable(describe(ended)));
+    QVERIFY2(ended.Err.contains(QStringLiteral("htx7520-cli: Interrupted by ") + name), qPrintable(Describe(ended)));
+    QVERIFY2(ended.Out.isEmpty() || wholeOutput(ended.Out, format), qPrintable(Describe(ended)));
     for (const QString &part : out)
-        QVERIFY2(ended.Out.contains(part), qPrintable(describe(ended)));
+        QVERIFY2(ended.Out.contains(part), qPrintable(Describe(ended)));
 }
 
 // One device, two names (the simulator's pseudo-terminal and a link to it,
@@ -932,7 +932,7 @@ void tst_Cli::oneDeviceOneOwner()
                                           QString::number(SimulatorStation)},
                                          {});
         QVERIFY_RUN(refused, 3);
-        QVERIFY2(refused.Err.contains(holding), qPrintable(describe(refused)));
+        QVERIFY2(refused.Err.contains(holding), qPrintable(Describe(refused)));
     }
     QVERIFY_RUN(holder.Signal(SIGTERM), 0);
 

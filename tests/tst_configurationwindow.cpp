@@ -537,7 +537,7 @@ void tst_ConfigurationWindow::refusedProfileWritesNothing()
     const int before = static_cast<int>(b.Requests().size());
     QVERIFY(!b.window.LoadProfile(path));
     QCOMPARE(b.messages.size(), 1);
-    QVERIFY2(b.messages.front().contains(QStringLiteral("offsets[3] (CH4): 13.0 °C is outside -12.8 to 12.7")),
+    QVERIFY2(b.messages.front().contains(QStringLiteral("offsets[3] (CH4): 13.0 °C 不在 -12.8 到 12.7 之间")),
              qPrintable(b.messages.front()));
     QCOMPARE(b.ValueText({Kind::Offset, 4}), QStringLiteral("0.0"));
     b.bench.clock.Advance(std::chrono::seconds(5));

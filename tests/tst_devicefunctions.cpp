@@ -8,11 +8,14 @@
 #include "devicefunctions.h"
 #include "framecodec.h"
 #include "monitorview.h"
+#include "readingssample.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +78,7 @@ private slots:
     void refusedOrUnansweredWrite_data();
     void refusedOrUnansweredWrite();
     void unansweredReadGreysEarlierValues();
+    void sampleLackingValuesLeavesThemBlank();
     void clearLeavesOneSpace();
     void baudListGuard_data();
     void baudListGuard();
@@ -534,6 +538,42 @@ void tst_DeviceFunctions::unansweredReadGreysEarlierValues()
     QVERIFY(!w.Stale()->IsStale(earlier));
     QCOMPARE(earlier->palette().color(QPalette::Text), normal);
     QVERIFY(w.Stale()->IsStale(w.PT_T[2]));
+}
+
+// While readings run, a sample that lacks values (its channels' read or its
+// cold junction's went unanswered) shows them as a failed read does: blank,
+// never an earlier sample's number in plain view.
+void tst_DeviceFunctions::sampleLackingValuesLeavesThemBlank()
+{
+    using State = ReadingsSample::ValueState;
+    WindowFixture f;
+    frmMain &w = f.Window();
+    w.Slaveaddr->setText(QStringLiteral("1"));
+    ReadingsSample sample;
+    sample.Station = 1;
+    sample.Tenths.fill(250);
+    sample.States.fill(State::Measured);
+    w.ShowReadingsSample(sample);
+    QCOMPARE(w.PT_T[4]->text(), QStringLiteral("25.0"));
+    QCOMPARE(w.device_Temp->text(), QStringLiteral("25.0"));
+
+    ReadingsSample noChannels = sample;
+    std::fill_n(noChannels.States.begin(), ReadingsSample::ChannelCount, State::Missing);
+    noChannels.ChannelsError = RequestError::NoAnswer;
+    noChannels.Tenths[ReadingsSample::ColdJunction] = 251;
+    w.ShowReadingsSample(noChannels);
+    for (QLineEdit *field : w.PT_T)
+        QCOMPARE(field->text(), QStringLiteral(" "));
+    QCOMPARE(w.device_Temp->text(), QStringLiteral("25.1"));
+
+    ReadingsSample noColdJunction = sample;
+    noColdJunction.States[1] = State::OpenSensor;
+    noColdJunction.States[ReadingsSample::ColdJunction] = State::Missing;
+    noColdJunction.ColdJunctionError = RequestError::NoAnswer;
+    w.ShowReadingsSample(noColdJunction);
+    QCOMPARE(w.PT_T[0]->text(), QStringLiteral("25.0"));
+    QCOMPARE(w.PT_T[1]->text(), QStringLiteral("错误"));
+    QCOMPARE(w.device_Temp->text(), QStringLiteral(" "));
 }
 
 void tst_DeviceFunctions::clearLeavesOneSpace()

@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <csignal>
@@ -45,6 +46,32 @@ constexpr std::uint8_t ValueNotHeld = 0x03;
 const QString SettingsBlock = QStringLiteral("01 03 00 1E 00 06");
 const QString InputTypeBlock = QStringLiteral("01 03 00 DC 00 0A");
 const QString OffsetBlock = QStringLiteral("01 03 02 F8 00 0A");
+
+// A profile's refusals as the command line prints them in English, the
+// bytes a script's log keeps: the English translation, installed while a
+// test looks at them.
+class EnglishMessages
+{
+public:
+    EnglishMessages()
+    {
+        m_Installed = m_English.load(QStringLiteral(":/translations/htx7520_en.qm"))
+            && QCoreApplication::installTranslator(&m_English);
+    }
+    ~EnglishMessages()
+    {
+        if (m_Installed)
+            QCoreApplication::removeTranslator(&m_English);
+    }
+    EnglishMessages(const EnglishMessages &) = delete;
+    EnglishMessages &operator=(const EnglishMessages &) = delete;
+
+    bool Installed() const { return m_Installed; }
+
+private:
+    QTranslator m_English;
+    bool m_Installed = false;
+};
 
 // A module with a value in every register of its configuration, none of them
 // the factory's.
@@ -484,6 +511,8 @@ void tst_ModuleConfiguration::profileRoundTrip()
     QCOMPARE(root.value("input_types").toArray().at(0).toObject(), (QJsonObject{{"name", "K"}, {"code", 16}}));
 
     // A failed save leaves no file behind.
+    const EnglishMessages english;
+    QVERIFY(english.Installed());
     const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/module.json"));
     QVERIFY(!ProfileFile::Save(unwritable, c, &error));
     QVERIFY2(error.contains(unwritable), qPrintable(error));
@@ -589,6 +618,8 @@ void tst_ModuleConfiguration::profileRefused()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
+    const EnglishMessages english;
+    QVERIFY(english.Installed());
     QString error;
     QVERIFY(!ProfileFile::FromJson(json, &error));
     QCOMPARE(error, message);
@@ -624,6 +655,8 @@ void tst_ModuleConfiguration::profileFromAnyFile()
     QVERIFY2(loaded, qPrintable(error));
     QCOMPARE(loaded->Parity().Value, std::optional<std::int32_t>(1));
 
+    const EnglishMessages english;
+    QVERIFY(english.Installed());
     const QString tooLong = QStringLiteral("not an HTX7520 profile: %1 holds more than 1048576 bytes");
     writer = std::thread(feed, QByteArray("{"), true);
     QVERIFY(!ProfileFile::Load(fifo, &error));

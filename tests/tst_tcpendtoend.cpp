@@ -328,6 +328,10 @@ void tst_TcpEndToEnd::readsTheModuleThroughAGateway()
              m_simulator->device + QStringLiteral(": Modbus TCP 网关"));
     QVERIFY(Open(port));
     QVERIFY(w.MonitorText().contains(QStringLiteral("Modbus TCP 端口")));
+    // The line settings are the gateway's, and the window says so.
+    QVERIFY(w.MonitorText().contains(QStringLiteral("在网关上设置")));
+    QVERIFY(!w.MonitorText().contains(QStringLiteral("设备服务器")));
+    QVERIFY(w.Combt->toolTip().contains(QStringLiteral("在网关上设置")));
 
     w.Slaveaddr->setText(QStringLiteral("7"));
     QTest::mouseClick(w.Command45, Qt::LeftButton);

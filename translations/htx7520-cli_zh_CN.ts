@@ -110,6 +110,42 @@
         <source>Nothing was written; --confirm writes the offsets shown.</source>
         <translation>没有写入任何值; 加 --confirm 写入所示的偏移值。</translation>
     </message>
+    <message>
+        <source>--channels: &apos;%1&apos; is not a list of channels 1 to 10, each once (1,3,5 or 1-4).</source>
+        <translation>--channels: &apos;%1&apos; 不是 1 到 10 的通道列表 (每个通道一次，如 1,3,5 或 1-4)。</translation>
+    </message>
+    <message>
+        <source>calibrate needs --reference: the temperature the reference applies, in degrees.</source>
+        <translation>calibrate 需要 --reference: 参考源给出的温度 (度)。</translation>
+    </message>
+    <message>
+        <source>--reference: &apos;%1&apos; is not a temperature in degrees.</source>
+        <translation>--reference: &apos;%1&apos; 不是以度为单位的温度。</translation>
+    </message>
+    <message>
+        <source>--reference: %1 temperatures for %2 channels; give one for all or one per channel.</source>
+        <translation>--reference: %2 个通道给了 %1 个温度；请给一个 (用于全部通道) 或每个通道一个。</translation>
+    </message>
+    <message>
+        <source>--samples: &apos;%1&apos; is not %2 to %3.</source>
+        <translation>--samples: &apos;%1&apos; 不在 %2 到 %3 之间。</translation>
+    </message>
+    <message>
+        <source>--%1: &apos;%2&apos; is not 0 to %3 degrees.</source>
+        <translation>--%1: &apos;%2&apos; 不在 0 到 %3 度之间。</translation>
+    </message>
+    <message>
+        <source>calibrate: --station 0 would write every module&apos;s offsets; give the module&apos;s own station.</source>
+        <translation>calibrate: --station 0 会写入线上每个模块的偏移值；请给出该模块自己的站地址。</translation>
+    </message>
+    <message>
+        <source>--record: the file name is empty.</source>
+        <translation>--record: 文件名为空。</translation>
+    </message>
+    <message>
+        <source>--pdf: the file name is empty.</source>
+        <translation>--pdf: 文件名为空。</translation>
+    </message>
 </context>
 <context>
     <name>EnglishText</name>
@@ -159,6 +195,10 @@
         <source>Station %1: %2 of %3 samples failed, the first at %4, the last at %5; %6 holds them as missing.</source>
         <translation>站 %1: %3 个采样中 %2 个失败，第一个在 %4，最后一个在 %5；%6 将其记为缺失。</translation>
     </message>
+    <message>
+        <source>Station %1: no sample was taken within --duration; %2 has no new row.</source>
+        <translation>站 %1: 在 --duration 内没有采到任何样本；%2 没有新增记录。</translation>
+    </message>
 </context>
 <context>
     <name>ModuleLine</name>
@@ -173,6 +213,10 @@
     <message>
         <source>received</source>
         <translation>接收</translation>
+    </message>
+    <message>
+        <source>%1: the gateway closed the connection.</source>
+        <translation>%1: 网关关闭了连接。</translation>
     </message>
 </context>
 <context>
@@ -337,6 +381,13 @@
     <message>
         <source>the search stopped at COM%1, %2 baud; no module was found before.</source>
         <translation>查找停在 COM%1、%2 波特率；此前没有找到模块。</translation>
+    </message>
+</context>
+<context>
+    <name>SecondsText</name>
+    <message>
+        <source>%1: &apos;%2&apos; is not a number of seconds from %3 to %4.</source>
+        <translation>%1: &apos;%2&apos; 不是 %3 到 %4 之间的秒数。</translation>
     </message>
 </context>
 <context>

@@ -1002,6 +1002,14 @@
         <source>移除网络串口 %1 (%2)</source>
         <translation>Remove network port %1 (%2)</translation>
     </message>
+    <message>
+        <source>网络串口: 波特率、停止位和校验在网关上设置，此处的设置不起作用</source>
+        <translation>Network port: rate, stop bits and parity are set on the gateway; these settings have no effect</translation>
+    </message>
+    <message>
+        <source>。与网关的连接已中断: 请检查网络与网关；恢复后重新打开即可。</source>
+        <translation>. The connection to the gateway broke: check the network and the gateway, then open the port again.</translation>
+    </message>
 </context>
 <context>
     <name>CsvRowFile</name>
@@ -1084,6 +1092,13 @@ Write it to all modules?</translation>
     <message>
         <source>错误</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>JsonDuplicateKeys</name>
+    <message>
+        <source>字段 &quot;%1&quot;</source>
+        <translation>field &quot;%1&quot;</translation>
     </message>
 </context>
 <context>
@@ -1446,6 +1461,18 @@ Qt version: %4 (built with %5)
         <source>%1 无法打开: 网络地址无效，应为 tcp://主机:端口 或 modbus-tcp://主机[:端口] (端口 %2-%3)。</source>
         <translation>%1 cannot be opened: the network address is not valid; it must be tcp://HOST:PORT or modbus-tcp://HOST[:PORT] (port %2-%3).</translation>
     </message>
+    <message>
+        <source>%1 无法打开: %2 拒绝连接。请检查 TCP 端口号，以及网关是否已被其他程序连接。</source>
+        <translation>%1 cannot be opened: %2 refused the connection. Check the TCP port and whether another program is connected to the gateway.</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: %2 接受连接后立即将其关闭。网关可能已被其他程序连接。</source>
+        <translation>%1 cannot be opened: the gateway closed the connection as soon as it was made (%2; another program may be connected to it).</translation>
+    </message>
+    <message>
+        <source>%1 无法打开: 连接 %2 超时。请检查网络与网关是否在线。</source>
+        <translation>%1 cannot be opened: the connection to %2 timed out. Check the network and whether the gateway is on line.</translation>
+    </message>
 </context>
 <context>
     <name>PortMap</name>
@@ -1456,6 +1483,137 @@ Qt version: %4 (built with %5)
     <message>
         <source>%1: Modbus TCP 网关</source>
         <translation>%1: Modbus TCP gateway</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile</name>
+    <message>
+        <source>true 或 false</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <source>数字</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>字符串</source>
+        <translation>a string</translation>
+    </message>
+    <message>
+        <source>数组</source>
+        <translation>an array</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>an object</translation>
+    </message>
+    <message>
+        <source>缺失</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>不是 HTX7520 配置文件: format 为 %1，而不是 %2</source>
+        <translation>not an HTX7520 profile: format is %1, not %2</translation>
+    </message>
+    <message>
+        <source>版本 %1 比本工具能读取的版本 (%2) 新</source>
+        <translation>version %1 is newer than this tool reads (%2)</translation>
+    </message>
+    <message>
+        <source>version: %1 不是配置文件的版本</source>
+        <translation>version: %1 is no profile version</translation>
+    </message>
+    <message>
+        <source>未知字段 &quot;%1&quot;</source>
+        <translation>unknown field &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1: %2 不是 ISO 8601 时间</source>
+        <translation>%1: %2 is not an ISO 8601 time</translation>
+    </message>
+    <message>
+        <source>%1: 应为整数，而不是 %2</source>
+        <translation>%1: must be a whole number, not %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 不在 %3 到 %4 之间</source>
+        <translation>%1: %2 is outside %3 to %4</translation>
+    </message>
+    <message>
+        <source>%1: %2 不是 %3 之一</source>
+        <translation>%1: %2 is not one of %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 不是模块的波特率 (%3)</source>
+        <translation>%1: %2 is not a rate of the module (%3)</translation>
+    </message>
+    <message>
+        <source>%1: 应为含 %2 项的数组，而不是 %3</source>
+        <translation>%1: must be an array of %2 entries, not %3</translation>
+    </message>
+    <message>
+        <source>%1: 有 %2 项，而模块有 %3 个通道</source>
+        <translation>%1: %2 entries, where a module has %3 channels</translation>
+    </message>
+    <message>
+        <source>%1: 应为度数或 null，而不是 %2</source>
+        <translation>%1: must be a number of degrees or null, not %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 °C 不在 %3 到 %4 之间</source>
+        <translation>%1: %2 °C is outside %3 to %4</translation>
+    </message>
+    <message>
+        <source>%1: %2 °C 不是 0.1 的整数倍</source>
+        <translation>%1: %2 °C is not a whole number of tenths</translation>
+    </message>
+    <message>
+        <source>%1: 应为含 &quot;name&quot; 和 &quot;code&quot; 的对象或 null，而不是 %2</source>
+        <translation>%1: must be an object with &quot;name&quot; and &quot;code&quot;, or null, not %2</translation>
+    </message>
+    <message>
+        <source>%1: 未知字段 &quot;%2&quot;</source>
+        <translation>%1: unknown field &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1: name 应为字符串，而不是 %2</source>
+        <translation>%1: name must be a string, not %2</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; 不是模块的输入类型</source>
+        <translation>%1: &quot;%2&quot; is not an input type of the module</translation>
+    </message>
+    <message>
+        <source>%1: name &quot;%2&quot; 与 code %3 不一致 (%2 的 code 为 %4)</source>
+        <translation>%1: name &quot;%2&quot; and code %3 disagree (%2 is code %4)</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>不是 JSON 文档: %1 (第 %2 字节)</source>
+        <translation>not a JSON document: %1 at byte %2</translation>
+    </message>
+    <message>
+        <source>不是 HTX7520 配置文件: 文档不是 JSON 对象</source>
+        <translation>not an HTX7520 profile: the document is no JSON object</translation>
+    </message>
+    <message>
+        <source>%1 出现了两次；配置文件中每个字段只能出现一次</source>
+        <translation>%1 appears twice; a profile names each field once</translation>
+    </message>
+    <message>
+        <source>无法打开 %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取 %1: %2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>不是 HTX7520 配置文件: %1 超过 %2 字节</source>
+        <translation>not an HTX7520 profile: %1 holds more than %2 bytes</translation>
     </message>
 </context>
 <context>
@@ -1807,6 +1965,13 @@ Append to it, or replace it (its contents will be lost)?</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SecondsText</name>
+    <message>
+        <source>%1: &apos;%2&apos; is not a number of seconds from %3 to %4.</source>
+        <translation>%1: &apos;%2&apos; is not a number of seconds from %3 to %4.</translation>
     </message>
 </context>
 <context>
