@@ -389,6 +389,12 @@ bool ReadingsChart::ValueAxisAuto() const
     return m_ValueAxisAuto;
 }
 
+void ReadingsChart::SetLevelsShown(std::vector<double> levels)
+{
+    m_LevelsShown = std::move(levels);
+    Redraw();
+}
+
 std::pair<double, double> ReadingsChart::ValueRange() const
 {
     return {m_Plot->yAxis->range().lower, m_Plot->yAxis->range().upper};
@@ -679,7 +685,8 @@ void ReadingsChart::ChangeValueAxisAuto(bool automatic)
 }
 
 // Once per redraw, not per sample: the visible traces' values in the visible
-// time, found by binary search in each trace and read from its blocks.
+// time, found by binary search in each trace and read from its blocks, and
+// the levels shown (the limit lines).
 void ReadingsChart::FitValueAxis()
 {
     const QCPRange time = m_Plot->xAxis->range();
@@ -696,6 +703,14 @@ void ReadingsChart::FitValueAxis()
         values = found ? values.expanded(traceValues) : traceValues;
         found = true;
     }
+    // Without data the default range stays, unless a level lies outside it.
+    bool widened = false;
+    if (!found)
+        values = QCPRange(DefaultLowest, DefaultHighest);
+    for (const double level : m_LevelsShown) {
+        widened = widened || !values.contains(level);
+        values.expand(level);
+    }
     const QScopedValueRollback<bool> fitting(m_FittingValueAxis, true);
-    m_Plot->yAxis->setRange(found ? withMargin(values) : QCPRange(DefaultLowest, DefaultHighest));
+    m_Plot->yAxis->setRange(found || widened ? withMargin(values) : values);
 }

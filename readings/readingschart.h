@@ -122,6 +122,9 @@ public:
     void SetValueRange(double lowest, double highest);
     void SetValueAxisAuto();
     bool ValueAxisAuto() const;
+    // Levels that a fitted value axis shows besides the data in view, in
+    // degrees: the limit lines, so that a limit is never off the chart.
+    void SetLevelsShown(std::vector<double> levels);
     std::pair<double, double> ValueRange() const;
     // The value axis fitted, the default span, following the newest.
     void ResetView();
@@ -186,6 +189,7 @@ private:
     bool m_ValueAxisAuto = true;
     // The chart itself moves the value axis: not the user's zoom.
     bool m_FittingValueAxis = false;
+    std::vector<double> m_LevelsShown;
     // Oldest points dropped since their room was last given back, per group.
     std::vector<std::size_t> m_DroppedSinceCompaction;
     // Per group: the number of its oldest point, and the points that are

@@ -1,4 +1,5 @@
 #include "chartexport.h"
+#include "chartlimits.h"
 #include "decimatedtrace.h"
 #include "readingschart.h"
 #include "readingshistory.h"
@@ -142,6 +143,7 @@ private slots:
     void valuesAtTimes_data();
     void valuesAtTimes();
     void valueAxisZoomAndFixedRange();
+    void fittedValueAxisShowsLimitLines();
     void rectangleZoom();
     void ticksNeverCrowd_data();
     void ticksNeverCrowd();
@@ -530,6 +532,44 @@ void tst_ReadingsChart::valueAxisZoomAndFixedRange()
     QCOMPARE(spanMs(*m_Chart), SpanMs);
     QCOMPARE(m_Chart->VisibleSpan().second, Start.addSecs(Recorded));
     QVERIFY(valueAxisAfterRedraw(*m_Chart).contains(Hot));
+}
+
+// A limit line is on the chart while the value axis fits itself: above and
+// below the data, with the margin the data has, and before any data; a
+// hidden trace's limit does not widen the axis, and a range the user fixed
+// stays as it is.
+void tst_ReadingsChart::fittedValueAxisShowsLimitLines()
+{
+    constexpr std::int32_t Station = 7;
+    constexpr double High = 120.0;
+    constexpr double Low = -15.0;
+    constexpr double NoDataHigh = 300.0;
+    ChartLimits limits(m_Chart.get());
+    limits.SetStation(Station);
+    ReadingsLimits set;
+    QVERIFY(set.Set({Station, 1}, {std::nullopt, std::int16_t(NoDataHigh * 10)}));
+    limits.SetLimits(set);
+    QVERIFY(valueAxisAfterRedraw(*m_Chart).upper > NoDataHigh);
+
+    addSeconds(*m_Chart, 0, Recorded);
+    QVERIFY(set.Set({Station, 1}, {std::int16_t(Low * 10), std::int16_t(High * 10)}));
+    limits.SetLimits(set);
+    const QCPRange fitted = valueAxisAfterRedraw(*m_Chart);
+    QVERIFY2(fitted.lower < Low && fitted.upper > High,
+             qPrintable(QStringLiteral("%1 .. %2").arg(fitted.lower).arg(fitted.upper)));
+    const double margin = fitted.upper - High;
+    QVERIFY(margin > 0);
+    QVERIFY(qFuzzyCompare(Low - fitted.lower, margin));
+
+    m_Chart->SetTraceVisible(1, false);
+    limits.UpdateLines();
+    const QCPRange dataAlone = valueAxisAfterRedraw(*m_Chart);
+    QVERIFY(dataAlone.upper < High && dataAlone.lower > Low);
+
+    m_Chart->SetTraceVisible(1, true);
+    limits.UpdateLines();
+    m_Chart->SetValueRange(10, 40);
+    QCOMPARE(valueAxisAfterRedraw(*m_Chart), QCPRange(10, 40));
 }
 
 void tst_ReadingsChart::rectangleZoom()
