@@ -15,7 +15,7 @@
 // every trace and both markers set; and, on the full chart, the cursor
 // readout: a mouse move over the chart until every trace's value at the
 // cursor is text, as the window's table shows it (the tooltip and the
-// cursor's own layer drawn).
+// cursor's buffered layer drawn).
 //
 // Memory: what the ReadingsChart holds at its cap of 288,000 samples, and
 // half as many samples later. Taken first, while the heap is fresh.

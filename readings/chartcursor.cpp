@@ -12,7 +12,11 @@
 
 namespace {
 
-const QString OverlayLayer = QStringLiteral("cursor");
+// The library's own top layer, buffered: the cursor and the markers move
+// without a redraw of the traces. A layer of their own would cost another
+// picture the size of the plot (1.3 MB at the window's size), and one more
+// for the axes above it, which would no longer share the traces' buffer.
+const QString OverlayLayer = QStringLiteral("overlay");
 const QColor CursorColour(0x60, 0x60, 0x60);
 const QColor MarkerColour(0xc0, 0x00, 0x00);
 constexpr int MarkerWidth = 1;
@@ -32,7 +36,6 @@ ChartCursor::ChartCursor(ReadingsChart *chart)
     , m_Plot(chart->Plot())
 {
     QCustomPlot *plot = chart->Plot();
-    plot->addLayer(OverlayLayer, plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
     m_Layer = plot->layer(OverlayLayer);
     m_Layer->setMode(QCPLayer::lmBuffered);
     m_CursorLine = NewLine(QPen(CursorColour, MarkerWidth, Qt::DashLine));

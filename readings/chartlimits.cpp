@@ -44,6 +44,7 @@ void ChartLimits::UpdateLines()
     for (QCPItemStraightLine *line : m_Lines)
         plot->removeItem(line);
     m_Lines.clear();
+    std::vector<double> levels;
     const int groups = std::min(m_Chart->GroupCount(), static_cast<int>(m_Stations.size()));
     for (int group = 0; group < groups; ++group) {
         for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace) {
@@ -51,12 +52,16 @@ void ChartLimits::UpdateLines()
                 continue;
             const ReadingsLimits::Limit limit = m_Limits.Get({m_Stations[static_cast<std::size_t>(group)], trace});
             for (const auto &tenths : {limit.LowTenths, limit.HighTenths}) {
-                if (tenths)
-                    AddLine(trace, group, *tenths);
+                if (!tenths)
+                    continue;
+                AddLine(trace, group, *tenths);
+                levels.push_back(*tenths / TenthsPerDegree);
             }
         }
     }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    // A limit is set to be seen: an axis fitted to the data alone could leave
+    // the line above or below the chart.
+    m_Chart->SetLevelsShown(std::move(levels));
 }
 
 void ChartLimits::AddLine(int trace, int group, std::int16_t tenths)

@@ -151,6 +151,11 @@ double ReadingsChart::KeyOf(const QDateTime &time)
     return toKey(time);
 }
 
+QDateTime ReadingsChart::TimeOfKey(double key)
+{
+    return fromKey(key);
+}
+
 // The groups that stay keep their traces as the user set them (hidden or
 // shown).
 void ReadingsChart::SetGroupCount(int groups)
@@ -160,6 +165,7 @@ void ReadingsChart::SetGroupCount(int groups)
         m_Plot->removeGraph(m_Plot->graphCount() - 1);
     m_GroupCount = std::min(m_GroupCount, groups);
     m_DroppedSinceCompaction.resize(static_cast<std::size_t>(m_GroupCount));
+    m_Points.resize(static_cast<std::size_t>(m_GroupCount));
     m_GroupNames.resize(static_cast<std::size_t>(m_GroupCount));
     while (m_GroupCount < groups)
         AddGroup();
@@ -170,6 +176,8 @@ int ReadingsChart::AddGroup()
 {
     const int group = m_GroupCount++;
     m_DroppedSinceCompaction.push_back(0);
+    // A group made again does not reuse the numbers of the one removed.
+    m_Points.push_back({m_PointsNumbered, {}});
     m_GroupNames.emplace_back();
     for (int trace = 0; trace < TraceCount; ++trace)
         SetUpTrace(trace, GroupStyles[static_cast<std::size_t>(group) % GroupStyles.size()]);
@@ -196,10 +204,10 @@ QString ReadingsChart::TraceLabel(int trace, int group) const
     return m_GroupNames[static_cast<std::size_t>(group)] + u' ' + TraceName(trace);
 }
 
-void ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values, int group)
+std::optional<std::uint64_t> ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values, int group)
 {
     if (!time.isValid() || !ValidTrace(0, group))
-        return;
+        return std::nullopt;
     // A sample older than the newest (the clock was set back) would be
     // drawn out of order; it keeps its place at the end.
     const double key = HasSamples() ? std::max(toKey(time), NewestKey()) : toKey(time);
@@ -209,6 +217,9 @@ void ReadingsChart::AddSample(const QDateTime &time, const SampleValues &values,
     if (m_Following)
         ShowLatest(m_Plot->xAxis->range().size());
     Redraw();
+    const std::uint64_t point = FirstPoint(group) + SampleCount(group) - 1;
+    m_PointsNumbered = std::max(m_PointsNumbered, point + 1);
+    return point;
 }
 
 // Every group breaks: the pause was the whole line's.
@@ -221,8 +232,61 @@ void ReadingsChart::AddGap(const QDateTime &time)
         const std::size_t count = SampleCount(group);
         if (count == 0 || std::isnan((Trace(0, group)->data()->constEnd() - 1)->value))
             continue;
-        AddSample(time, none, group);
+        if (const std::optional<std::uint64_t> point = AddSample(time, none, group))
+            m_Points[static_cast<std::size_t>(group)].Gaps.push_back(*point);
     }
+}
+
+// Every trace of a group has a point for every sample, so the first trace's
+// keys are the group's times.
+void ReadingsChart::ForEachSample(int group, const QDateTime &first, const QDateTime &last,
+                                  const SampleVisit &visit) const
+{
+    if (SampleCount(group) == 0 || !first.isValid() || !last.isValid())
+        return;
+    std::array<QSharedPointer<QCPGraphDataContainer>, TraceCount> data;
+    for (int trace = 0; trace < TraceCount; ++trace)
+        data[static_cast<std::size_t>(trace)] = Trace(trace, group)->data();
+    const auto begin = data[0]->constBegin();
+    const int from = static_cast<int>(data[0]->findBegin(toKey(first), false) - begin);
+    const int to = static_cast<int>(data[0]->findEnd(toKey(last), false) - begin);
+    const std::uint64_t firstPoint = FirstPoint(group);
+    PointValues values{};
+    for (int at = from; at < to; ++at) {
+        const std::uint64_t point = firstPoint + static_cast<std::uint64_t>(at);
+        if (IsGap(group, point))
+            continue;
+        for (int trace = 0; trace < TraceCount; ++trace)
+            values[static_cast<std::size_t>(trace)] = (data[static_cast<std::size_t>(trace)]->constBegin() + at)->value;
+        visit(point, (begin + at)->key, values);
+    }
+}
+
+std::uint64_t ReadingsChart::FirstPoint(int group) const
+{
+    return ValidTrace(0, group) ? m_Points[static_cast<std::size_t>(group)].First : 0;
+}
+
+double ReadingsChart::PointKey(int group, std::uint64_t point) const
+{
+    const std::uint64_t first = FirstPoint(group);
+    if (point < first || point - first >= SampleCount(group))
+        return NoValue;
+    return (Trace(0, group)->data()->constBegin() + static_cast<int>(point - first))->key;
+}
+
+bool ReadingsChart::IsGap(int group, std::uint64_t point) const
+{
+    const std::deque<std::uint64_t> &gaps = m_Points[static_cast<std::size_t>(group)].Gaps;
+    return std::binary_search(gaps.begin(), gaps.end(), point);
+}
+
+void ReadingsChart::DropNumbers(int group, std::size_t dropped)
+{
+    PointNumbers &numbers = m_Points[static_cast<std::size_t>(group)];
+    numbers.First += dropped;
+    while (!numbers.Gaps.empty() && numbers.Gaps.front() < numbers.First)
+        numbers.Gaps.pop_front();
 }
 
 ReadingsChart::SampleValues ReadingsChart::ValuesAt(const QDateTime &time, int group) const
@@ -274,6 +338,7 @@ void ReadingsChart::ReleaseSpareRoom()
 void ReadingsChart::Clear()
 {
     for (int group = 0; group < m_GroupCount; ++group) {
+        DropNumbers(group, SampleCount(group));
         for (int trace = 0; trace < TraceCount; ++trace) {
             Trace(trace, group)->ClearPoints();
             Trace(trace, group)->data()->squeeze();
@@ -322,6 +387,12 @@ void ReadingsChart::SetValueAxisAuto()
 bool ReadingsChart::ValueAxisAuto() const
 {
     return m_ValueAxisAuto;
+}
+
+void ReadingsChart::SetLevelsShown(std::vector<double> levels)
+{
+    m_LevelsShown = std::move(levels);
+    Redraw();
 }
 
 std::pair<double, double> ReadingsChart::ValueRange() const
@@ -488,6 +559,7 @@ void ReadingsChart::DropOldest(int group)
     const double firstKept = std::nextafter(lastDropped, std::numeric_limits<double>::infinity());
     for (int trace = 0; trace < TraceCount; ++trace)
         Trace(trace, group)->DropBefore(firstKept);
+    DropNumbers(group, count - SampleCount(group));
     std::size_t &dropped = m_DroppedSinceCompaction[static_cast<std::size_t>(group)];
     dropped += count - SampleCount(group);
     if (dropped < CompactionBatch / static_cast<std::size_t>(m_GroupCount))
@@ -613,7 +685,8 @@ void ReadingsChart::ChangeValueAxisAuto(bool automatic)
 }
 
 // Once per redraw, not per sample: the visible traces' values in the visible
-// time, found by binary search in each trace and read from its blocks.
+// time, found by binary search in each trace and read from its blocks, and
+// the levels shown (the limit lines).
 void ReadingsChart::FitValueAxis()
 {
     const QCPRange time = m_Plot->xAxis->range();
@@ -630,6 +703,14 @@ void ReadingsChart::FitValueAxis()
         values = found ? values.expanded(traceValues) : traceValues;
         found = true;
     }
+    // Without data the default range stays, unless a level lies outside it.
+    bool widened = false;
+    if (!found)
+        values = QCPRange(DefaultLowest, DefaultHighest);
+    for (const double level : m_LevelsShown) {
+        widened = widened || !values.contains(level);
+        values.expand(level);
+    }
     const QScopedValueRollback<bool> fitting(m_FittingValueAxis, true);
-    m_Plot->yAxis->setRange(found ? withMargin(values) : QCPRange(DefaultLowest, DefaultHighest));
+    m_Plot->yAxis->setRange(found || widened ? withMargin(values) : values);
 }

@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,8 +28,9 @@ class QWheelEvent;
 // has its own line style). It knows times and degrees only.
 //
 // Each trace is a QCustomPlot graph whose data (a key and a value, 16 bytes a
-// point) is all the chart keeps; a missing value is stored as NaN, which the
-// library draws as a break in the line. Every trace of a group gets a point
+// point) is all the chart keeps of a sample; a missing value is stored as
+// NaN, which the library draws as a break in the line. It is also where the
+// window's statistics and exports read the samples from, by point number. Every trace of a group gets a point
 // for every sample of its station, so a group's traces share their keys and
 // drop their oldest points together. Changes queue one redraw for the next turn of the event loop, so
 // samples arriving faster than the screen refreshes never queue redraws.
@@ -53,8 +57,9 @@ public:
     static QString TraceName(int trace);  // "CH1".."CH10", "冷端" for the cold junction
     // "20.5", one decimal as the module measures; "--" for no value.
     static QString ValueText(const std::optional<double> &degrees);
-    // Where a time lies on the time axis.
+    // Where a time lies on the time axis, and back.
     static double KeyOf(const QDateTime &time);
+    static QDateTime TimeOfKey(double key);
 
     // One group (the default) or one per station; all points go.
     void SetGroupCount(int groups);
@@ -68,11 +73,29 @@ public:
     QString TraceLabel(int trace, int group = 0) const;
 
     // A nullopt is a gap in that trace: the line breaks, nothing is drawn.
-    void AddSample(const QDateTime &time, const SampleValues &values, int group = 0);
+    // Returns the number of the sample's point in its group; none when the
+    // time is not valid.
+    std::optional<std::uint64_t> AddSample(const QDateTime &time, const SampleValues &values, int group = 0);
     // Nothing was read from here to the next sample (the readings paused or
     // stopped): every trace of every group breaks, and the time reads as no
     // value.
     void AddGap(const QDateTime &time);
+    // The group's samples from first to last, both included, oldest first:
+    // each one's point number, key (KeyOf, TimeOfKey) and value of every
+    // trace (NaN: none). The gaps the chart put in itself are passed over.
+    // The chart is where a sample's time and values are kept: whoever needs
+    // more of a sample keeps only that, under the point's number.
+    using PointValues = std::array<double, TraceCount>;
+    using SampleVisit = std::function<void(std::uint64_t point, double key, const PointValues &values)>;
+    void ForEachSample(int group, const QDateTime &first, const QDateTime &last, const SampleVisit &visit) const;
+    // The number of the group's oldest point held: the points before it were
+    // dropped at the cap or cleared. A group never gives a number twice, not
+    // even when it is removed and made again.
+    std::uint64_t FirstPoint(int group) const;
+    // Where a point is drawn on the time axis: its sample's time, or the
+    // newest before it when the clock was set back; NaN when not held.
+    double PointKey(int group, std::uint64_t point) const;
+
     // Each trace's value of a group at a time: the sample taken last at or
     // before it, nullopt in a gap, before the group's first sample or after
     // its newest.
@@ -99,6 +122,9 @@ public:
     void SetValueRange(double lowest, double highest);
     void SetValueAxisAuto();
     bool ValueAxisAuto() const;
+    // Levels that a fitted value axis shows besides the data in view, in
+    // degrees: the limit lines, so that a limit is never off the chart.
+    void SetLevelsShown(std::vector<double> levels);
     std::pair<double, double> ValueRange() const;
     // The value axis fitted, the default span, following the newest.
     void ResetView();
@@ -130,6 +156,8 @@ private:
     double NewestKey() const;
     double OldestKey() const;
     void DropOldest(int group);
+    bool IsGap(int group, std::uint64_t point) const;
+    void DropNumbers(int group, std::size_t dropped);
     void Redraw();
 
     void ShowLatest(double width);
@@ -161,6 +189,17 @@ private:
     bool m_ValueAxisAuto = true;
     // The chart itself moves the value axis: not the user's zoom.
     bool m_FittingValueAxis = false;
+    std::vector<double> m_LevelsShown;
     // Oldest points dropped since their room was last given back, per group.
     std::vector<std::size_t> m_DroppedSinceCompaction;
+    // Per group: the number of its oldest point, and the points that are
+    // gaps put in by AddGap, not samples (a pause: a few in a day).
+    struct PointNumbers
+    {
+        std::uint64_t First = 0;
+        std::deque<std::uint64_t> Gaps;
+    };
+    std::vector<PointNumbers> m_Points;
+    // Past the highest number any group has given: where a new group starts.
+    std::uint64_t m_PointsNumbered = 0;
 };

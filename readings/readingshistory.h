@@ -9,10 +9,16 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 
-// The samples the window holds, for the statistics over the span the chart
-// shows: the oldest go when the cap is reached, as the chart's points do.
+class ReadingsChart;
+
+// A station's samples as the window holds them, for the statistics over the
+// span the chart shows, the markers' and the CSV export of that span. The
+// chart's group already keeps each sample's time and values (its points);
+// kept here is only what the chart cannot tell: the station, each value's
+// state and the requests' errors where a value is missing, and the time a
+// sample was taken where the chart draws it at another. A day's log holds
+// its samples once, not once for the chart and again for its statistics.
 class ReadingsHistory
 {
 public:
@@ -25,11 +31,11 @@ public:
     };
     using SpanStatistics = std::array<Statistics, ReadingsSample::ValueCount>;
 
-    explicit ReadingsHistory(std::size_t capacity);
+    // The samples of the chart's group.
+    ReadingsHistory(const ReadingsChart &chart, int group);
 
-    void Add(const ReadingsSample &sample);
-    void Clear();
-    std::size_t Size() const { return m_Samples.size(); }
+    // The sample the chart has just taken as its point.
+    void Add(const ReadingsSample &sample, std::uint64_t point);
     // Over the samples from first to last, both included; open sensors and
     // missing values do not count.
     SpanStatistics Over(const QDateTime &first, const QDateTime &last) const;
@@ -38,26 +44,34 @@ public:
                  const std::function<void(const ReadingsSample &)> &visit) const;
 
 private:
-    // What a log row needs of a sample, in half the sample's room: the
-    // window holds hours of them.
-    struct Entry
+    // Each value's state and the requests' errors; all zero: a whole sample.
+    struct Status
     {
-        qint64 Time = 0; // milliseconds since the epoch
-        std::int32_t Station = 0;
-        std::array<std::int16_t, ReadingsSample::ValueCount> Tenths{};
         std::array<std::uint8_t, ReadingsSample::ValueCount> States{}; // ReadingsSample::ValueState
         std::uint8_t ChannelsError = 0;                                  // RequestError
         std::uint8_t ColdJunctionError = 0;
-
-        bool Measured(int value) const
-        {
-            return static_cast<ReadingsSample::ValueState>(States[value]) == ReadingsSample::ValueState::Measured;
-        }
+        bool operator==(const Status &) const = default;
     };
-    using Entries = std::deque<Entry>;
-    std::pair<Entries::const_iterator, Entries::const_iterator> Span(const QDateTime &first,
-                                                                     const QDateTime &last) const;
+    // A status holds from its first point until the next run's: an unused
+    // channel reports an open sensor in every sample, and costs one run.
+    struct Run
+    {
+        std::uint64_t FirstPoint = 0;
+        Status Values;
+    };
+    // A sample the chart draws later than it was taken (the clock was set
+    // back): the time it was taken.
+    struct Retimed
+    {
+        std::uint64_t Point = 0;
+        qint64 Time = 0; // milliseconds since the epoch
+    };
+    static Status StatusOf(const ReadingsSample &sample);
+    void ForgetDropped();
 
-    std::size_t m_Capacity;
-    Entries m_Samples;
+    const ReadingsChart *m_Chart;
+    int m_Group;
+    std::int32_t m_Station = 0;
+    std::deque<Run> m_Runs;
+    std::deque<Retimed> m_Retimed;
 };

@@ -79,8 +79,9 @@ QTableWidgetItem *readOnlyItem(const QString &text = {})
 ReadingsWindow::ReadingsWindow(RequestEngine *engine, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_Sampler(new ReadingsSampler(engine, this))
+    , m_Chart(new ReadingsChart(this))
     , m_StatisticsTimer(new QTimer(this))
-    , m_Groups(ReadingsChart::MaxSamples)
+    , m_Groups(*m_Chart)
 {
     m_ExportSize = ChartExport::DefaultSize;
     setObjectName(QStringLiteral("ReadingsWindow"));
@@ -105,7 +106,6 @@ ReadingsWindow::~ReadingsWindow()
 
 void ReadingsWindow::BuildLayout()
 {
-    m_Chart = new ReadingsChart(this);
     m_Chart->setObjectName(QStringLiteral("chart"));
     m_Cursor = new ChartCursor(m_Chart);
     m_Limits = new ChartLimits(m_Chart);
@@ -462,9 +462,10 @@ void ReadingsWindow::TakeSample(const ReadingsSample &sample, std::optional<std:
     ReadingsChart::SampleValues values;
     for (int value = 0; value < ReadingsSample::ValueCount; ++value)
         values[value] = sample.Degrees(value);
-    m_Chart->AddSample(sample.Time, values, group);
+    const std::optional<std::uint64_t> point = m_Chart->AddSample(sample.Time, values, group);
     StationGroups::Group &g = m_Groups.At(group);
-    g.History.Add(sample);
+    if (point)
+        g.History.Add(sample, *point);
     g.Latest = sample;
     m_Limits->Note(sample);
     // A log read back fills its table once, at the end; the cursor's values

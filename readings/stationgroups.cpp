@@ -11,8 +11,8 @@ constexpr int GroupRows = ReadingsSample::ValueCount + 1;
 
 } // namespace
 
-StationGroups::StationGroups(std::size_t capacity)
-    : m_Capacity(capacity)
+StationGroups::StationGroups(const ReadingsChart &chart)
+    : m_Chart(&chart)
 {
     Reset();
 }
@@ -20,7 +20,7 @@ StationGroups::StationGroups(std::size_t capacity)
 void StationGroups::Reset()
 {
     m_Groups.clear();
-    m_Groups.push_back({std::nullopt, std::nullopt, ReadingsHistory(m_Capacity), std::nullopt});
+    m_Groups.push_back({std::nullopt, std::nullopt, ReadingsHistory(*m_Chart, 0), std::nullopt});
 }
 
 std::pair<int, bool> StationGroups::GroupFor(std::int32_t station, std::optional<std::int32_t> hardwareNumber)
@@ -37,16 +37,8 @@ std::pair<int, bool> StationGroups::GroupFor(std::int32_t station, std::optional
         first.HardwareNumber = hardwareNumber;
         return {0, false};
     }
-    m_Groups.push_back({station, hardwareNumber, ReadingsHistory(m_Capacity), std::nullopt});
+    m_Groups.push_back({station, hardwareNumber, ReadingsHistory(*m_Chart, Count()), std::nullopt});
     return {Count() - 1, true};
-}
-
-std::size_t StationGroups::SampleCount() const
-{
-    std::size_t count = 0;
-    for (const Group &group : m_Groups)
-        count += group.History.Size();
-    return count;
 }
 
 QString StationGroups::Label(int group) const

@@ -1,4 +1,5 @@
 #include "chartexport.h"
+#include "chartlimits.h"
 #include "decimatedtrace.h"
 #include "readingschart.h"
 #include "readingshistory.h"
@@ -142,6 +143,7 @@ private slots:
     void valuesAtTimes_data();
     void valuesAtTimes();
     void valueAxisZoomAndFixedRange();
+    void fittedValueAxisShowsLimitLines();
     void rectangleZoom();
     void ticksNeverCrowd_data();
     void ticksNeverCrowd();
@@ -149,6 +151,7 @@ private slots:
     void reportLayoutHasTitleAndLegend();
     void exportPictureAndCsvFailures();
     void exportCsvOfTheSpanShown();
+    void samplesComeBackAsTaken();
 
 private:
     std::unique_ptr<ReadingsChart> m_Chart;
@@ -531,6 +534,44 @@ void tst_ReadingsChart::valueAxisZoomAndFixedRange()
     QVERIFY(valueAxisAfterRedraw(*m_Chart).contains(Hot));
 }
 
+// A limit line is on the chart while the value axis fits itself: above and
+// below the data, with the margin the data has, and before any data; a
+// hidden trace's limit does not widen the axis, and a range the user fixed
+// stays as it is.
+void tst_ReadingsChart::fittedValueAxisShowsLimitLines()
+{
+    constexpr std::int32_t Station = 7;
+    constexpr double High = 120.0;
+    constexpr double Low = -15.0;
+    constexpr double NoDataHigh = 300.0;
+    ChartLimits limits(m_Chart.get());
+    limits.SetStation(Station);
+    ReadingsLimits set;
+    QVERIFY(set.Set({Station, 1}, {std::nullopt, std::int16_t(NoDataHigh * 10)}));
+    limits.SetLimits(set);
+    QVERIFY(valueAxisAfterRedraw(*m_Chart).upper > NoDataHigh);
+
+    addSeconds(*m_Chart, 0, Recorded);
+    QVERIFY(set.Set({Station, 1}, {std::int16_t(Low * 10), std::int16_t(High * 10)}));
+    limits.SetLimits(set);
+    const QCPRange fitted = valueAxisAfterRedraw(*m_Chart);
+    QVERIFY2(fitted.lower < Low && fitted.upper > High,
+             qPrintable(QStringLiteral("%1 .. %2").arg(fitted.lower).arg(fitted.upper)));
+    const double margin = fitted.upper - High;
+    QVERIFY(margin > 0);
+    QVERIFY(qFuzzyCompare(Low - fitted.lower, margin));
+
+    m_Chart->SetTraceVisible(1, false);
+    limits.UpdateLines();
+    const QCPRange dataAlone = valueAxisAfterRedraw(*m_Chart);
+    QVERIFY(dataAlone.upper < High && dataAlone.lower > Low);
+
+    m_Chart->SetTraceVisible(1, true);
+    limits.UpdateLines();
+    m_Chart->SetValueRange(10, 40);
+    QCOMPARE(valueAxisAfterRedraw(*m_Chart), QCPRange(10, 40));
+}
+
 void tst_ReadingsChart::rectangleZoom()
 {
     addSeconds(*m_Chart, 0, Recorded);
@@ -723,7 +764,7 @@ void tst_ReadingsChart::exportCsvOfTheSpanShown()
     constexpr int Samples = 10;
     constexpr std::int32_t Station = 5;
     constexpr std::int32_t Other = 6;
-    StationGroups groups(ReadingsChart::MaxSamples);
+    StationGroups groups(*m_Chart);
     m_Chart->SetGroupCount(2);
     for (int second = 0; second < Samples; ++second) {
         for (const std::int32_t station : {Station, Other}) {
@@ -737,11 +778,10 @@ void tst_ReadingsChart::exportCsvOfTheSpanShown()
             const int group = groups.GroupFor(station, station == Station ? std::optional<std::int32_t>(13579)
                                                                           : std::nullopt)
                                   .first;
-            groups.At(group).History.Add(sample);
             ReadingsChart::SampleValues values;
             for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
                 values[trace] = sample.Degrees(trace);
-            m_Chart->AddSample(sample.Time, values, group);
+            groups.At(group).History.Add(sample, *m_Chart->AddSample(sample.Time, values, group));
         }
     }
     m_Chart->SetFollowing(false);
@@ -783,6 +823,73 @@ void tst_ReadingsChart::exportCsvOfTheSpanShown()
     QVERIFY2(error.contains(device), qPrintable(error));
     QVERIFY(QFileInfo(device).exists() && !QFileInfo(device).isFile());
 #endif
+}
+
+// The chart's points and what the history keeps beside them give back each
+// sample as it was taken, as a log row: an unused channel's open sensor
+// through the whole record (its run began before the oldest point held), a
+// read that went unanswered, a clock set back, and a pause, which is no
+// sample; past the cap, only what the chart still holds.
+void tst_ReadingsChart::samplesComeBackAsTaken()
+{
+    constexpr int Groups = 16; // the cap is shared: 18,000 points each
+    constexpr int Cap = static_cast<int>(ReadingsChart::MaxSamples) / Groups;
+    constexpr int Total = Cap + 2000;
+    constexpr std::int32_t Station = 4;
+    constexpr int Unused = 2;
+    constexpr int Unanswered = Total - 300;
+    constexpr int SetBack = Total - 200;
+    constexpr int PausedAfter = Total - 100;
+    constexpr int EarlyPauseAfter = 500; // dropped at the cap with its points
+    StationGroups groups(*m_Chart);
+    m_Chart->SetGroupCount(Groups);
+    m_Chart->SetFollowing(false);
+    ReadingsHistory &history = groups.At(0).History;
+    std::vector<QString> expected;
+    std::vector<int> measured(ReadingsSample::ValueCount, 0);
+    for (int taken = 0; taken < Total; ++taken) {
+        ReadingsSample sample;
+        sample.Station = Station;
+        sample.Time = Start.addMSecs(qint64(taken) * FastestMs - (taken == SetBack ? 5000 : 0));
+        for (int value = 0; value < ReadingsSample::ValueCount; ++value) {
+            sample.Tenths[value] = std::int16_t(taken % 4000 - 300 + value);
+            sample.States[value] = ReadingsSample::ValueState::Measured;
+        }
+        sample.States[Unused] = ReadingsSample::ValueState::OpenSensor;
+        if (taken == Unanswered) {
+            for (int channel = 0; channel < ReadingsSample::ChannelCount; ++channel)
+                sample.States[channel] = ReadingsSample::ValueState::Missing;
+            sample.ChannelsError = RequestError::NoAnswer;
+        }
+        ReadingsChart::SampleValues values;
+        for (int trace = 0; trace < ReadingsChart::TraceCount; ++trace)
+            values[trace] = sample.Degrees(trace);
+        history.Add(sample, *m_Chart->AddSample(sample.Time, values));
+        if (taken == EarlyPauseAfter || taken == PausedAfter)
+            m_Chart->AddGap(Start.addMSecs(qint64(taken) * FastestMs + FastestMs / 2));
+        // The chart holds the newest Cap points, one of them the late pause.
+        if (taken >= Total - (Cap - 1)) {
+            expected.push_back(ReadingsLog::Row(sample, std::nullopt));
+            for (int value = 0; value < ReadingsSample::ValueCount; ++value)
+                measured[value] += sample.States[value] == ReadingsSample::ValueState::Measured;
+        }
+    }
+    QCOMPARE(m_Chart->SampleCount(), std::size_t(Cap));
+
+    const QDateTime from = Start.addDays(-1);
+    const QDateTime to = Start.addDays(1);
+    std::vector<QString> rows;
+    history.ForEach(from, to, [&](const ReadingsSample &sample) {
+        rows.push_back(ReadingsLog::Row(sample, std::nullopt));
+    });
+    QCOMPARE(rows.size(), expected.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row] != expected[row])
+            QFAIL(qPrintable(QStringLiteral("row %1: %2, taken as %3").arg(row).arg(rows[row], expected[row])));
+    }
+    const ReadingsHistory::SpanStatistics statistics = history.Over(from, to);
+    for (int value = 0; value < ReadingsSample::ValueCount; ++value)
+        QCOMPARE(statistics[value].Count, std::size_t(measured[value]));
 }
 
 QTEST_MAIN(tst_ReadingsChart)

@@ -6,7 +6,9 @@
 // opens COM1 at 9600 baud and reads the stations ("3,7") for SECONDS; "log"
 // opens a saved readings log. "furnace" is the readings window fed as the
 // sampler feeds it with a furnace warming up: ten minutes of samples, an
-// open sensor for a while, limits, both markers and the cursor.
+// open sensor for a while, limits, both markers and the cursor; the module
+// at station 1 on COM1 at 9600 baud (the simulator) gives its hardware
+// number, as the readings' start reads it.
 // Ports come from the system and HTX7520_PORTS as in the tool; messages that
 // would block (no port found) are skipped, questions answered yes.
 // calibration runs a calibration of channels 1 to 4 of the module at
@@ -51,6 +53,9 @@ namespace {
 
 constexpr int CalibratedChannels = 4;
 constexpr std::chrono::minutes CalibrationLimit{2};
+constexpr std::chrono::seconds StartLimit{10};
+// The table's statistics come a quarter of a second after the last sample.
+constexpr std::chrono::milliseconds StatisticsSettle{600};
 
 // A finished calibration against the simulator, its offsets confirmed.
 std::unique_ptr<QWidget> calibrationWindow(ModuleLink &link)
@@ -142,7 +147,6 @@ int shootLog(const QString &log, const QString &path)
 }
 
 constexpr int Station = 1;
-constexpr int HardwareNumber = 13579;
 constexpr int Seconds = 600;
 constexpr int OpenFrom = 240;
 constexpr int OpenTo = 300;
@@ -189,17 +193,48 @@ void hover(ReadingsWindow &window, const QDateTime &time, Qt::KeyboardModifiers 
     }
 }
 
-std::unique_ptr<QWidget> furnaceWindow()
+// The readings start as on a line, so that the sampler reads the module's
+// hardware number, and pause before the first sample is asked for.
+bool startedOnTheLine(ReadingsWindow &window)
 {
-    auto window = std::make_unique<ReadingsWindow>(nullptr);
+    QEventLoop loop;
+    bool started = false;
+    QObject::connect(window.Sampler(), &ReadingsSampler::Started, &loop,
+                     [&](std::optional<std::int32_t> hardwareNumber) {
+                         window.Pause();
+                         started = hardwareNumber.has_value();
+                         loop.quit();
+                     });
+    QObject::connect(window.Sampler(), &ReadingsSampler::Stopped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(StartLimit, &loop, &QEventLoop::quit);
+    window.stationsEdit->setText(QString::number(Station));
+    window.Start();
+    loop.exec();
+    return started;
+}
+
+void letEventsRun(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::unique_ptr<QWidget> furnaceWindow(ModuleLink &link)
+{
+    link.ListPorts();
+    if (!link.Open({1, LineSettings::DefaultBaud, 0, 0}))
+        return nullptr;
+    auto window = std::make_unique<ReadingsWindow>(link.Engine());
     window->resize(1280, 800);
     window->show();
+    if (!startedOnTheLine(*window))
+        return nullptr;
     ReadingsLimits limits;
     limits.Set({Station, 0}, {std::nullopt, HighLimitTenths});
     limits.Set({Station, 1}, {std::nullopt, HighLimitTenths});
     limits.Set({Station, ReadingsSample::ColdJunction}, {LowLimitTenths, std::nullopt});
     window->SetLimits(limits);
-    emit window->Sampler()->Started(HardwareNumber);
     const QDateTime start = QDateTime::currentDateTime().addSecs(-Seconds);
     for (int second = 0; second < Seconds; ++second)
         emit window->Sampler()->SampleTaken(sampleAt(start, second));
@@ -211,6 +246,7 @@ std::unique_ptr<QWidget> furnaceWindow()
     hover(*window, start.addSecs(Seconds / 4), Qt::ControlModifier, true);
     hover(*window, start.addSecs(Seconds * 3 / 4), Qt::ControlModifier, true);
     hover(*window, start.addSecs(Seconds / 2), Qt::NoModifier, false);
+    letEventsRun(StatisticsSettle);
     return window;
 }
 
@@ -254,7 +290,11 @@ int main(int argc, char *argv[])
     } else if (which == QLatin1String("shell")) {
         window = std::make_unique<MainShell>();
     } else if (which == QLatin1String("furnace")) {
-        window = furnaceWindow();
+        window = furnaceWindow(link);
+        if (!window) {
+            QTextStream(stderr) << "htx7520-windowshot: no module with a hardware number at station 1 on COM1\n";
+            return 1;
+        }
     } else if (which == QLatin1String("network")) {
         auto dialog = std::make_unique<NetworkPortDialog>();
         dialog->SetRememberedPorts(ConnectionPanel::RememberedNetworkPorts());
