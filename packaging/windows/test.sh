@@ -186,6 +186,30 @@ else
     status=1
 fi
 
+# How much longer a one-shot command takes on Windows under Wine than on
+# Linux, Wine's start-up included: htx7520-cli id from spawn to exit, the two
+# in turn, the medians of 20. A figure, not a check: it is printed.
+median_ms() {
+    sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f", m / 1e6 }'
+}
+spawn_to_exit_ns() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $((end - start))
+}
+: >"$work/linux.times"
+: >"$work/windows.times"
+for run in $(seq 20); do
+    spawn_to_exit_ns "$linux_cli" id --station 1 --port "$work/answering" >>"$work/linux.times"
+    spawn_to_exit_ns "$wine" "$windows_cli" id --station 1 --port "COM$answering_com" >>"$work/windows.times"
+done
+linux_ms=$(median_ms <"$work/linux.times")
+windows_ms=$(median_ms <"$work/windows.times")
+say "htx7520-cli id, spawn to exit, median of 20: Windows under Wine $windows_ms ms," \
+    "Linux $linux_ms ms ($(awk -v w="$windows_ms" -v l="$linux_ms" 'BEGIN { printf "%.1f", w / l }') times)"
+
 # The Windows window on the windows platform, drawn by Wine on an X server
 # of its own: it must show the form. Its picture is left in
 # build-windows/windows-window.png.
