@@ -111,7 +111,7 @@ windows_env QT_FORCE_STDERR_LOGGING 1
 # system: the Linux tests' fonts (fontconfig's sans-serif and its Chinese
 # one) are put there, so that the texts measure as they do on Linux.
 mkdir -p "$work/fonts"
-ln -s "$(fc-match -f '%{file}' sans-serif)" "$(fc-match -f '%{file}' 'sans-serif:lang=zh-cn')" "$work/fonts/"
+ln -sf "$(fc-match -f '%{file}' sans-serif)" "$(fc-match -f '%{file}' 'sans-serif:lang=zh-cn')" "$work/fonts/"
 windows_env QT_QPA_FONTDIR "$(windows_path "$work/fonts")"
 # Qt's own texts beside the tests, as the package puts them beside the tool.
 mkdir -p "$out_dir/build/tests/translations"
