@@ -139,6 +139,8 @@ ChartExport::ReportLayout::~ReportLayout()
 {
     QCPLegend *legend = m_Plot->legend;
     legend->setVisible(false);
+    // Hidden, its items would still be laid out at every redraw.
+    legend->clearItems();
     m_Plot->plotLayout()->take(legend);
     m_Plot->plotLayout()->remove(m_Title);
     m_Plot->plotLayout()->simplify();

@@ -445,6 +445,12 @@ void ReadingsChart::SetUpPlot()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_Plot);
     m_Plot->setNoAntialiasingOnDrag(true);
+    // The window shows no legend (the table explains the colours); only the
+    // exported picture fills one. The library lays out a hidden legend's
+    // items at every redraw all the same, shaping each trace's name anew: with
+    // three stations' 33 traces that was a third of the window's processor
+    // time while it followed.
+    m_Plot->setAutoAddPlottableToLegend(false);
     connect(m_Plot, &QCustomPlot::beforeReplot, this, &ReadingsChart::BeforeRedraw);
     SetUpZoom();
 }

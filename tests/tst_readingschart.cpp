@@ -705,6 +705,9 @@ void tst_ReadingsChart::reportLayoutHasTitleAndLegend()
     const QString both = ChartExport::TitleText({source, {9, 24680}}, first, last);
     QVERIFY2(both.indexOf(QStringLiteral("13579")) < both.indexOf(QStringLiteral("24680")), qPrintable(both));
     const int elementsBefore = plot->plotLayout()->elementCount();
+    // The window's own legend is hidden and empty: the library lays out a
+    // hidden legend's items at every redraw.
+    QCOMPARE(plot->legend->itemCount(), 0);
     {
         const ChartExport::ReportLayout report(plot, title);
         QVERIFY(plot->legend->visible());
@@ -721,6 +724,7 @@ void tst_ReadingsChart::reportLayoutHasTitleAndLegend()
         plot->replot();
     }
     QVERIFY(!plot->legend->visible());
+    QCOMPARE(plot->legend->itemCount(), 0);
     QCOMPARE(plot->plotLayout()->elementCount(), elementsBefore);
     QVERIFY(qobject_cast<QCPAxisRect *>(plot->plotLayout()->element(0, 0)));
 }
