@@ -170,6 +170,10 @@ void ReadingsSampler::SampleFinished()
     m_Reply.release()->deleteLater();
     if (!m_Running)
         return;
+    emit RoundTaken();
+    // A receiver of the round may have stopped the readings.
+    if (!m_Running)
+        return;
     if (m_Overdue) {
         // The line needed longer than the interval: the next sample starts
         // now instead of a backlog forming.

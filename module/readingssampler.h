@@ -75,6 +75,9 @@ signals:
     void Started(std::optional<std::int32_t> hardwareNumber);
     // One station's sample, as soon as its requests have ended.
     void SampleTaken(const ReadingsSample &sample);
+    // Every station of the round has been told: whoever shows the samples
+    // can show the round's at once.
+    void RoundTaken();
     // The readings ended by themselves: the port was closed or lost
     // (PortClosed), or the port search took the line (SearchRunning).
     void Stopped(RequestError reason);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -208,6 +209,7 @@ std::optional<std::uint64_t> ReadingsChart::AddSample(const QDateTime &time, con
 {
     if (!time.isValid() || !ValidTrace(0, group))
         return std::nullopt;
+    const QScopedValueRollback<bool> adding(m_AddingSample, true);
     // A sample older than the newest (the clock was set back) would be
     // drawn out of order; it keeps its place at the end.
     const double key = HasSamples() ? std::max(toKey(time), NewestKey()) : toKey(time);
@@ -575,8 +577,27 @@ void ReadingsChart::DropOldest(int group)
     dropped = 0;
 }
 
+void ReadingsChart::HoldSampleRedraws()
+{
+    m_SampleRedrawsHeld = true;
+}
+
+void ReadingsChart::ReleaseSampleRedraws()
+{
+    m_SampleRedrawsHeld = false;
+    if (std::exchange(m_SampleRedrawDue, false))
+        Redraw();
+}
+
+// A redraw of the whole plot, a few milliseconds, is the most the window
+// does while it follows: the samples of a round of stations, a tenth of a
+// second apart at 9600 baud, share one.
 void ReadingsChart::Redraw()
 {
+    if (m_AddingSample && m_SampleRedrawsHeld) {
+        m_SampleRedrawDue = true;
+        return;
+    }
     m_Plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -80,6 +80,11 @@ public:
     // stopped): every trace of every group breaks, and the time reads as no
     // value.
     void AddGap(const QDateTime &time);
+    // Samples that arrive together are drawn together: while held, a sample
+    // added queues no redraw of its own; the release draws what came. What
+    // the user does is drawn at once all the same.
+    void HoldSampleRedraws();
+    void ReleaseSampleRedraws();
     // The group's samples from first to last, both included, oldest first:
     // each one's point number, key (KeyOf, TimeOfKey) and value of every
     // trace (NaN: none). The gaps the chart put in itself are passed over.
@@ -202,4 +207,9 @@ private:
     std::vector<PointNumbers> m_Points;
     // Past the highest number any group has given: where a new group starts.
     std::uint64_t m_PointsNumbered = 0;
+    bool m_SampleRedrawsHeld = false;
+    // A sample is being added: the redraws it asks for may wait.
+    bool m_AddingSample = false;
+    // A sample came while redraws were held.
+    bool m_SampleRedrawDue = false;
 };

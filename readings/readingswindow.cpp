@@ -313,6 +313,7 @@ void ReadingsWindow::ConnectControls()
     });
     connect(m_Sampler, &ReadingsSampler::Started, this, &ReadingsWindow::Sampler_Started);
     connect(m_Sampler, &ReadingsSampler::SampleTaken, this, &ReadingsWindow::Sampler_SampleTaken);
+    connect(m_Sampler, &ReadingsSampler::RoundTaken, this, &ReadingsWindow::Sampler_RoundTaken);
     connect(m_Sampler, &ReadingsSampler::Stopped, this, &ReadingsWindow::Sampler_Stopped);
     connect(m_Sampler, &ReadingsSampler::PaceChanged, this, &ReadingsWindow::Sampler_PaceChanged);
 }
@@ -362,6 +363,9 @@ void ReadingsWindow::Pause()
     if (Running())
         NoteGap();
     m_Sampler->Stop();
+    // A round cut short is shown as far as it came.
+    m_Chart->ReleaseSampleRedraws();
+    StatisticsDue();
     m_Log.Close();
     UpdateButtons();
     UpdateStatus();
@@ -446,13 +450,22 @@ void ReadingsWindow::Sampler_Started(std::optional<std::int32_t>)
     UpdateStatus();
 }
 
+// Each station's values go to the log, the table and the form at once; the
+// chart, the statistics and the status line change once for the round of
+// stations.
 void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
 {
+    m_Chart->HoldSampleRedraws();
     WriteLog(sample);
     TakeSample(sample, m_Sampler->HardwareNumberOf(sample.Station));
+    emit SampleShown(sample);
+}
+
+void ReadingsWindow::Sampler_RoundTaken()
+{
+    m_Chart->ReleaseSampleRedraws();
     StatisticsDue();
     UpdateStatus();
-    emit SampleShown(sample);
 }
 
 void ReadingsWindow::TakeSample(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
@@ -502,6 +515,8 @@ void ReadingsWindow::UpdateGroupStations()
 
 void ReadingsWindow::Sampler_Stopped(RequestError reason)
 {
+    m_Chart->ReleaseSampleRedraws();
+    StatisticsDue();
     NoteGap();
     m_Log.Close();
     const QString why = reason == RequestError::SearchRunning ? tr("自动查找占用了串口")

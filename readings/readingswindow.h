@@ -132,6 +132,7 @@ private:
 
     void Sampler_Started(std::optional<std::int32_t> hardwareNumber);
     void Sampler_SampleTaken(const ReadingsSample &sample);
+    void Sampler_RoundTaken();
     void Sampler_Stopped(RequestError reason);
     void Sampler_PaceChanged(bool keepingUp);
     void Export_Click();

@@ -177,8 +177,12 @@ void tst_ReadingsSampler::severalStationsInTurn()
     sampler.SetTickSource(b.clock.TickSource());
     sampler.SetStations({17, 5, 3});
     QSignalSpy taken(&sampler, &ReadingsSampler::SampleTaken);
+    // A round is told once its last station's sample is, a silent one too.
+    std::vector<qsizetype> takenAtRound;
+    connect(&sampler, &ReadingsSampler::RoundTaken, this, [&] { takenAtRound.push_back(taken.count()); });
     sampler.Start();
     QVERIFY(b.clock.AdvanceUntil([&] { return taken.count() >= 6; }, Limit));
+    QCOMPARE(takenAtRound, (std::vector<qsizetype>{3, 6}));
     const std::vector<ReadingsSample> samples = samplesOf(taken);
     const std::vector<std::int32_t> order{17, 5, 3, 17, 5, 3};
     for (std::size_t i = 0; i < order.size(); ++i)

@@ -70,6 +70,7 @@ private slots:
     void stopTellsCloseFromLoss_data();
     void stopTellsCloseFromLoss();
     void severalStationsGrouped();
+    void severalStationsDrawnOnceARound();
     void severalStationsCursorLimitsAndMarkers();
     void savedLogShownReadOnly();
     void savedLogRefused();
@@ -230,6 +231,31 @@ void tst_ReadingsWindow::severalStationsGrouped()
     b.window.Start();
     QVERIFY(!b.window.Running());
     QVERIFY(b.window.ProblemText().contains(QStringLiteral("站地址 0")));
+}
+
+// A redraw is the costliest thing the window does while it follows: the
+// stations' samples of a round are drawn together, once the last is in.
+void tst_ReadingsWindow::severalStationsDrawnOnceARound()
+{
+    WindowBench b;
+    b.bench.line = Line::Bus;
+    b.bench.AddModule(3, 24680);
+    b.bench.AddModule(17, 13579);
+    QSignalSpy drawn(b.window.Chart()->Plot(), &QCustomPlot::afterReplot);
+    std::vector<qsizetype> drawnAtSample;
+    connect(b.window.Sampler(), &ReadingsSampler::SampleTaken, this,
+            [&] { drawnAtSample.push_back(drawn.count()); });
+    b.window.stationsEdit->setText(QStringLiteral("3, 17"));
+    b.window.Start();
+    // The first round makes the second station's traces, drawn at once.
+    constexpr int Rounds = 4;
+    QVERIFY(b.Samples(2 * Rounds));
+    for (int round = 1; round < Rounds; ++round) {
+        const auto first = static_cast<std::size_t>(2 * round);
+        QCOMPARE(drawnAtSample[first + 1], drawnAtSample[first]);
+        QVERIFY(drawnAtSample[first] > drawnAtSample[first - 1]);
+    }
+    QCOMPARE(b.window.Chart()->SampleCount(1), std::size_t{Rounds});
 }
 
 // Two stations with a limit on one of them: the highlighting, the count,
