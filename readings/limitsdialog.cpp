@@ -66,8 +66,10 @@ LimitsDialog::LimitsDialog(const ReadingsLimits &limits, std::int32_t station, Q
 std::optional<std::optional<std::int16_t>> LimitsDialog::ParseDegrees(const QString &text, QString *error)
 {
     const QString trimmed = text.trimmed();
+    // No limit, made in place: GCC 12 takes a copied empty optional for an
+    // uninitialised one (-Wmaybe-uninitialized) in a Release build.
     if (trimmed.isEmpty())
-        return std::optional<std::int16_t>();
+        return std::optional<std::optional<std::int16_t>>(std::in_place);
     bool ok = false;
     double degrees = QLocale::c().toDouble(trimmed, &ok);
     if (!ok)
