@@ -364,8 +364,7 @@ void ReadingsWindow::Pause()
         NoteGap();
     m_Sampler->Stop();
     // A round cut short is shown as far as it came.
-    m_Chart->ReleaseSampleRedraws();
-    StatisticsDue();
+    ShowRound();
     m_Log.Close();
     UpdateButtons();
     UpdateStatus();
@@ -463,9 +462,14 @@ void ReadingsWindow::Sampler_SampleTaken(const ReadingsSample &sample)
 
 void ReadingsWindow::Sampler_RoundTaken()
 {
+    ShowRound();
+    UpdateStatus();
+}
+
+void ReadingsWindow::ShowRound()
+{
     m_Chart->ReleaseSampleRedraws();
     StatisticsDue();
-    UpdateStatus();
 }
 
 void ReadingsWindow::TakeSample(const ReadingsSample &sample, std::optional<std::int32_t> hardwareNumber)
@@ -515,8 +519,7 @@ void ReadingsWindow::UpdateGroupStations()
 
 void ReadingsWindow::Sampler_Stopped(RequestError reason)
 {
-    m_Chart->ReleaseSampleRedraws();
-    StatisticsDue();
+    ShowRound();
     NoteGap();
     m_Log.Close();
     const QString why = reason == RequestError::SearchRunning ? tr("自动查找占用了串口")

@@ -133,6 +133,8 @@ private:
     void Sampler_Started(std::optional<std::int32_t> hardwareNumber);
     void Sampler_SampleTaken(const ReadingsSample &sample);
     void Sampler_RoundTaken();
+    // The round's samples drawn, and their statistics due.
+    void ShowRound();
     void Sampler_Stopped(RequestError reason);
     void Sampler_PaceChanged(bool keepingUp);
     void Export_Click();

@@ -256,6 +256,12 @@ void tst_ReadingsWindow::severalStationsDrawnOnceARound()
         QVERIFY(drawnAtSample[first] > drawnAtSample[first - 1]);
     }
     QCOMPARE(b.window.Chart()->SampleCount(1), std::size_t{Rounds});
+    // A pause from within a round draws what the round brought.
+    connect(b.window.Sampler(), &ReadingsSampler::SampleTaken, &b.window, &ReadingsWindow::Pause);
+    const qsizetype before = drawn.count();
+    QVERIFY(b.Samples(2 * Rounds + 1));
+    QVERIFY(!b.window.Running());
+    QVERIFY(b.bench.clock.AdvanceUntil([&] { return drawn.count() > before; }, Limit));
 }
 
 // Two stations with a limit on one of them: the highlighting, the count,
